@@ -1,0 +1,14 @@
+#include "client/host/Logger.h"
+
+#include "engine/core/Log.h"
+
+void Logger::WriteLog(std::string_view data, LogLevel lvl) {
+  int l = static_cast<int>(lvl);
+  if (l < level_.load(std::memory_order_relaxed) || l >= static_cast<int>(LogLevel::None)) return;
+  if (l <= 1)
+    engine::Log::Info(data);
+  else if (l == 2)
+    engine::Log::Warning(data);
+  else
+    engine::Log::Error(data);
+}

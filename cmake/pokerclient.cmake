@@ -1,0 +1,23 @@
+# Small helpers shared by every folder's CMakeLists.txt.
+include(GoogleTest)
+
+# pc_library(NAME SOURCES... [DEPS targets...])
+# A static library whose public include root is the repository root, so headers are
+# included as "engine/core/Object.h", "client/host/PokerClient.h" and so on.
+function(pc_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+endfunction()
+
+# pc_test(NAME SOURCES... [DEPS targets...]): one GoogleTest program; each TEST becomes a ctest case.
+function(pc_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    PC_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PC_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
