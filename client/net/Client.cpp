@@ -1,0 +1,126 @@
+#include "client/net/Client.h"
+
+#include <thread>
+
+#include "client/host/Logger.h"
+
+namespace Brennic::TCP {
+
+struct Client::Connection {
+  TcpSocket socket;
+  std::shared_ptr<ReceiveQueue> receiveQueue;
+  SafeQueue<Bytes> sendQueue;
+  WakeEvent sendPending;
+  std::atomic<bool> connecting{true};
+  bool ipv6 = false;
+  bool noDelay = true;
+  int sendTimeout = 5000;
+  int maxMessageSize = 65536;
+};
+
+namespace {
+// Counts a worker thread from its start to its very last statement.
+struct WorkerScope {
+  std::atomic<int>& n;
+  explicit WorkerScope(std::atomic<int>& counter) : n(counter) {}
+  ~WorkerScope() { n.fetch_sub(1, std::memory_order_acq_rel); }
+};
+}  // namespace
+
+Client::~Client() { Disconnect(); }
+
+bool Client::Connected() const { return client && client->socket.Connected(); }
+
+bool Client::Connecting() const { return client && client->connecting.load(std::memory_order_seq_cst); }
+
+void Client::Connect(bool ipv6, const std::string& ip, int port) {
+  if (Connecting()) return;
+  if (Connected()) return;
+  auto c = std::make_shared<Connection>();
+  c->ipv6 = ipv6;
+  c->noDelay = NoDelay;
+  c->sendTimeout = SendTimeout;
+  c->maxMessageSize = MaxMessageSize;
+  c->receiveQueue = std::make_shared<ReceiveQueue>();
+  receiveQueue = c->receiveQueue;
+  client = c;
+  activeWorkers_.fetch_add(1, std::memory_order_acq_rel);
+  try {
+    std::thread(ReceiveThreadFunction, std::move(c), ip, port).detach();
+  } catch (const std::exception& e) {
+    activeWorkers_.fetch_sub(1, std::memory_order_acq_rel);
+    client->connecting.store(false, std::memory_order_seq_cst);
+    client.reset();
+    Logger::Error(std::string("Client.Connect: could not start the receive thread: ") + e.what());
+  }
+}
+
+void Client::ReceiveThreadFunction(std::shared_ptr<Connection> c, std::string ip, int port) {
+  WorkerScope scope(activeWorkers_);
+  std::thread sendThread;
+  bool ended = false;  // a Disconnected has been or will be queued for this attempt
+  try {
+    std::string error;
+    bool ok = c->socket.Connect(ip, port, c->ipv6, error);
+    c->connecting.store(false, std::memory_order_seq_cst);
+    if (ok) ok = c->socket.SetNoDelay(c->noDelay, error) && c->socket.SetSendTimeout(c->sendTimeout, error);
+    if (!ok) {
+      // A Disconnect during the attempt ends it silently: nobody waits for its events.
+      ended = true;
+      if (!c->socket.Closed()) {
+        Logger::Log("Client Recv: failed to connect to ip=" + ip + " port=" + std::to_string(port) +
+                    " reason=" + error);
+        c->receiveQueue->Enqueue(Message(0, EventType::Disconnected));
+      }
+    } else {
+      activeWorkers_.fetch_add(1, std::memory_order_acq_rel);
+      try {
+        sendThread = std::thread([c] {
+          WorkerScope sendScope(activeWorkers_);
+          SendLoop(0, c->socket, c->sendQueue, c->sendPending);
+        });
+      } catch (...) {
+        activeWorkers_.fetch_sub(1, std::memory_order_acq_rel);
+        throw;
+      }
+      ended = true;
+      ReceiveLoop(0, c->socket, *c->receiveQueue, c->maxMessageSize);
+    }
+  } catch (const std::exception& e) {
+    Logger::Error(std::string("Client Recv Exception: ") + e.what());
+    // Without this the owner would never learn that the attempt is over.
+    if (!ended && !c->socket.Closed()) c->receiveQueue->Enqueue(Message(0, EventType::Disconnected));
+  }
+  c->sendPending.Interrupt();
+  c->connecting.store(false, std::memory_order_seq_cst);
+  c->socket.Close();
+  if (sendThread.joinable()) sendThread.join();
+}
+
+bool Client::Send(Bytes data) {
+  if (!Connected()) {
+    Logger::Warning("Client.Send: not connected!");
+    return false;
+  }
+  if (data.size() > static_cast<std::size_t>(MaxMessageSize)) {
+    Logger::Error("Client.Send: message too big: " + std::to_string(data.size()) +
+                  ". Limit: " + std::to_string(MaxMessageSize));
+    return false;
+  }
+  client->sendQueue.Enqueue(std::move(data));
+  client->sendPending.Set();
+  return true;
+}
+
+void Client::Disconnect() {
+  if (!Connecting() && !Connected()) return;
+  client->socket.Close();
+  client->sendPending.Interrupt();
+  client->connecting.store(false, std::memory_order_seq_cst);
+  client->sendQueue.Clear();
+  client.reset();
+}
+
+bool Client::GetNextMessage(Message& message) { return receiveQueue && receiveQueue->TryDequeue(message); }
+
+}  // namespace Brennic::TCP

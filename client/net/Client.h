@@ -1,0 +1,45 @@
+// One connection to the game server, moved by two worker threads: the receive thread connects
+// and then reads frames into the receive queue; the send thread writes the frames that Send
+// queued. The main thread calls every member; it is never blocked by the network.
+//
+// Each connect gets its own state (socket, receive queue, send queue, wake-up event,
+// "connecting" flag) shared with that connection's threads, so a connection that is ending can
+// never take frames or clear flags meant for the next one. The receive thread is detached: it
+// joins its send thread and releases the socket when both are done.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "client/net/Common.h"
+
+namespace Brennic::TCP {
+
+class Client : public Common {
+ public:
+  Client() = default;
+  ~Client();
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  void Connect(const std::string& ip, int port) { Connect(false, ip, port); }
+  // Starts a connection attempt and returns at once; the outcome arrives as queued events.
+  // Does nothing while an attempt runs or while connected. With ipv6 the IPv6 addresses of a
+  // name are tried first.
+  void Connect(bool ipv6, const std::string& ip, int port);
+  // Queues one complete frame (length field included); false when not connected or too big.
+  bool Send(Bytes data);
+  // Closes the connection or stops the attempt; frames not yet written are dropped.
+  void Disconnect();
+  bool GetNextMessage(Message& message);
+
+  bool Connected() const;
+  bool Connecting() const;
+
+ private:
+  struct Connection;
+  static void ReceiveThreadFunction(std::shared_ptr<Connection> c, std::string ip, int port);
+
+  std::shared_ptr<Connection> client;
+};
+
+}  // namespace Brennic::TCP

@@ -1,0 +1,103 @@
+#include "client/net/Common.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "client/host/Logger.h"
+
+namespace Brennic::TCP {
+
+namespace {
+thread_local Bytes header;   // length fields, per receive thread
+thread_local Bytes payload;  // send buffer, per send thread; only grows
+}  // namespace
+
+void Common::ReceiveLoop(int connectionId, TcpSocket& client, ReceiveQueue& receiveQueue, int MaxMessageSize) {
+  struct AtEnd {
+    TcpSocket& client;
+    ReceiveQueue& queue;
+    int id;
+    ~AtEnd() {
+      client.Close();
+      queue.Enqueue(Message(id, EventType::Disconnected));
+    }
+  } atEnd{client, receiveQueue, connectionId};
+
+  NetworkStream& stream = client.GetStream();
+  auto lastWarning = std::chrono::steady_clock::now();
+  receiveQueue.Enqueue(Message(connectionId, EventType::Connected));
+  std::string reason;
+  for (;;) {
+    Bytes content;
+    if (!ReadMessageBlocking(stream, MaxMessageSize, content, &reason)) break;
+    receiveQueue.Enqueue(Message(connectionId, EventType::Data, std::move(content)));
+    const std::size_t count = receiveQueue.Count();
+    if (count > static_cast<std::size_t>(messageQueueSizeWarning)) {
+      auto now = std::chrono::steady_clock::now();
+      if (now - lastWarning > std::chrono::seconds(10)) {
+        Logger::Warning("ReceiveLoop: messageQueue is getting big(" + std::to_string(count) +
+                        "), try calling GetNextMessage more often. You can call it more than once per frame!");
+        lastWarning = now;
+      }
+    }
+  }
+  if (!reason.empty())
+    Logger::Log("ReceiveLoop: finished receive function for connectionId=" + std::to_string(connectionId) +
+                " reason: " + reason);
+}
+
+bool Common::ReadMessageBlocking(NetworkStream& stream, int MaxMessageSize, Bytes& content, std::string* error) {
+  content.clear();
+  if (header.size() != 4) header.assign(4, 0);
+  if (!NetworkStreamExtensions::ReadExactly(stream, header.data(), 4)) return false;
+  const std::int32_t size = static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(header[0]) | (static_cast<std::uint32_t>(header[1]) << 8) |
+      (static_cast<std::uint32_t>(header[2]) << 16) | (static_cast<std::uint32_t>(header[3]) << 24));
+  if (size > MaxMessageSize) {
+    Logger::Error("ReadMessageBlocking: possible allocation attack with a header of: " + std::to_string(size) +
+                  " bytes.");
+    return false;
+  }
+  if (size < 0) {
+    if (error) *error = "negative message size " + std::to_string(size);
+    return false;
+  }
+  content.resize(static_cast<std::size_t>(size));
+  return NetworkStreamExtensions::ReadExactly(stream, content.data(), size);
+}
+
+bool Common::SendMessagesBlocking(NetworkStream& stream, const std::vector<Bytes>& messages) {
+  std::size_t total = 0;
+  for (const auto& m : messages) total += m.size();
+  if (payload.size() < total) payload = Bytes(total);
+  std::size_t at = 0;
+  for (const auto& m : messages) {
+    if (!m.empty()) std::memcpy(payload.data() + at, m.data(), m.size());
+    at += m.size();
+  }
+  std::string error;
+  if (!stream.Write(payload.data(), total, error)) {
+    Logger::Log("Send: stream.Write exception: " + error);
+    return false;
+  }
+  return true;
+}
+
+void Common::SendLoop(int connectionId, TcpSocket& client, SafeQueue<Bytes>& sendQueue, WakeEvent& sendPending) {
+  try {
+    NetworkStream& stream = client.GetStream();
+    std::vector<Bytes> frames;
+    while (client.Connected()) {
+      // Reset before draining: a Send racing with the drain either lands in it or sets the event
+      // again, so no frame waits for a later Send.
+      sendPending.Reset();
+      if (sendQueue.TryDequeueAll(frames) && !SendMessagesBlocking(stream, frames)) break;
+      if (!sendPending.Wait()) break;
+    }
+  } catch (const std::exception& e) {
+    Logger::Log("SendLoop Exception: connectionId=" + std::to_string(connectionId) + " reason: " + e.what());
+  }
+  client.Close();
+}
+
+}  // namespace Brennic::TCP

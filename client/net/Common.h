@@ -1,0 +1,54 @@
+// Framing and the two worker loops of the transport. A frame on the wire is a 4-byte
+// little-endian length followed by that many bytes; the receive side hands over those bytes
+// (the "payload"), the send side writes frames exactly as built (length field included).
+#pragma once
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/net/Message.h"
+#include "client/net/NetworkStream.h"
+#include "client/net/SafeQueue.h"
+#include "client/net/SpscQueue.h"
+#include "client/net/TcpSocket.h"
+#include "client/net/WakeEvent.h"
+
+namespace Brennic::TCP {
+
+using ReceiveQueue = SpscQueue<Message>;
+
+class Common {
+ public:
+  // Receive-queue length above which the receive thread warns (at most every 10 seconds).
+  static inline int messageQueueSizeWarning = 100000;
+
+  bool NoDelay = true;
+  int MaxMessageSize = 65536;  // largest frame sent and largest length field accepted
+  int SendTimeout = 5000;      // milliseconds
+
+  // Main thread.
+  std::size_t ReceiveQueueCount() const { return receiveQueue ? receiveQueue->Count() : 0; }
+
+  // Receive thread: queues Connected, then one Data per frame until the stream ends or fails,
+  // then closes the socket and queues Disconnected.
+  static void ReceiveLoop(int connectionId, TcpSocket& client, ReceiveQueue& receiveQueue, int MaxMessageSize);
+  // Send thread: writes every batch of queued frames with one stream write until the socket
+  // closes, a write fails or the event is interrupted; closes the socket at the end.
+  static void SendLoop(int connectionId, TcpSocket& client, SafeQueue<Bytes>& sendQueue, WakeEvent& sendPending);
+  // One frame into `content`. False when the stream ends, fails or the length field is refused;
+  // `error` then says why when the cause was the length field.
+  static bool ReadMessageBlocking(NetworkStream& stream, int MaxMessageSize, Bytes& content,
+                                  std::string* error = nullptr);
+  static bool SendMessagesBlocking(NetworkStream& stream, const std::vector<Bytes>& messages);
+
+  // Worker threads of every connection still running (process-wide).
+  static int ActiveWorkerThreads() { return activeWorkers_.load(std::memory_order_acquire); }
+
+ protected:
+  std::shared_ptr<ReceiveQueue> receiveQueue;
+
+  static inline std::atomic<int> activeWorkers_{0};
+};
+
+}  // namespace Brennic::TCP

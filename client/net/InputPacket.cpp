@@ -1,0 +1,85 @@
+#include "client/net/InputPacket.h"
+
+#include <cstring>
+
+namespace Brennic::TCP {
+
+InputPacket::InputPacket(int id, Bytes input) {
+  m_iCmdId = static_cast<std::uint16_t>(id & 0xFFFF);
+  m_pBuffer = std::move(input);
+}
+
+InputPacket::InputPacket(const Bytes& input, bool isProtoBuf) {
+  if (input.size() < static_cast<std::size_t>(PACK_LENGTH + HEAD_LENGTH))
+    throw PacketError("InputPacket: frame of " + std::to_string(input.size()) + " bytes is shorter than the head");
+  std::int32_t length = static_cast<std::int32_t>(static_cast<std::uint32_t>(input[0]) | (input[1] << 8) |
+                                                  (input[2] << 16) | (static_cast<std::uint32_t>(input[3]) << 24));
+  if (length < HEAD_LENGTH || static_cast<std::size_t>(length) > input.size() - PACK_LENGTH)
+    throw PacketError("InputPacket: length field " + std::to_string(length) + " does not fit a frame of " +
+                      std::to_string(input.size()) + " bytes");
+  Parse(input.data() + PACK_LENGTH, length, isProtoBuf);
+}
+
+InputPacket::InputPacket(const Bytes& input, int lenth, bool isProtoBuf) {
+  if (lenth < HEAD_LENGTH || static_cast<std::size_t>(lenth) > input.size())
+    throw PacketError("InputPacket: payload length " + std::to_string(lenth) + " with " +
+                      std::to_string(input.size()) + " bytes present is shorter than the head or the input");
+  Parse(input.data(), lenth, isProtoBuf);
+}
+
+void InputPacket::Parse(const std::uint8_t* p, int length, bool isProtoBuf) {
+  auto le = [p](int at, int width) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < width; ++i) v |= static_cast<std::uint32_t>(p[at + i]) << (8 * i);
+    return v;
+  };
+  m_iBodyLen = length - HEAD_LENGTH;
+  m_iCmdId = static_cast<std::uint16_t>(le(0, 2));
+  m_iIndexId = static_cast<std::int32_t>(le(2, 4));
+  m_iMarkCode = static_cast<std::int16_t>(le(6, 2));
+  m_iErrCode = static_cast<std::int16_t>(le(8, 2));
+  Bytes& target = isProtoBuf ? memBuffer : m_pBuffer;
+  target.assign(p + HEAD_LENGTH, p + length);
+}
+
+const std::uint8_t* InputPacket::Take(int count) {
+  if (count < 0 || static_cast<std::size_t>(count) > m_pBuffer.size() - static_cast<std::size_t>(m_iBufferIdx))
+    throw PacketError("InputPacket: reading " + std::to_string(count) + " bytes at " + std::to_string(m_iBufferIdx) +
+                      " past the end of " + std::to_string(m_pBuffer.size()));
+  const std::uint8_t* at = m_pBuffer.data() + m_iBufferIdx;
+  m_iBufferIdx += count;
+  return at;
+}
+
+std::uint64_t InputPacket::ReadLittleEndian(int width) {
+  const std::uint8_t* at = Take(width);
+  std::uint64_t v = 0;
+  for (int i = 0; i < width; ++i) v |= static_cast<std::uint64_t>(at[i]) << (8 * i);
+  return v;
+}
+
+std::uint8_t InputPacket::ReadByte() { return *Take(BYTE_LENGTH); }
+
+Bytes InputPacket::ReadByteBuffer(int size) {
+  const std::uint8_t* at = Take(size);
+  return Bytes(at, at + size);
+}
+
+std::int16_t InputPacket::ReadShort() { return static_cast<std::int16_t>(ReadLittleEndian(SHORT_LENGTH)); }
+std::int32_t InputPacket::ReadInt() { return static_cast<std::int32_t>(ReadLittleEndian(INT_LENGTH)); }
+std::int64_t InputPacket::ReadLong() { return static_cast<std::int64_t>(ReadLittleEndian(LONG_LENGTH)); }
+
+std::string InputPacket::ReadString() {
+  const int start = m_iBufferIdx;
+  std::int32_t count = ReadInt();
+  const std::uint8_t* at = nullptr;
+  try {
+    at = Take(count);
+  } catch (const PacketError&) {
+    m_iBufferIdx = start;
+    throw;
+  }
+  return std::string(reinterpret_cast<const char*>(at), static_cast<std::size_t>(count));
+}
+
+}  // namespace Brennic::TCP

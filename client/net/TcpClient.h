@@ -1,0 +1,77 @@
+// The game's one connection to the game server, driven from the main thread. Scripts connect,
+// queue commands (bodies optionally AES-encrypted) and disconnect; once per frame TickClient
+// delivers everything the transport received to the handlers, then hands queued packets to the
+// transport. A lost connection is reported only through TcpErrorHandler("Disconnect"); the
+// client never reconnects by itself.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "client/net/Client.h"
+#include "client/net/InputPacket.h"
+#include "client/net/OutputPacket.h"
+#include "engine/core/Delegate.h"
+
+namespace Brennic::TCP {
+
+using TcpOutputDelegate = engine::Delegate<const std::shared_ptr<OutputPacket>&>;
+using TcpInputDelegate = engine::Delegate<const std::shared_ptr<InputPacket>&>;
+// The text is empty for "connected" and "Disconnect" for "closed".
+using TcpEventDelegate = engine::Delegate<const std::string&>;
+
+class TcpClient {
+ public:
+  TcpOutputDelegate SendTcpHanler;     // after each packet is handed to the transport
+  TcpInputDelegate ReceiveTcpHanler;   // each received packet; all subscribers share one object
+  TcpEventDelegate TcpErrorHandler;    // the connection closed or failed
+  TcpEventDelegate TcpConnectHandler;  // the connection is up
+
+  std::string ip;
+  int port = -1;
+
+  static inline bool IsEncrypt = false;
+  static inline std::string EncryptKey;
+
+  static TcpClient& getInstance();
+
+  static void SetEncrypt(bool encrypt, const std::string& key);
+  // Drops queued packets and switches encryption off, then starts a new transport connection
+  // (a previous transport client is not closed: callers disconnect first).
+  void connectWithIP(const std::string& serverIP, int serverPort);
+  void connectWithName(const std::string& serverName, int serverPort);
+  void disConnect();
+  bool isConnected() const;
+
+  static void send(int id);  // a command without body
+  // A command with a body, encrypted when IsEncrypt. False (nothing queued) when the key is not
+  // 16, 24 or 32 bytes or the body does not fit a packet.
+  static bool sendPbf(int id, const Bytes& mes);
+  static void send(std::shared_ptr<OutputPacket> pack);
+  // AES in ECB mode with PKCS #7 padding; the key is the key text's UTF-8 bytes. None (logged)
+  // when the key length is not 16, 24 or 32 bytes.
+  static std::optional<Bytes> Encrypt(const Bytes& bytes, const std::string& key);
+
+  void TickClient();
+  void ParseMessage(const Bytes& bytes);
+
+  // Packets waiting for the transport.
+  std::size_t PendingCount() const { return sendQueue.size(); }
+  // The transport of the current connection (none before the first connect, after disConnect).
+  Client* Transport() const { return client.get(); }
+
+  TcpClient() = default;
+  ~TcpClient();
+  TcpClient(const TcpClient&) = delete;
+  TcpClient& operator=(const TcpClient&) = delete;
+
+ private:
+  void SendQueued();
+
+  std::unique_ptr<Client> client;
+  std::deque<std::shared_ptr<OutputPacket>> sendQueue;
+};
+
+}  // namespace Brennic::TCP

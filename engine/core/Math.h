@@ -1,0 +1,110 @@
+// Small value types shared by the engine: vectors, rotations, colours, rectangles.
+#pragma once
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+struct Vector2 {
+  float x = 0, y = 0;
+  constexpr Vector2() = default;
+  constexpr Vector2(float x_, float y_) : x(x_), y(y_) {}
+  constexpr Vector2 operator+(Vector2 o) const { return {x + o.x, y + o.y}; }
+  constexpr Vector2 operator-(Vector2 o) const { return {x - o.x, y - o.y}; }
+  constexpr Vector2 operator*(float s) const { return {x * s, y * s}; }
+  constexpr Vector2 operator/(float s) const { return {x / s, y / s}; }
+  constexpr bool operator==(const Vector2&) const = default;
+  float Magnitude() const { return std::sqrt(x * x + y * y); }
+  static Vector2 Lerp(Vector2 a, Vector2 b, float t) { return a + (b - a) * t; }
+};
+
+struct Vector3 {
+  float x = 0, y = 0, z = 0;
+  constexpr Vector3() = default;
+  constexpr Vector3(float x_, float y_, float z_ = 0) : x(x_), y(y_), z(z_) {}
+  constexpr Vector3 operator+(Vector3 o) const { return {x + o.x, y + o.y, z + o.z}; }
+  constexpr Vector3 operator-(Vector3 o) const { return {x - o.x, y - o.y, z - o.z}; }
+  constexpr Vector3 operator-() const { return {-x, -y, -z}; }
+  constexpr Vector3 operator*(float s) const { return {x * s, y * s, z * s}; }
+  constexpr Vector3 operator/(float s) const { return {x / s, y / s, z / s}; }
+  constexpr bool operator==(const Vector3&) const = default;
+  static constexpr Vector3 Scale(Vector3 a, Vector3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+  static constexpr float Dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+  static constexpr Vector3 Cross(Vector3 a, Vector3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+  }
+  float Magnitude() const { return std::sqrt(x * x + y * y + z * z); }
+  static float Distance(Vector3 a, Vector3 b) { return (a - b).Magnitude(); }
+  static Vector3 Lerp(Vector3 a, Vector3 b, float t) { return a + (b - a) * t; }
+  static constexpr Vector3 zero() { return {0, 0, 0}; }
+  static constexpr Vector3 one() { return {1, 1, 1}; }
+};
+
+// Unit quaternion; Euler angles are degrees, applied Z, then X, then Y (the usual game-engine order).
+struct Quaternion {
+  float x = 0, y = 0, z = 0, w = 1;
+  constexpr Quaternion() = default;
+  constexpr Quaternion(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
+  static constexpr Quaternion identity() { return {}; }
+
+  constexpr Quaternion operator*(Quaternion b) const {
+    return {w * b.x + x * b.w + y * b.z - z * b.y, w * b.y - x * b.z + y * b.w + z * b.x,
+            w * b.z + x * b.y - y * b.x + z * b.w, w * b.w - x * b.x - y * b.y - z * b.z};
+  }
+  constexpr Vector3 operator*(Vector3 v) const {
+    Vector3 q{x, y, z};
+    Vector3 t = Vector3::Cross(q, v) * 2.0f;
+    return v + t * w + Vector3::Cross(q, t);
+  }
+  constexpr Quaternion Inverse() const { return {-x, -y, -z, w}; }
+  bool operator==(const Quaternion& o) const {
+    return std::fabs(x * o.x + y * o.y + z * o.z + w * o.w) > 1.0f - 1e-6f;  // same rotation
+  }
+
+  static Quaternion AngleAxis(float degrees, Vector3 axis) {
+    float r = degrees * 3.14159265358979f / 360.0f;
+    float m = axis.Magnitude();
+    if (m == 0) return {};
+    float s = std::sin(r) / m;
+    return {axis.x * s, axis.y * s, axis.z * s, std::cos(r)};
+  }
+  static Quaternion Euler(float ex, float ey, float ez) {
+    return AngleAxis(ey, {0, 1, 0}) * AngleAxis(ex, {1, 0, 0}) * AngleAxis(ez, {0, 0, 1});
+  }
+  static Quaternion Euler(Vector3 e) { return Euler(e.x, e.y, e.z); }
+  Vector3 EulerAngles() const;  // degrees in 0..360
+  static Quaternion Slerp(Quaternion a, Quaternion b, float t);
+};
+
+struct Color {
+  float r = 1, g = 1, b = 1, a = 1;
+  constexpr Color() = default;
+  constexpr Color(float r_, float g_, float b_, float a_ = 1) : r(r_), g(g_), b(b_), a(a_) {}
+  constexpr bool operator==(const Color&) const = default;
+  constexpr Color operator*(Color o) const { return {r * o.r, g * o.g, b * o.b, a * o.a}; }
+  static Color Lerp(Color x, Color y, float t) {
+    return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
+  }
+  static constexpr Color white() { return {1, 1, 1, 1}; }
+  static constexpr Color black() { return {0, 0, 0, 1}; }
+  static constexpr Color clear() { return {0, 0, 0, 0}; }
+};
+
+struct Rect {
+  float x = 0, y = 0, width = 0, height = 0;
+  constexpr Rect() = default;
+  constexpr Rect(float x_, float y_, float w_, float h_) : x(x_), y(y_), width(w_), height(h_) {}
+  constexpr float xMin() const { return x; }
+  constexpr float yMin() const { return y; }
+  constexpr float xMax() const { return x + width; }
+  constexpr float yMax() const { return y + height; }
+  constexpr bool Contains(Vector2 p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
+  constexpr bool Overlaps(const Rect& o) const {
+    return o.xMax() > xMin() && o.xMin() < xMax() && o.yMax() > yMin() && o.yMin() < yMax();
+  }
+  constexpr bool operator==(const Rect&) const = default;
+};
+
+inline float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+}  // namespace engine
