@@ -62,12 +62,12 @@ class TcpClient {
   // The transport of the current connection (none before the first connect, after disConnect).
   Client* Transport() const { return client.get(); }
 
-  TcpClient() = default;
-  ~TcpClient();
   TcpClient(const TcpClient&) = delete;
   TcpClient& operator=(const TcpClient&) = delete;
 
  private:
+  TcpClient() = default;
+  ~TcpClient();
   void SendQueued();
 
   std::unique_ptr<Client> client;

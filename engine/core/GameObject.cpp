@@ -333,6 +333,11 @@ std::vector<GameObject*> World::RootsOfScene(int sceneHandle) {
   return out;
 }
 
+GameObject* World::FindObject(int instanceId) {
+  auto it = W().objects.find(instanceId);
+  return it == W().objects.end() || it->second->dying_ ? nullptr : it->second.get();
+}
+
 int World::liveObjectCount() { return static_cast<int>(W().objects.size()); }
 int World::activeSceneHandle() { return W().activeScene; }
 void World::SetActiveSceneHandle(int handle) { W().activeScene = handle; }

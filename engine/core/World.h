@@ -22,6 +22,7 @@ class World {
   static const std::vector<GameObject*>& Roots();
   static std::vector<GameObject*> RootsOfScene(int sceneHandle);
   static int liveObjectCount();
+  static GameObject* FindObject(int instanceId);  // a live scene object by id, or none
   static int activeSceneHandle();
   static void SetActiveSceneHandle(int handle);
 

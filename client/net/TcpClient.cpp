@@ -1,0 +1,153 @@
+#include "client/net/TcpClient.h"
+
+#include <openssl/evp.h>
+
+#include <climits>
+
+#include "client/host/Logger.h"
+
+namespace Brennic::TCP {
+
+TcpClient& TcpClient::getInstance() {
+  static TcpClient instance;
+  return instance;
+}
+
+TcpClient::~TcpClient() { disConnect(); }
+
+void TcpClient::SetEncrypt(bool encrypt, const std::string& key) {
+  IsEncrypt = encrypt;
+  EncryptKey = key;
+}
+
+void TcpClient::connectWithIP(const std::string& serverIP, int serverPort) {
+  IsEncrypt = false;
+  sendQueue.clear();
+  ip = serverIP;
+  port = serverPort;
+  client = std::make_unique<Client>();
+  client->Connect(false, ip, port);
+}
+
+void TcpClient::connectWithName(const std::string& serverName, int serverPort) {
+  connectWithIP(serverName, serverPort);
+}
+
+void TcpClient::disConnect() {
+  sendQueue.clear();
+  if (client) {
+    client->Disconnect();
+    client.reset();
+  }
+}
+
+bool TcpClient::isConnected() const { return client && client->Connected(); }
+
+void TcpClient::send(int id) { send(std::make_shared<OutputPacket>(id, 0, 8192)); }
+
+bool TcpClient::sendPbf(int id, const Bytes& mes) {
+  Bytes encrypted;
+  const Bytes* body = &mes;
+  std::int16_t mark = 0;
+  if (IsEncrypt) {
+    auto cipher = Encrypt(mes, EncryptKey);
+    if (!cipher) return false;
+    encrypted = std::move(*cipher);
+    body = &encrypted;
+    mark = 1;
+  }
+  if (body->size() > static_cast<std::size_t>(INT_MAX - 28)) {
+    Logger::Error("[TCP]sendPbf: body of " + std::to_string(body->size()) + " bytes is too big");
+    return false;
+  }
+  send(std::make_shared<OutputPacket>(id, mark, *body, static_cast<int>(body->size()) + 28));
+  return true;
+}
+
+void TcpClient::send(std::shared_ptr<OutputPacket> pack) {
+  if (pack) getInstance().sendQueue.push_back(std::move(pack));
+}
+
+std::optional<Bytes> TcpClient::Encrypt(const Bytes& bytes, const std::string& key) {
+  const EVP_CIPHER* cipher = nullptr;
+  switch (key.size()) {
+    case 16: cipher = EVP_aes_128_ecb(); break;
+    case 24: cipher = EVP_aes_192_ecb(); break;
+    case 32: cipher = EVP_aes_256_ecb(); break;
+    default:
+      Logger::Error("[TCP]Encrypt: the key must be 16, 24 or 32 bytes, not " + std::to_string(key.size()));
+      return std::nullopt;
+  }
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX - 32)) {
+    Logger::Error("[TCP]Encrypt: input of " + std::to_string(bytes.size()) + " bytes is too big");
+    return std::nullopt;
+  }
+  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  Bytes out(bytes.size() + 16);
+  int n = 0;
+  int tail = 0;
+  bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+                                      nullptr) == 1;
+  ok = ok && EVP_CIPHER_CTX_set_padding(ctx.get(), 1) == 1;
+  ok = ok && EVP_EncryptUpdate(ctx.get(), out.data(), &n, bytes.data(), static_cast<int>(bytes.size())) == 1;
+  ok = ok && EVP_EncryptFinal_ex(ctx.get(), out.data() + n, &tail) == 1;
+  if (!ok) {
+    Logger::Error("[TCP]Encrypt: the cipher failed");
+    return std::nullopt;
+  }
+  out.resize(static_cast<std::size_t>(n + tail));
+  return out;
+}
+
+void TcpClient::TickClient() {
+  if (!client) return;
+  Message message;
+  // The handlers may disconnect (or reconnect) while events are delivered, so the transport is
+  // looked up again for every event.
+  while (client && client->GetNextMessage(message)) {
+    switch (message.eventType) {
+      case EventType::Connected:
+        TcpConnectHandler.Invoke("");
+        break;
+      case EventType::Data:
+        ParseMessage(message.data);
+        break;
+      case EventType::Disconnected:
+        TcpErrorHandler.Invoke("Disconnect");
+        break;
+    }
+  }
+  SendQueued();
+}
+
+void TcpClient::SendQueued() {
+  while (!sendQueue.empty() && client && client->Connected()) {
+    std::shared_ptr<OutputPacket> pack = sendQueue.front();
+    Bytes frame = pack->BufferData();
+    if (frame.empty()) {
+      // Command id 0 has no frame; keeping it would block every packet behind it.
+      Logger::Warning("[TCP]drop packet without frame: command id 0, index = " + std::to_string(pack->IndexID()));
+      sendQueue.pop_front();
+      continue;
+    }
+    if (!client->Send(std::move(frame))) return;
+    sendQueue.pop_front();
+    Logger::Log("[TCP]send packet success\nID" + std::to_string(pack->CommandID()) +
+                "\tmsgLen = " + std::to_string(pack->BodyLength() + 14) + "\tindex = " + std::to_string(pack->IndexID()));
+    SendTcpHanler.Invoke(pack);
+  }
+}
+
+void TcpClient::ParseMessage(const Bytes& bytes) {
+  if (ReceiveTcpHanler.Empty()) return;
+  if (bytes.size() < static_cast<std::size_t>(Packet::HEAD_LENGTH)) {
+    Logger::Warning("[TCP]drop packet shorter than the head: " + std::to_string(bytes.size()) + " bytes");
+    return;
+  }
+  auto pack = std::make_shared<InputPacket>(bytes, static_cast<int>(bytes.size()), false);
+  Logger::Log("input packet command id : " + std::to_string(pack->CommandID()) +
+              ". index:" + std::to_string(pack->IndexID()));
+  ReceiveTcpHanler.Invoke(pack);
+}
+
+}  // namespace Brennic::TCP
