@@ -173,6 +173,7 @@ bool Server::Start(std::string& error) {
   deadline_ = std::chrono::steady_clock::now() +
               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                   std::chrono::duration<double>(options_.maxSeconds));
+  acceptDone_ = false;
   acceptThread_ = std::thread(&Server::AcceptLoop, this);
   return true;
 }
@@ -180,7 +181,7 @@ bool Server::Start(std::string& error) {
 void Server::Run() {
   {
     std::unique_lock<std::mutex> lock(doneMu_);
-    doneCv_.wait(lock, [this] { return acceptDone_ || !acceptThread_.joinable(); });
+    doneCv_.wait(lock, [this] { return acceptDone_; });
   }
   Stop();
 }

@@ -74,7 +74,7 @@ class Server {
   bool stopped_ = false;
   std::mutex doneMu_;
   std::condition_variable doneCv_;
-  bool acceptDone_ = false;
+  bool acceptDone_ = true;  // until Start launches the accept thread
   std::mutex mu_;
   std::set<int> open_;  // accepted sockets still in use
   std::vector<std::thread> connections_;
