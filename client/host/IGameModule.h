@@ -1,6 +1,7 @@
 // Game modules: the units the run state adds to the host and updates once per frame
 // ("NativeModule", "InputModule", "LuaModule", "NetModule").
 #pragma once
+#include <memory>
 #include <string>
 
 namespace Brennic {
@@ -19,7 +20,8 @@ class IGameModule {
 class IGameModuleManager {
  public:
   virtual ~IGameModuleManager() = default;
-  virtual bool AddModule(IGameModule* module) = 0;  // takes ownership; false (and not taken) if the name is used
+  // Registers under module->Name(); false when the name is taken (the new module is then released).
+  virtual bool AddModule(std::unique_ptr<IGameModule> module) = 0;
   virtual void RemoveModule(const std::string& name) = 0;
   virtual void RemoveAllModules() = 0;
   virtual IGameModule* FindModule(const std::string& name) const = 0;
