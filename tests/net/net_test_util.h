@@ -1,0 +1,95 @@
+// Helpers of the network tests: a started in-process game server, bounded waits, frames.
+#pragma once
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "client/net/Client.h"
+#include "client/net/OutputPacket.h"
+#include "tools/gameserver/GameServer.h"
+
+namespace nettest {
+
+using namespace std::chrono_literals;
+using Brennic::TCP::Bytes;
+using Brennic::TCP::EventType;
+using Brennic::TCP::Message;
+
+// Polls `done` until it holds or `bound` has passed.
+template <class Pred>
+bool WaitUntil(Pred done, std::chrono::milliseconds bound = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+inline std::unique_ptr<gameserver::Server> StartServer(gameserver::Options options = {}) {
+  auto server = std::make_unique<gameserver::Server>(std::move(options));
+  std::string error;
+  EXPECT_TRUE(server->Start(error)) << error;
+  return server;
+}
+
+inline gameserver::Options Echo() {
+  gameserver::Options o;
+  o.echo = true;
+  return o;
+}
+
+// A loopback port with nothing listening on it (bound once, then released).
+inline int ClosedPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+  socklen_t len = sizeof(a);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+inline Bytes Frame(int cmd, const Bytes& body = {}) {
+  return Brennic::TCP::OutputPacket(cmd, 0, body, static_cast<int>(body.size())).BufferData();
+}
+
+// Collects a transport client's events.
+struct Events {
+  std::vector<Message> all;
+
+  void Drain(Brennic::TCP::Client& client) {
+    Message m;
+    while (client.GetNextMessage(m)) all.push_back(std::move(m));
+  }
+  int Count(EventType type) const {
+    int n = 0;
+    for (const auto& m : all) n += m.eventType == type;
+    return n;
+  }
+  // Pumps until `n` events of `type` arrived (or the bound passed).
+  bool WaitFor(Brennic::TCP::Client& client, EventType type, int n = 1, std::chrono::milliseconds bound = 10s) {
+    return WaitUntil(
+        [&] {
+          Drain(client);
+          return Count(type) >= n;
+        },
+        bound);
+  }
+  std::vector<Bytes> Payloads() const {
+    std::vector<Bytes> out;
+    for (const auto& m : all)
+      if (m.eventType == EventType::Data) out.push_back(m.data);
+    return out;
+  }
+};
+
+}  // namespace nettest

@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "client/host/Logger.h"
+#include "client/net/TcpClient.h"
+#include "engine/core/Log.h"
+#include "net_test_util.h"
+
+using namespace nettest;
+using Brennic::TCP::Common;
+using Brennic::TCP::InputPacket;
+using Brennic::TCP::OutputPacket;
+using Brennic::TCP::TcpClient;
+
+namespace {
+
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int kSoakFrames = 20000;
+#else
+constexpr int kSoakFrames = 100000;
+#endif
+
+const std::string kKey16 = "0123456789abcdef";
+const std::string kKey24 = "0123456789abcdefGHIJKLMN";
+const std::string kKey32 = "0123456789abcdefGHIJKLMNopqrstuv";
+
+// The same bytes through the openssl command line tool, as an independent AES implementation.
+Bytes OpensslEncrypt(const Bytes& input, const std::string& key) {
+  std::string dir = ::testing::TempDir() + "netXXXXXX";
+  if (!::mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
+  const std::string in = dir + "/in.bin", out = dir + "/out.bin";
+  std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(input.data()),
+                                            static_cast<std::streamsize>(input.size()));
+  std::string hex;
+  char b[3];
+  for (unsigned char c : key) {
+    std::snprintf(b, sizeof(b), "%02x", c);
+    hex += b;
+  }
+  const std::string cmd = "openssl enc -aes-" + std::to_string(key.size() * 8) + "-ecb -K " + hex +
+                          " -nosalt -in " + in + " -out " + out;
+  if (std::system(cmd.c_str()) != 0) throw std::runtime_error("openssl failed: " + cmd);
+  std::ifstream f(out, std::ios::binary);
+  Bytes result((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::remove(in.c_str());
+  std::remove(out.c_str());
+  ::rmdir(dir.c_str());
+  return result;
+}
+
+class TcpClientTest : public ::testing::Test {
+ protected:
+  TcpClient& tcp = TcpClient::getInstance();
+  std::vector<std::shared_ptr<InputPacket>> received;
+  std::vector<std::shared_ptr<OutputPacket>> sent;
+  std::vector<std::string> errors;
+  std::vector<std::string> connects;
+
+  void SetUp() override {
+    Reset();
+    tcp.ReceiveTcpHanler.Add([this](const std::shared_ptr<InputPacket>& p) { received.push_back(p); });
+    tcp.SendTcpHanler.Add([this](const std::shared_ptr<OutputPacket>& p) { sent.push_back(p); });
+    tcp.TcpErrorHandler.Add([this](const std::string& e) { errors.push_back(e); });
+    tcp.TcpConnectHandler.Add([this](const std::string& e) { connects.push_back(e); });
+  }
+  void TearDown() override {
+    Reset();
+    EXPECT_TRUE(WaitUntil([] { return Common::ActiveWorkerThreads() == 0; }));
+  }
+  void Reset() {
+    tcp.disConnect();
+    tcp.ReceiveTcpHanler.Clear();
+    tcp.SendTcpHanler.Clear();
+    tcp.TcpErrorHandler.Clear();
+    tcp.TcpConnectHandler.Clear();
+    TcpClient::SetEncrypt(false, "");
+  }
+
+  template <class Pred>
+  bool TickUntil(Pred done, std::chrono::milliseconds bound = 10s) {
+    return WaitUntil(
+        [&] {
+          tcp.TickClient();
+          return done();
+        },
+        bound);
+  }
+  void Connect(const gameserver::Server& server) {
+    const std::size_t before = connects.size();
+    tcp.connectWithIP("127.0.0.1", server.Port());
+    ASSERT_TRUE(TickUntil([&] { return connects.size() > before; }));
+  }
+  // Sends `id` with `body` through sendPbf and returns the echoed packet.
+  std::shared_ptr<InputPacket> RoundTrip(int id, const Bytes& body) {
+    const std::size_t before = received.size();
+    EXPECT_TRUE(TcpClient::sendPbf(id, body));
+    if (!TickUntil([&] { return received.size() > before; })) return nullptr;
+    return received.back();
+  }
+};
+
+}  // namespace
+
+TEST_F(TcpClientTest, PacketsQueuedBeforeAConnectAreDroppedByIt) {
+  EXPECT_FALSE(tcp.isConnected());
+  TcpClient::send(1001);
+  tcp.TickClient();  // no transport yet: nothing happens
+  EXPECT_EQ(tcp.PendingCount(), 1u);
+  auto server = StartServer(Echo());
+  tcp.connectWithIP("127.0.0.1", server->Port());
+  EXPECT_EQ(tcp.PendingCount(), 0u);
+  EXPECT_EQ(tcp.ip, "127.0.0.1");
+  EXPECT_EQ(tcp.port, server->Port());
+}
+
+TEST_F(TcpClientTest, PacketQueuedWhileConnectingGoesOutOnceConnectedAndComesBack) {
+  auto options = Echo();
+  options.errorCode = -4;
+  auto server = StartServer(options);
+  engine::LogCapture log;
+  tcp.connectWithIP("127.0.0.1", server->Port());
+  TcpClient::send(1001);
+  ASSERT_TRUE(TickUntil([&] { return !received.empty(); }));
+  ASSERT_EQ(connects, std::vector<std::string>{""});
+  ASSERT_EQ(sent.size(), 1u);
+  const int index = sent[0]->IndexID();
+  EXPECT_TRUE(tcp.isConnected());
+  EXPECT_EQ(received[0]->CommandID(), 1001);
+  EXPECT_EQ(received[0]->IndexID(), index);
+  EXPECT_EQ(received[0]->ErrorCode(), -4);
+  EXPECT_EQ(received[0]->BodyLength(), 0);
+  EXPECT_TRUE(log.Has(engine::LogType::Log,
+                      "[TCP]send packet success\nID1001\tmsgLen = 14\tindex = " + std::to_string(index)));
+  EXPECT_TRUE(log.Has(engine::LogType::Log, "input packet command id : 1001. index:" + std::to_string(index)));
+}
+
+TEST_F(TcpClientTest, EverySubscriberGetsTheSamePacketInSubscriptionOrder) {
+  std::vector<int> reads;
+  tcp.ReceiveTcpHanler.Clear();
+  tcp.ReceiveTcpHanler.Add([&](const std::shared_ptr<InputPacket>& p) { reads.push_back(p->ReadShort()); });
+  tcp.ReceiveTcpHanler.Add([&](const std::shared_ptr<InputPacket>& p) { reads.push_back(p->ReadShort()); });
+  tcp.ParseMessage(Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 0, 9, 0});
+  EXPECT_EQ(reads, (std::vector<int>{7, 9}));
+}
+
+TEST_F(TcpClientTest, EncryptMatchesOpensslForEveryKeySize) {
+  for (const std::string& key : {kKey16, kKey24, kKey32}) {
+    for (std::size_t size : {0u, 1u, 15u, 16u, 17u, 100u}) {
+      SCOPED_TRACE(std::to_string(key.size()) + "-byte key, " + std::to_string(size) + "-byte input");
+      Bytes input(size);
+      for (std::size_t i = 0; i < size; ++i) input[i] = static_cast<std::uint8_t>(i * 7 + 3);
+      auto ours = TcpClient::Encrypt(input, key);
+      ASSERT_TRUE(ours.has_value());
+      EXPECT_EQ(ours->size(), (size / 16 + 1) * 16);
+      EXPECT_EQ(*ours, OpensslEncrypt(input, key));
+    }
+  }
+}
+
+TEST_F(TcpClientTest, EncryptedBodiesArePaddedAndMarkedUntilTheNextConnect) {
+  auto server = StartServer(Echo());
+  Connect(*server);
+  TcpClient::SetEncrypt(true, kKey16);
+  auto empty = RoundTrip(5, {});
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->MarkCode(), 1);
+  EXPECT_EQ(empty->BodyLength(), 16);
+  EXPECT_EQ(empty->Body(), OpensslEncrypt({}, kKey16));
+  Bytes sixteen(16, 0x42);
+  auto full = RoundTrip(6, sixteen);
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->BodyLength(), 32);
+  EXPECT_EQ(full->Body(), OpensslEncrypt(sixteen, kKey16));
+
+  tcp.disConnect();
+  Connect(*server);
+  EXPECT_FALSE(TcpClient::IsEncrypt);
+  EXPECT_EQ(TcpClient::EncryptKey, kKey16);
+  auto clear = RoundTrip(6, sixteen);
+  ASSERT_TRUE(clear);
+  EXPECT_EQ(clear->MarkCode(), 0);
+  EXPECT_EQ(clear->Body(), sixteen);
+}
+
+TEST_F(TcpClientTest, InvalidKeyLengthFailsSendPbfAndQueuesNothing) {
+  engine::LogCapture log;
+  for (const std::string& key : {std::string(), std::string(15, 'k'), std::string(33, 'k')}) {
+    TcpClient::SetEncrypt(true, key);
+    EXPECT_FALSE(TcpClient::sendPbf(1, {1, 2, 3}));
+    EXPECT_FALSE(TcpClient::Encrypt({1}, key).has_value());
+  }
+  EXPECT_EQ(tcp.PendingCount(), 0u);
+  EXPECT_TRUE(log.Contains("the key must be 16, 24 or 32 bytes, not 15"));
+}
+
+TEST_F(TcpClientTest, FrameOverTheLimitBlocksThoseBehindItUntilDisconnect) {
+  auto server = StartServer(Echo());
+  Connect(*server);
+  auto largest = RoundTrip(1, Bytes(65522, 0x11));  // a frame of exactly 65536 bytes
+  ASSERT_TRUE(largest);
+  EXPECT_EQ(largest->BodyLength(), 65522);
+
+  engine::LogCapture log;
+  ASSERT_TRUE(TcpClient::sendPbf(2, Bytes(65523, 0x22)));
+  TcpClient::send(3);
+  const std::size_t sentBefore = sent.size();
+  for (int frame = 0; frame < 3; ++frame) tcp.TickClient();
+  EXPECT_EQ(tcp.PendingCount(), 2u);
+  EXPECT_EQ(sent.size(), sentBefore);
+  EXPECT_EQ(log.Count("Client.Send: message too big: 65537. Limit: 65536"), 3);
+  EXPECT_TRUE(tcp.isConnected());
+  tcp.disConnect();
+  EXPECT_EQ(tcp.PendingCount(), 0u);
+  EXPECT_EQ(tcp.Transport(), nullptr);
+}
+
+TEST_F(TcpClientTest, PacketWithoutFrameIsDroppedAndDoesNotBlockTheQueue) {
+  auto server = StartServer(Echo());
+  Connect(*server);
+  engine::LogCapture log;
+  TcpClient::send(0);
+  TcpClient::send(1001);
+  ASSERT_TRUE(TickUntil([&] { return !received.empty(); }));
+  EXPECT_EQ(received[0]->CommandID(), 1001);
+  EXPECT_EQ(tcp.PendingCount(), 0u);
+  EXPECT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(log.Contains("[TCP]drop packet without frame: command id 0")) << log.All();
+}
+
+TEST_F(TcpClientTest, PayloadShorterThanTheHeadIsDroppedAndLaterFramesArrive) {
+  auto options = Echo();
+  options.sendLength = 5;
+  auto server = StartServer(options);
+  engine::LogCapture log;
+  Connect(*server);
+  TcpClient::send(1001);
+  ASSERT_TRUE(TickUntil([&] { return !received.empty(); }));
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0]->CommandID(), 1001);
+  EXPECT_TRUE(log.Has(engine::LogType::Warning, "[TCP]drop packet shorter than the head: 5 bytes")) << log.All();
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(TcpClientTest, WithoutReceiveHandlerDataIsDroppedSilentlyButEventsArrive) {
+  tcp.ReceiveTcpHanler.Clear();
+  auto options = Echo();
+  options.closeAfter = 1;
+  auto server = StartServer(options);
+  engine::LogCapture log;
+  Connect(*server);
+  TcpClient::send(1001);
+  ASSERT_TRUE(TickUntil([&] { return !errors.empty(); }));  // Data comes before Disconnected
+  EXPECT_EQ(connects.size(), 1u);
+  EXPECT_EQ(errors, std::vector<std::string>{"Disconnect"});
+  EXPECT_FALSE(log.Contains("input packet command id"));
+  EXPECT_FALSE(tcp.isConnected());
+}
+
+TEST_F(TcpClientTest, HandlerExceptionEndsTheTickAndTheRestArrivesNextTick) {
+  auto options = Echo();
+  options.burst = 3;
+  auto server = StartServer(options);
+  Connect(*server);
+  bool thrown = false;
+  tcp.ReceiveTcpHanler.Add([&](const std::shared_ptr<InputPacket>&) {
+    if (!thrown) {
+      thrown = true;
+      throw std::runtime_error("script error");
+    }
+  });
+  TcpClient::send(1001);
+  const int index = OutputPacket::s_indexid;
+  ASSERT_TRUE(TickUntil([&] { return !sent.empty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return tcp.Transport()->ReceiveQueueCount() == 3; }));
+  EXPECT_THROW(tcp.TickClient(), std::runtime_error);
+  EXPECT_EQ(received.size(), 1u);
+  tcp.TickClient();
+  ASSERT_EQ(received.size(), 3u);
+  for (const auto& p : received) EXPECT_EQ(p->IndexID(), index);
+}
+
+TEST_F(TcpClientTest, NegativeLengthFromTheServerGivesExactlyOneDisconnect) {
+  auto options = Echo();
+  options.sendLength = -1;
+  auto server = StartServer(options);
+  tcp.connectWithIP("127.0.0.1", server->Port());
+  ASSERT_TRUE(TickUntil([&] { return !errors.empty(); }));
+  ASSERT_TRUE(WaitUntil([] { return Common::ActiveWorkerThreads() == 0; }));
+  tcp.TickClient();
+  EXPECT_EQ(errors, std::vector<std::string>{"Disconnect"});
+  EXPECT_EQ(connects.size(), 1u);
+  EXPECT_TRUE(received.empty());
+  EXPECT_FALSE(tcp.isConnected());
+}
+
+TEST_F(TcpClientTest, RefusedConnectGivesOneDisconnectAndNoConnect) {
+  tcp.connectWithIP("127.0.0.1", ClosedPort());
+  ASSERT_TRUE(TickUntil([&] { return !errors.empty(); }));
+  ASSERT_TRUE(WaitUntil([] { return Common::ActiveWorkerThreads() == 0; }));
+  tcp.TickClient();
+  EXPECT_EQ(errors, std::vector<std::string>{"Disconnect"});
+  EXPECT_TRUE(connects.empty());
+}
+
+TEST_F(TcpClientTest, SoakEchoesEveryFrameInOrder) {
+  auto server = StartServer(Echo());
+  Connect(*server);
+  const LogLevel level = Logger::GetLevel();
+  Logger::SetLevel(LogLevel::WarningLevel);  // two information lines per frame otherwise
+  constexpr int kWindow = 2000;  // frames in flight
+  int queued = 0;
+  int checked = 0;
+  std::vector<int> indexes(kSoakFrames);
+  bool inOrder = true;
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  while (inOrder && checked < kSoakFrames && std::chrono::steady_clock::now() < deadline) {
+    for (; queued < kSoakFrames && queued - checked < kWindow; ++queued) {
+      Bytes body(8);
+      for (int b = 0; b < 4; ++b) body[b] = static_cast<std::uint8_t>(queued >> (8 * b));
+      ASSERT_TRUE(TcpClient::sendPbf(1 + queued % 60000, body));
+      indexes[queued] = OutputPacket::s_indexid;
+    }
+    tcp.TickClient();
+    for (const auto& p : received) {
+      if (checked >= queued) {
+        inOrder = false;  // more answers than requests
+        break;
+      }
+      const Bytes& body = p->Body();
+      inOrder = inOrder && p->IndexID() == indexes[checked] && p->CommandID() == 1 + checked % 60000 &&
+                body.size() == 8 && body[0] == static_cast<std::uint8_t>(checked) &&
+                body[1] == static_cast<std::uint8_t>(checked >> 8) && body[2] == static_cast<std::uint8_t>(checked >> 16);
+      ++checked;
+    }
+    received.clear();
+  }
+  Logger::SetLevel(level);
+  EXPECT_TRUE(inOrder) << "frame " << checked;
+  EXPECT_EQ(checked, kSoakFrames);
+  EXPECT_TRUE(errors.empty());
+}
