@@ -19,11 +19,7 @@ using Brennic::TCP::TcpClient;
 
 namespace {
 
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr int kSoakFrames = 20000;
-#else
 constexpr int kSoakFrames = 100000;
-#endif
 
 const std::string kKey16 = "0123456789abcdef";
 const std::string kKey24 = "0123456789abcdefGHIJKLMN";
@@ -178,7 +174,8 @@ TEST_F(TcpClientTest, EncryptedBodiesArePaddedAndMarkedUntilTheNextConnect) {
   EXPECT_EQ(full->Body(), OpensslEncrypt(sixteen, kKey16));
 
   tcp.disConnect();
-  Connect(*server);
+  tcp.connectWithName("localhost", server->Port());
+  ASSERT_TRUE(TickUntil([&] { return connects.size() == 2; }));
   EXPECT_FALSE(TcpClient::IsEncrypt);
   EXPECT_EQ(TcpClient::EncryptKey, kKey16);
   auto clear = RoundTrip(6, sixteen);

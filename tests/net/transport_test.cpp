@@ -27,26 +27,29 @@ bool WorkersDone() {
   return WaitUntil([] { return Common::ActiveWorkerThreads() == 0; });
 }
 
-// A listener whose accept queue is full, so that a further connect hangs until it is aborted.
+// A listener that never accepts. With `full`, its accept queue is taken by a filler connection,
+// so that a further connect hangs until it is aborted; otherwise connects complete but nobody
+// ever reads what they send.
 struct HangingListener {
   int listenFd = -1;
   int filler = -1;
   int port = 0;
-  HangingListener() {
+  explicit HangingListener(bool full) {
     listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(listenFd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    ::listen(listenFd, 0);
+    ::listen(listenFd, full ? 0 : 4);
     socklen_t len = sizeof(a);
     ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&a), &len);
     port = ntohs(a.sin_port);
+    if (!full) return;
     filler = ::socket(AF_INET, SOCK_STREAM, 0);
     ::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof(a));
   }
   ~HangingListener() {
-    ::close(filler);
+    if (filler >= 0) ::close(filler);
     ::close(listenFd);
   }
 };
@@ -183,7 +186,7 @@ TEST(Transport, SecondConnectWhileConnectingOrConnectedDoesNothing) {
 }
 
 TEST(Transport, DisconnectDuringAConnectAttemptStopsIt) {
-  HangingListener listener;
+  HangingListener listener(true);
   Client client;
   client.Connect("127.0.0.1", listener.port);
   ASSERT_TRUE(client.Connecting());
@@ -196,6 +199,22 @@ TEST(Transport, DisconnectDuringAConnectAttemptStopsIt) {
   ev.Drain(client);
   EXPECT_EQ(ev.Count(EventType::Connected), 0);
   EXPECT_LE(ev.Count(EventType::Disconnected), 1);
+}
+
+TEST(Transport, PeerThatStopsReadingEndsTheConnectionAfterTheSendTimeout) {
+  HangingListener listener(false);
+  Client client;
+  client.SendTimeout = 200;
+  client.Connect("127.0.0.1", listener.port);
+  Events ev;
+  ASSERT_TRUE(ev.WaitFor(client, EventType::Connected));
+  engine::LogCapture log;
+  // Far more than the socket buffers of both ends hold.
+  for (int i = 0; i < 400; ++i) ASSERT_TRUE(client.Send(Frame(1, Bytes(65536 - 14, 1))));
+  ASSERT_TRUE(ev.WaitFor(client, EventType::Disconnected, 1, 20s));
+  EXPECT_TRUE(log.Has(engine::LogType::Log, "Send: stream.Write exception: send timed out")) << log.All();
+  EXPECT_FALSE(client.Connected());
+  EXPECT_TRUE(WorkersDone());
 }
 
 TEST(Transport, ServerCloseComesAfterEveryFrameSentBeforeIt) {
