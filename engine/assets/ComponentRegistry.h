@@ -7,7 +7,8 @@
 //       .Property("label", &Spinner::label, &Spinner::set_label);
 //
 // Field values in files: numbers, booleans and strings as themselves; Vector2/3 and Color as arrays
-// ([x, y], [x, y, z], [r, g, b, a]); Rect as [x, y, w, h]; enumerations as integers; lists as arrays;
+// ([x, y], [x, y, z], [r, g, b, a]); Vector4 as [x, y, z, w]; Rect as [x, y, w, h]; curves as arrays
+// of keys [time, value, inTangent, outTangent]; enumerations as integers; lists as arrays;
 // references as {"ref": "Child/Path"} (from the file's root; "" is the root itself) with an optional
 // "component": "TypeName", or {"id": instanceId} for an object outside the file.
 #pragma once
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/AnimationCurve.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 
@@ -126,6 +128,31 @@ struct FieldCodec<Rect> {
     return {f[0], f[1], f[2], f[3]};
   }
   static Json Write(const Rect& v, RefWriter&) { return Json::array({v.x, v.y, v.width, v.height}); }
+};
+template <>
+struct FieldCodec<Vector4> {
+  static Vector4 Read(const Json& j, RefResolver&) {
+    auto f = detail::Floats(j, 4, 4);
+    return {f[0], f[1], f[2], f[3]};
+  }
+  static Json Write(const Vector4& v, RefWriter&) { return Json::array({v.x, v.y, v.z, v.w}); }
+};
+template <>
+struct FieldCodec<AnimationCurve> {
+  static AnimationCurve Read(const Json& j, RefResolver&) {
+    if (!j.is_array()) throw FieldError("expected an array of keys");
+    std::vector<Keyframe> keys;
+    for (auto& k : j) {
+      auto f = detail::Floats(k, 2, 4);
+      keys.push_back({f[0], f[1], f.size() > 2 ? f[2] : 0.0f, f.size() > 3 ? f[3] : 0.0f});
+    }
+    return AnimationCurve(std::move(keys));
+  }
+  static Json Write(const AnimationCurve& c, RefWriter&) {
+    Json a = Json::array();
+    for (auto& k : c.keys()) a.push_back(Json::array({k.time, k.value, k.inTangent, k.outTangent}));
+    return a;
+  }
 };
 template <class T>
 struct FieldCodec<std::vector<T>> {

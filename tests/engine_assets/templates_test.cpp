@@ -163,3 +163,29 @@ TEST_F(Templates, SceneFilesLoadWithReferencesAcrossRoots) {
 }
 
 }  // namespace
+
+namespace {
+
+class NoRefs final : public RefResolver, public RefWriter {
+ public:
+  GameObject* Resolve(const Json&) override { return nullptr; }
+  Json Write(GameObject*) override { return nullptr; }
+};
+
+TEST(FieldCodecs, FourVectorsAndCurvesReadAndWriteBack) {
+  NoRefs r;
+  Vector4 v = FieldCodec<Vector4>::Read(Json::parse("[1, 2, 3, 4]"), r);
+  EXPECT_EQ(v, Vector4(1, 2, 3, 4));
+  EXPECT_EQ(FieldCodec<Vector4>::Write(v, r), Json::parse("[1.0, 2.0, 3.0, 4.0]"));
+  EXPECT_THROW(FieldCodec<Vector4>::Read(Json::parse("[1, 2, 3]"), r), FieldError);
+
+  // Tangents may be left out (0); keys are sorted by time.
+  AnimationCurve c = FieldCodec<AnimationCurve>::Read(Json::parse("[[1, 1, 1, 0], [0, 0]]"), r);
+  ASSERT_EQ(c.length(), 2);
+  EXPECT_EQ(c.keys()[0], (Keyframe{0, 0, 0, 0}));
+  EXPECT_EQ(FieldCodec<AnimationCurve>::Read(FieldCodec<AnimationCurve>::Write(c, r), r), c);
+  EXPECT_THROW(FieldCodec<AnimationCurve>::Read(Json::parse("[[1]]"), r), FieldError);
+  EXPECT_THROW(FieldCodec<AnimationCurve>::Read(Json::parse("{}"), r), FieldError);
+}
+
+}  // namespace
