@@ -51,6 +51,8 @@ class Application {
 
   static int targetFrameRate() { return targetFrameRate_; }
   static void set_targetFrameRate(int fps) { targetFrameRate_ = fps; }
+  // The player's --fps: when positive it wins over targetFrameRate for the frame pacing.
+  static inline int frameRateOverride = 0;
   static int sleepTimeout() { return sleepTimeout_; }  // -1: never sleep
   static void set_sleepTimeout(int t) { sleepTimeout_ = t; }
   static bool runInBackground;

@@ -48,7 +48,7 @@ void Player::RunFrame() {
   Tasks::Run(WaitPhase::EndOfFrame);
   World::ProcessDestroys();
   World::Compact();
-  int fps = Application::targetFrameRate();
+  int fps = Application::frameRateOverride > 0 ? Application::frameRateOverride : Application::targetFrameRate();
   if (!manual && fps > 0) {
     auto next = frameStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                  std::chrono::duration<double>(1.0 / fps));

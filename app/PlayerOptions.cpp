@@ -1,0 +1,109 @@
+#include "app/PlayerOptions.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#ifndef PC_PACKAGE_DIR
+#define PC_PACKAGE_DIR "package"
+#endif
+
+const char* PlayerUsage() {
+  return "usage: pokerclient [--app DIR] [--data DIR] [--content DIR] [--seconds S | --frames N] [--fps N]\n"
+         "                  [--step S] [--auto-dialog confirm|cancel] [--log-level debug|info|warning|error|none]\n"
+         "                  [--dump-ui]\n";
+}
+
+bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& error) {
+  out.appDir = PC_PACKAGE_DIR;
+  auto value = [&](int& i, const char* name, std::string& v) {
+    if (i + 1 >= argc) {
+      error = std::string(name) + " needs a value";
+      return false;
+    }
+    v = argv[++i];
+    return true;
+  };
+  bool sawSeconds = false, sawFrames = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i], v;
+    if (a == "--help" || a == "-h") {
+      out.help = true;
+    } else if (a == "--app") {
+      if (!value(i, "--app", out.appDir)) return false;
+    } else if (a == "--data") {
+      if (!value(i, "--data", out.dataDir)) return false;
+    } else if (a == "--content") {
+      if (!value(i, "--content", out.contentDir)) return false;
+    } else if (a == "--seconds" || a == "--step") {
+      if (!value(i, a.c_str(), v)) return false;
+      char* end = nullptr;
+      double d = std::strtod(v.c_str(), &end);
+      if (v.empty() || *end || !std::isfinite(d) || d <= 0) {
+        error = a + " needs a positive number, not '" + v + "'";
+        return false;
+      }
+      if (a == "--seconds") {
+        out.seconds = d;
+        sawSeconds = true;
+      } else {
+        out.step = d;
+      }
+    } else if (a == "--frames" || a == "--fps") {
+      if (!value(i, a.c_str(), v)) return false;
+      int n = 0;
+      auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+      if (r.ec != std::errc() || r.ptr != v.data() + v.size() || n <= 0) {
+        error = a + " needs a positive whole number, not '" + v + "'";
+        return false;
+      }
+      if (a == "--frames") {
+        out.frames = n;
+        sawFrames = true;
+      } else {
+        out.fps = n;
+      }
+    } else if (a == "--auto-dialog") {
+      if (!value(i, "--auto-dialog", v)) return false;
+      if (v == "confirm")
+        out.autoDialog = TipsManager::AutoAnswer::Confirm;
+      else if (v == "cancel")
+        out.autoDialog = TipsManager::AutoAnswer::Cancel;
+      else {
+        error = "--auto-dialog takes confirm or cancel, not '" + v + "'";
+        return false;
+      }
+    } else if (a == "--log-level") {
+      if (!value(i, "--log-level", v)) return false;
+      if (v == "debug") {
+        out.consoleLevel = engine::LogType::Log;
+        out.loggerLevel = LogLevel::DebugLevel;
+      } else if (v == "info") {
+        out.consoleLevel = engine::LogType::Log;
+        out.loggerLevel = LogLevel::InformationLevel;
+      } else if (v == "warning") {
+        out.consoleLevel = engine::LogType::Warning;
+        out.loggerLevel = LogLevel::WarningLevel;
+      } else if (v == "error") {
+        out.consoleLevel = engine::LogType::Error;
+        out.loggerLevel = LogLevel::ErrorLevel;
+      } else if (v == "none") {
+        out.consoleLevel = static_cast<engine::LogType>(3);
+        out.loggerLevel = LogLevel::None;
+      } else {
+        error = "--log-level takes debug, info, warning, error or none, not '" + v + "'";
+        return false;
+      }
+    } else if (a == "--dump-ui") {
+      out.dumpUi = true;
+    } else {
+      error = "unknown option '" + a + "' (see --help)";
+      return false;
+    }
+  }
+  if (sawSeconds && sawFrames) {
+    error = "--seconds and --frames exclude each other";
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,26 @@
+// The desktop player's command line.
+#pragma once
+#include <string>
+
+#include "client/host/Logger.h"
+#include "client/ui/TipsManager.h"
+#include "engine/core/Log.h"
+
+struct PlayerOptions {
+  std::string appDir;      // --app (default: the package/ folder of the build)
+  std::string dataDir;     // --data (default: the XDG data folder)
+  std::string contentDir;  // --content: development content folder
+  double seconds = 0;      // --seconds: quit after this long (0: run until the app quits)
+  int frames = 0;          // --frames: quit after this many frames
+  int fps = 0;             // --fps: frame rate (0: the app's own)
+  double step = 0;         // --step: fast-forward; each frame advances the clock this many seconds, no waiting
+  TipsManager::AutoAnswer autoDialog = TipsManager::AutoAnswer::None;  // --auto-dialog
+  engine::LogType consoleLevel = engine::LogType::Log;                  // --log-level
+  LogLevel loggerLevel = LogLevel::DebugLevel;
+  bool dumpUi = false;  // --dump-ui
+  bool help = false;
+};
+
+// False with a one-line error for an unknown option or a bad value.
+bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& error);
+const char* PlayerUsage();

@@ -1,0 +1,136 @@
+// pokerclient: the desktop player. It sets up the engine from the app package and the player's
+// options, loads the first scene and runs frames until the app quits or the given time is up.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/PlayerOptions.h"
+#include "client/host/BuildSettings.h"
+#include "client/host/HostSetup.h"
+#include "client/host/Logger.h"
+#include "client/host/PokerClient.h"
+#include "client/ui/TipsManager.h"
+#include "engine/assets/Resources.h"
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/core/Player.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+volatile std::sig_atomic_t g_signal = 0;
+void OnSignal(int sig) { g_signal = sig; }
+
+std::string XdgDir(const char* var, const char* fallback, const std::string& product) {
+  if (const char* v = std::getenv(var); v && *v) return std::string(v) + "/" + product;
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "/tmp") + "/" + fallback + "/" + product;
+}
+
+std::string SystemLanguage() {
+  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (v && std::string(v).size() >= 2 && std::string(v) != "C" && std::string(v) != "POSIX")
+      return std::string(v).substr(0, 2);
+  }
+  return "en";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PlayerOptions opt;
+  std::string error;
+  if (!ParsePlayerOptions(argc, argv, opt, error)) {
+    std::fprintf(stderr, "pokerclient: %s\n", error.c_str());
+    return 2;
+  }
+  if (opt.help) {
+    std::fputs(PlayerUsage(), stdout);
+    return 0;
+  }
+
+  std::error_code ec;
+  if (!fs::is_directory(opt.appDir, ec) || !fs::is_regular_file(fs::path(opt.appDir) / "player.json", ec)) {
+    std::fprintf(stderr, "pokerclient: no app package at %s (player.json missing)\n", opt.appDir.c_str());
+    return 2;
+  }
+  BuildSettings& settings = BuildSettings::Current();
+  if (!settings.Load(opt.appDir, &error)) {
+    std::fprintf(stderr, "pokerclient: %s\n", error.c_str());
+    return 2;
+  }
+
+  engine::ApplicationConfig cfg;
+  cfg.productName = settings.raw.value("productName", std::string("pokerclient"));
+  cfg.version = settings.raw.value("version", std::string("1.0.0"));
+  cfg.identifier = settings.raw.value("identifier", std::string("local.pokerclient"));
+  cfg.companyName = settings.raw.value("companyName", std::string());
+  std::string platform = settings.raw.value("platform", std::string("Android"));
+  if (platform == "Android")
+    cfg.platform = engine::RuntimePlatform::Android;
+  else if (platform == "WindowsDesktop")
+    cfg.platform = engine::RuntimePlatform::WindowsPlayer;
+  else if (platform == "Other")
+    cfg.platform = engine::RuntimePlatform::LinuxPlayer;
+  else {
+    std::fprintf(stderr, "pokerclient: player.json: unknown platform '%s' (Android, WindowsDesktop, Other)\n",
+                 platform.c_str());
+    return 2;
+  }
+  cfg.dataPath = fs::absolute(opt.appDir).lexically_normal().string();
+  cfg.streamingAssetsPath = cfg.dataPath + "/StreamingAssets";
+  cfg.persistentDataPath = opt.dataDir.empty() ? XdgDir("XDG_DATA_HOME", ".local/share", cfg.productName) : opt.dataDir;
+  cfg.temporaryCachePath =
+      opt.dataDir.empty() ? XdgDir("XDG_CACHE_HOME", ".cache", cfg.productName) : opt.dataDir + "/cache";
+  cfg.systemLanguage = SystemLanguage();
+  cfg.isDebugBuild = settings.debugMode;
+  fs::create_directories(cfg.persistentDataPath, ec);
+  if (ec) {
+    std::fprintf(stderr, "pokerclient: cannot create the data folder %s: %s\n", cfg.persistentDataPath.c_str(),
+                 ec.message().c_str());
+    return 2;
+  }
+  fs::create_directories(cfg.temporaryCachePath, ec);
+  engine::Application::Configure(cfg);
+
+  engine::Log::SetConsoleLevel(opt.consoleLevel);
+  Logger::SetLevel(opt.loggerLevel);
+  TipsManager::autoAnswer = opt.autoDialog;
+  settings.Apply();
+
+  engine::Prefs::Load(cfg.persistentDataPath + "/prefs.json");
+  engine::Resources::SetRoot(cfg.dataPath + "/Resources");
+  engine::InstallSceneFiles(cfg.dataPath + "/Scenes");
+  RegisterHostComponents();
+
+  std::string first = settings.raw.value("firstScene", std::string("Splash"));
+  if (!engine::SceneManager::LoadScene(first)) {
+    std::fprintf(stderr, "pokerclient: the first scene '%s' could not be loaded\n", first.c_str());
+    return 2;
+  }
+
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  std::signal(SIGUSR1, OnSignal);
+  std::signal(SIGUSR2, OnSignal);
+  engine::Player::platformEvents.Add([] {
+    int sig = g_signal;
+    g_signal = 0;
+    if (sig == SIGINT || sig == SIGTERM) engine::Application::Quit();
+    if (sig == SIGUSR1) engine::Player::SetPaused(true);   // headless stand-in for going to the background
+    if (sig == SIGUSR2) engine::Player::SetPaused(false);  // and for coming back
+  });
+
+  engine::Application::frameRateOverride = opt.fps;
+  if (opt.step > 0) engine::Time::UseManualClock(opt.step);  // fast-forward: simulated time, no waiting
+  engine::Player::Run(opt.frames, opt.seconds);
+  engine::Player::Shutdown();
+  return HostHitFatalError() ? 3 : engine::Application::exitCode();
+}

@@ -1,0 +1,17 @@
+#include "client/host/AppConst.h"
+
+#include "client/host/PokerConst.h"
+#include "engine/core/Application.h"
+
+namespace Orrinet {
+std::string AppConst::FrameworkRoot() { return engine::Application::dataPath() + "/Orrinet"; }
+}  // namespace Orrinet
+
+std::string LocalHotfix::HotUpdateInfoUrl() {
+  return HotUpdateURLProtocol + "://" + HotUpdateURLHost + "/" + HotUpdateURLPath + "/" + PokerConst::HotUpdateInfoFile;
+}
+
+std::string LocalHotfix::HotUpdateUrl() {
+  return HotUpdateURLProtocol + "://" + HotUpdateURLHost + "/" + HotUpdateURLPath + "/" + ProjectName + "/Bundles/" +
+         AppName + "/";
+}

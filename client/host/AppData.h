@@ -1,0 +1,29 @@
+// The build's channel record, read once from the built-in text asset "Data/Channel".
+#pragma once
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+struct LocalChannelData {
+  std::string ChannelID;
+  std::string Version;
+  std::string Branch;
+  int Svn = 0;
+  float LuaVersion = 0;
+  int LuaSvnVersion = 0;
+  int ModuleCtl = 0;
+  std::string AppName;
+};
+
+class AppData {
+ public:
+  // Loads on first read; none (after the fatal-error exit) when the record is missing or invalid.
+  static LocalChannelData* ChannelData();
+  static void SetChannelData(std::unique_ptr<LocalChannelData> data) { channel_ = std::move(data); }
+  // Parses the record's text; throws std::runtime_error with the reason.
+  static LocalChannelData Parse(const std::string& text);
+
+ private:
+  static inline std::unique_ptr<LocalChannelData> channel_;
+};

@@ -1,0 +1,40 @@
+// The build's settings, read once from the app package's player.json: the debug and local hot-fix
+// switches, addresses, and the outside services' account values (forms only; no real accounts).
+#pragma once
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+struct ServiceSettings {
+  std::string talkingDataAppId;    // 32 upper-case hexadecimal digits
+  std::string talkingDataChannel;  // a short channel label
+  std::string buglyAppId;          // 10 lower-case hexadecimal characters
+  std::string oneSignalAppId;      // UUID 8-4-4-4-12
+  std::string amplitudeApiKey;     // 32 lower-case hexadecimal digits
+  std::string adjustAppToken;      // 12 lower-case letters and digits
+  // The attribution app secret: a small secret id and four 32-bit integers. Never logged.
+  long long adjustSecretId = 0;
+  long long adjustSecretInfo[4] = {0, 0, 0, 0};
+};
+
+struct BuildSettings {
+  bool debugMode = false;
+  bool localHotfix = false;
+  std::string localHotfixProtocol = "http";
+  std::string localHotfixHost = "127.0.0.1:8080";
+  std::string localHotfixPath = "hotupdate";
+  std::string localHotfixProjectName = "PokerClient";
+  std::string updateHost = "update.example.com";
+  std::string cdnHotUpdateUrl = "https://cdn.example.com/game_config/br_hot_update_url";
+  std::string webUrl = "http://127.0.0.1:8080/";
+  int androidApiLevel = 0;  // the device API level the desktop native side reports
+  ServiceSettings services;
+  nlohmann::json raw = nlohmann::json::object();
+
+  // Reads <dir>/player.json; missing members keep their defaults. False (error set) when the file
+  // is unreadable or not a JSON object.
+  bool Load(const std::string& appDir, std::string* error);
+  static BuildSettings& Current();
+  // Fills the shell's static settings (AppConst, LocalHotfix, PokerConst defaults) from these.
+  void Apply() const;
+};

@@ -1,0 +1,77 @@
+// The host: the one long-lived component of the "Game" scene. It configures the engine, starts the
+// outside services, owns the application state machine and the registry of game modules, tells the
+// scripts about pause and resume, broadcasts progress texts and shows the fatal quit dialog.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "client/host/IGameModule.h"
+#include "client/host/KelvoraDelegates.h"
+#include "client/host/KelvoraFSM.h"
+#include "engine/core/Component.h"
+
+class PokerClient final : public engine::Behaviour, public Brennic::IGameModuleManager {
+ public:
+  PokerClient();
+  ~PokerClient() override;
+  std::string TypeName() const override { return "PokerClient"; }
+
+  static PokerClient* Instance() { return _instance.get(); }
+
+  void Initialize();
+  void ChangeState(uint32_t state);
+
+  bool AddModule(std::unique_ptr<Brennic::IGameModule> module) override;
+  void RemoveModule(const std::string& name) override;
+  void RemoveAllModules() override;
+  Brennic::IGameModule* FindModule(const std::string& name) const override;
+  template <class T>
+  T* FindModule(const std::string& name) const {
+    return dynamic_cast<T*>(FindModule(name));
+  }
+  bool HasModule(const std::string& name) const override { return FindModule(name) != nullptr; }
+  int ModuleCount() const override { return static_cast<int>(modules_.size()); }
+  // Registered modules in the order they were added.
+  std::vector<Brennic::IGameModule*> Modules() const;
+
+  void ApplicationStateChange(bool isPause);
+
+  static void UpdateProgress(const std::string& info, float progress);
+  static void UpdateProgress(const std::string& info, float progress, bool isDownload, const std::string& sizeStr,
+                             const std::string& speedStr);
+  static void UpdateProgress(float progress, bool isDownload, const std::string& sizeStr, const std::string& speedStr);
+  static void AbortErrorHandler(const std::string& tipsStr);
+  static void QuitApplication();
+
+  Brennic::KelvoraFSMStateMachine* FSM() { return fsm_.get(); }
+  bool mIsPause = true;
+  float mPauseTime = -1;
+  static inline KelvoraDelegates::UpdateProgressDelegate updateProgress;
+  static inline std::string lastInfo;
+  // Set once the fatal quit dialog has been asked for (the player then exits non-zero).
+  static inline bool fatalErrorShown = false;
+
+  // The native side's answers used at creation (the device's API level and the Android 8
+  // workaround); the desktop defaults come from the build settings.
+  static inline std::function<int()> apiLevel;
+  static inline std::function<bool()> fixAndroidOCrash;
+  // Builds the three application states; the host's own states unless replaced.
+  static inline std::function<void(Brennic::KelvoraFSMStateMachine&)> buildStates;
+
+  // engine lifecycle
+  void Awake() override;
+  void Update() override;
+  void OnApplicationPause(bool paused) override { ApplicationStateChange(paused); }
+  void OnDestroy() override;
+
+  static void RegisterType();
+
+ private:
+  void StartOutsideServices();
+  static inline engine::Ref<PokerClient> _instance;
+  std::unique_ptr<Brennic::KelvoraFSMStateMachine> fsm_;
+  std::vector<std::pair<std::string, std::unique_ptr<Brennic::IGameModule>>> modules_;
+};

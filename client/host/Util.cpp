@@ -1,0 +1,84 @@
+#include "client/host/Util.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "client/host/AppConst.h"
+#include "client/host/AppData.h"
+#include "client/host/Logger.h"
+#include "client/host/PersistentDataMgr.h"
+#include "client/host/PokerConst.h"
+#include "engine/assets/Resources.h"
+#include "engine/core/Application.h"
+#include "engine/core/GameObject.h"
+
+namespace Orrinet {
+
+namespace {
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+}  // namespace
+
+std::string Util::DataPath() {
+  if (engine::Application::platform() == engine::RuntimePlatform::WindowsPlayer) {
+    // A Windows desktop build keeps its data in a machine-wide folder named after the product; here
+    // that folder sits under the player's data folder.
+    return engine::Application::persistentDataPath() + "/ProgramData/" + engine::Application::productName() + "/";
+  }
+  return engine::Application::persistentDataPath() + "/" + Lower(AppConst::AppName) + "/";
+}
+
+std::string Util::BundleDirectory() { return engine::Application::persistentDataPath() + "/Bundles/"; }
+
+std::string Util::AppContentPath(bool isCommon) {
+  const std::string& root = engine::Application::streamingAssetsPath();
+  if (isCommon) return root + "/";
+  return root + "/" + KelvoraAppUtil::osDir + "/";
+}
+
+std::string Util::TempCachePath() {
+  return engine::Application::temporaryCachePath() + "/" + Lower(AppConst::AppName) + "/";
+}
+
+std::string Util::CacheFilePath() {
+  static std::string path = TempCachePath() + "CacheFile/";
+  return path;
+}
+
+std::string Util::HotUpdateInfoUrl() {
+  std::string url;
+  if (LocalHotfix::isLocalHotfix) {
+    url = LocalHotfix::HotUpdateInfoUrl();
+  } else {
+    std::string protocol = PokerConst::HotUpdateURLProtocol;
+    std::string host = PokerConst::HotUpdateURLHost;
+    std::string path = PokerConst::HotUpdateURLPath;
+    int count = PersistentDataMgr::GetInt(PokerConst::HotUpdateURLValidCount, 0);
+    if (count > 0 && PersistentDataMgr::HasKey(PokerConst::HotUpdateURLProtocolKey)) {
+      protocol = PersistentDataMgr::GetString(PokerConst::HotUpdateURLProtocolKey, protocol);
+      host = PersistentDataMgr::GetString(PokerConst::HotUpdateURLHostKey, host);
+      path = PersistentDataMgr::GetString(PokerConst::HotUpdateURLPathKey, path);
+      PersistentDataMgr::SetInt(PokerConst::HotUpdateURLValidCount, count - 1);
+    }
+    LocalChannelData* ch = AppData::ChannelData();
+    std::string query = "channel=" + (ch ? ch->ChannelID : std::string());
+    if (ch && !ch->Branch.empty()) query += "_" + ch->Branch;
+    url = protocol + "://" + host + "/" + path + "?" + query;
+  }
+  Logger::Log("hotUpdateInfoUrl = " + url);
+  return url;
+}
+
+void Util::ClearChild(engine::Transform* transform) {
+  if (!transform) return;
+  for (int i = transform->childCount() - 1; i >= 0; --i) engine::Destroy(transform->GetChild(i)->gameObject());
+}
+
+void Util::ClearMemory() {
+  engine::Resources::UnloadUnusedAssets();
+  if (scriptFullCollect) scriptFullCollect();
+}
+
+}  // namespace Orrinet

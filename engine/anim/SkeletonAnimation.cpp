@@ -1,0 +1,153 @@
+#include "engine/anim/SkeletonAnimation.h"
+
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+
+template <>
+struct FieldCodec<std::map<std::string, float>> {
+  static std::map<std::string, float> Read(const Json& j, RefResolver&) {
+    if (!j.is_object()) throw FieldError("expected an object of name: seconds");
+    std::map<std::string, float> out;
+    for (auto& [k, v] : j.items()) {
+      if (!v.is_number() || v.get<double>() < 0) throw FieldError("duration of '" + k + "' is not a number >= 0");
+      out[k] = v.get<float>();
+    }
+    return out;
+  }
+  static Json Write(const std::map<std::string, float>& m, RefWriter&) {
+    Json o = Json::object();
+    for (auto& [k, v] : m) o[k] = v;
+    return o;
+  }
+};
+
+namespace anim {
+
+AnimationState::Track& AnimationState::TrackAt(int index) {
+  if (index < 0) index = 0;
+  if (static_cast<size_t>(index) >= tracks_.size()) tracks_.resize(static_cast<size_t>(index) + 1);
+  return tracks_[static_cast<size_t>(index)];
+}
+
+std::shared_ptr<TrackEntry> AnimationState::Make(int track, const std::string& name, bool loop) {
+  float end = 0;
+  if (!name.empty()) {
+    if (!animations_ || !animations_->count(name)) {
+      Log::Error("Animation not found: " + name);
+      return nullptr;
+    }
+    end = animations_->at(name);
+  }
+  auto e = std::make_shared<TrackEntry>();
+  e->trackIndex = track;
+  e->animationName = name;
+  e->loop = loop;
+  e->animationEnd = end;
+  return e;
+}
+
+std::shared_ptr<TrackEntry> AnimationState::SetAnimation(int track, const std::string& name, bool loop) {
+  auto e = Make(track, name, loop);
+  if (!e) return nullptr;
+  Track& t = TrackAt(track);
+  t.queue.clear();
+  t.current = e;
+  e->started = true;
+  Start.Invoke(e);
+  return e;
+}
+
+std::shared_ptr<TrackEntry> AnimationState::AddAnimation(int track, const std::string& name, bool loop, float delay) {
+  auto e = Make(track, name, loop);
+  if (!e) return nullptr;
+  e->delay = delay;
+  Track& t = TrackAt(track);
+  if (!t.current && t.queue.empty() && delay <= 0) {
+    t.current = e;
+    e->started = true;
+    Start.Invoke(e);
+  } else {
+    t.queue.push_back(e);
+  }
+  return e;
+}
+
+std::shared_ptr<TrackEntry> AnimationState::SetEmptyAnimation(int track, float mixDuration) {
+  auto e = Make(track, "", false);
+  e->mixDuration = mixDuration;
+  Track& t = TrackAt(track);
+  t.queue.clear();
+  t.current = e;
+  e->started = true;
+  return e;
+}
+
+void AnimationState::ClearTracks() { tracks_.clear(); }
+
+std::shared_ptr<TrackEntry> AnimationState::GetCurrent(int track) const {
+  if (track < 0 || static_cast<size_t>(track) >= tracks_.size()) return nullptr;
+  return tracks_[static_cast<size_t>(track)].current;
+}
+
+void AnimationState::Update(float dt) {
+  for (size_t i = 0; i < tracks_.size(); ++i) {
+    Track& t = tracks_[i];
+    if (t.current && !t.current->animationName.empty()) {
+      auto e = t.current;
+      float before = e->trackTime;
+      e->trackTime += dt;
+      if (e->animationEnd > 0) {
+        if (e->loop) {
+          int laps = static_cast<int>(e->trackTime / e->animationEnd) - static_cast<int>(before / e->animationEnd);
+          for (int k = 0; k < laps; ++k) Complete.Invoke(e);
+        } else if (!e->completedOnce && e->trackTime >= e->animationEnd) {
+          e->completedOnce = true;
+          Complete.Invoke(e);
+        }
+      } else if (!e->completedOnce) {
+        e->completedOnce = true;
+        Complete.Invoke(e);
+      }
+    }
+    if (i >= tracks_.size()) break;  // a handler cleared the tracks
+    Track& tr = tracks_[i];
+    if (tr.queue.empty()) continue;
+    auto& next = tr.queue.front();
+    bool currentDone = !tr.current || tr.current->animationName.empty() || tr.current->loop ||
+                       tr.current->trackTime >= tr.current->animationEnd;
+    if (!currentDone) continue;
+    next->delay -= dt;
+    if (next->delay > 0) continue;
+    tr.current = next;
+    tr.queue.pop_front();
+    tr.current->started = true;
+    Start.Invoke(tr.current);
+  }
+}
+
+SkeletonAnimation::SkeletonAnimation() { state_.animations_ = &animations; }
+
+void SkeletonAnimation::Awake() {
+  if (!animationName.empty()) state_.SetAnimation(0, animationName, loop);
+}
+
+void SkeletonAnimation::Update() { state_.Update(Time::deltaTime() * timeScale); }
+
+std::string SkeletonAnimation::AnimationName() const {
+  auto e = state_.GetCurrent(0);
+  return e ? e->animationName : std::string();
+}
+
+void SkeletonAnimation::RegisterType() {
+  ComponentRegistry::Register<SkeletonAnimation>("SkeletonAnimation")
+      .Field("animations", &SkeletonAnimation::animations)
+      .Field("animationName", &SkeletonAnimation::animationName)
+      .Field("loop", &SkeletonAnimation::loop)
+      .Field("timeScale", &SkeletonAnimation::timeScale);
+}
+
+}  // namespace anim
+}  // namespace engine

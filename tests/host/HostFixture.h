@@ -1,0 +1,85 @@
+// A fresh engine on a manual clock with the app's folders in a temporary directory.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "client/host/AppData.h"
+#include "client/host/BuildSettings.h"
+#include "client/host/PersistentDataMgr.h"
+#include "client/host/PokerClient.h"
+#include "client/host/PokerConst.h"
+#include "client/ui/TipsManager.h"
+#include "engine/assets/Resources.h"
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/core/Player.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/Time.h"
+#include "engine/services/Services.h"
+
+namespace hosttest {
+
+namespace fs = std::filesystem;
+
+class HostFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Player::ResetWorld();
+    clock = engine::Time::UseManualClock();
+    root = fs::temp_directory_path() /
+           ("host-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root / "app/Resources/Data");
+    fs::create_directories(root / "data");
+    engine::ApplicationConfig cfg;
+    cfg.dataPath = (root / "app").string();
+    cfg.streamingAssetsPath = (root / "app/StreamingAssets").string();
+    cfg.persistentDataPath = (root / "data").string();
+    cfg.temporaryCachePath = (root / "cache").string();
+    cfg.systemLanguage = "en";
+    engine::Application::Configure(cfg);
+    engine::Prefs::Reset();
+    engine::Prefs::Load((root / "data/prefs.json").string());
+    engine::Resources::SetRoot((root / "app/Resources").string());
+    WriteChannel("2001", "");
+    engine::services::ServiceJournal::Clear();
+    PersistentDataMgr::Version.clear();
+    PersistentDataMgr::SetKeyFile("");
+    PokerConst::ResetForTests();
+    PokerClient::updateProgress.Clear();
+    PokerClient::lastInfo.clear();
+    PokerClient::fatalErrorShown = false;
+    PokerClient::apiLevel = nullptr;
+    PokerClient::fixAndroidOCrash = nullptr;
+    TipsManager::autoAnswer = TipsManager::AutoAnswer::None;
+    BuildSettings::Current() = BuildSettings();
+    BuildSettings::Current().debugMode = true;  // the host keeps the engine log on only in debug builds
+    BuildSettings::Current().Apply();
+    engine::Log::SetEnabled(true);
+  }
+  void TearDown() override {
+    engine::Player::ResetWorld();
+    engine::Prefs::Reset();
+    AppData::SetChannelData(nullptr);
+    fs::remove_all(root);
+  }
+  void WriteChannel(const std::string& id, const std::string& branch) {
+    std::ofstream(root / "app/Resources/Data/Channel.txt")
+        << R"({"ChannelID":")" << id << R"(","Version":"1.2.3","Branch":")" << branch
+        << R"(","Svn":7,"LuaVersion":1.5,"LuaSvnVersion":3,"ModuleCtl":1,"AppName":"Poker"})";
+    AppData::SetChannelData(nullptr);
+  }
+  void Frame(double dt = 1.0 / 30) {
+    clock->Advance(dt);
+    engine::Player::RunFrame();
+  }
+  PokerClient* MakeHost() { return engine::GameObject::Create("PokerClient")->AddComponent<PokerClient>(); }
+
+  std::shared_ptr<engine::ManualClock> clock;
+  fs::path root;
+};
+
+}  // namespace hosttest
