@@ -12,9 +12,8 @@ TEST(GameServerTool, PrintsItsPortAnswersAndStopsByItself) {
   std::string error;
   ASSERT_TRUE(child.Start(GAMESERVER_PATH, {"--echo", "--max-seconds", "1"}, 10s, error)) << error;
   Client client;
-  client.Connect("127.0.0.1", child.Port());
   Events ev;
-  ASSERT_TRUE(ev.WaitFor(client, EventType::Connected));
+  ASSERT_TRUE(ConnectTo(client, ev, child.Port()));
   const Bytes frame = Frame(1001, {1, 2, 3});
   ASSERT_TRUE(client.Send(frame));
   ASSERT_TRUE(ev.WaitFor(client, EventType::Data));
@@ -71,9 +70,8 @@ TEST(GameServerTool, AnswersOnlyEveryNthRequest) {
   options.answerEvery = 3;
   auto server = StartServer(options);
   Client client;
-  client.Connect("127.0.0.1", server->Port());
   Events ev;
-  ASSERT_TRUE(ev.WaitFor(client, EventType::Connected));
+  ASSERT_TRUE(ConnectTo(client, ev, server->Port()));
   std::vector<Bytes> frames;
   for (int i = 0; i < 6; ++i) {
     frames.push_back(Frame(40 + i, {9, 9}));

@@ -92,4 +92,11 @@ struct Events {
   }
 };
 
+// Connects `client` to loopback `port` and pumps until its Connected event.
+inline ::testing::AssertionResult ConnectTo(Brennic::TCP::Client& client, Events& ev, int port) {
+  client.Connect("127.0.0.1", port);
+  if (ev.WaitFor(client, EventType::Connected)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no Connected event from port " << port;
+}
+
 }  // namespace nettest

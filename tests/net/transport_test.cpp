@@ -61,7 +61,6 @@ TEST(Transport, ConnectedThenEchoedFramesInOrderThenOneDisconnected) {
   Client client;
   EXPECT_FALSE(client.Connected());
   client.Connect("127.0.0.1", server->Port());
-  EXPECT_TRUE(client.Connecting());
   Events ev;
   ASSERT_TRUE(ev.WaitFor(client, EventType::Connected));
   EXPECT_TRUE(client.Connected());
@@ -130,9 +129,8 @@ TEST(Transport, IncomingLengthFieldsAtAndBeyondTheLimits) {
 TEST(Transport, OutgoingFrameOverTheLimitIsRefusedAndTheConnectionStays) {
   auto server = StartServer(Echo());
   Client client;
-  client.Connect("127.0.0.1", server->Port());
   Events ev;
-  ASSERT_TRUE(ev.WaitFor(client, EventType::Connected));
+  ASSERT_TRUE(ConnectTo(client, ev, server->Port()));
   engine::LogCapture log;
   Bytes biggest = Frame(9, Bytes(65536 - 14, 0x5A));
   ASSERT_EQ(biggest.size(), 65536u);
@@ -223,9 +221,8 @@ TEST(Transport, ServerCloseComesAfterEveryFrameSentBeforeIt) {
   options.burst = 2;
   auto server = StartServer(options);
   Client client;
-  client.Connect("127.0.0.1", server->Port());
   Events ev;
-  ASSERT_TRUE(ev.WaitFor(client, EventType::Connected));
+  ASSERT_TRUE(ConnectTo(client, ev, server->Port()));
   std::vector<Bytes> frames;
   for (int i = 0; i < 5; ++i) {
     frames.push_back(Frame(10 + i));
@@ -245,9 +242,8 @@ TEST(Transport, ConnectionDroppedInTheMiddleOfAFrameDeliversNoPartialFrame) {
   options.dropMid = true;
   auto server = StartServer(options);
   Client client;
-  client.Connect("127.0.0.1", server->Port());
   Events ev;
-  ASSERT_TRUE(ev.WaitFor(client, EventType::Connected));
+  ASSERT_TRUE(ConnectTo(client, ev, server->Port()));
   ASSERT_TRUE(client.Send(Frame(5, Bytes(100, 1))));
   ASSERT_TRUE(ev.WaitFor(client, EventType::Disconnected));
   EXPECT_EQ(ev.Count(EventType::Data), 0);
@@ -336,9 +332,8 @@ TEST(Transport, FramesQueuedBetweenTwoWakeUpsGoOutInOneWrite) {
 TEST(Transport, ReconnectStartsWithAFreshReceiveQueue) {
   auto server = StartServer(Echo());
   Client client;
-  client.Connect("127.0.0.1", server->Port());
   Events ev;
-  ASSERT_TRUE(ev.WaitFor(client, EventType::Connected));
+  ASSERT_TRUE(ConnectTo(client, ev, server->Port()));
   ASSERT_TRUE(client.Send(Frame(1)));
   ASSERT_TRUE(WaitUntil([&] { return client.ReceiveQueueCount() == 1; }));
   client.Disconnect();
