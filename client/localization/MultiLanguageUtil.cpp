@@ -1,0 +1,181 @@
+#include "client/localization/MultiLanguageUtil.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+
+#include "client/host/AppData.h"
+#include "client/host/Logger.h"
+#include "client/host/PersistentDataMgr.h"
+#include "client/host/PokerConst.h"
+#include "client/host/Util.h"
+#include "engine/core/Application.h"
+
+namespace {
+
+std::string Upper(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return s;
+}
+
+std::vector<std::string> SplitList(const std::string& list) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t at; (at = list.find(',', start)) != std::string::npos; start = at + 1) out.push_back(list.substr(start, at - start));
+  out.push_back(list.substr(start));
+  return out;
+}
+
+nlohmann::json ReadSupportFile() {
+  std::string path = Orrinet::Util::LanguageDirectory() + PokerConst::SupportLanguageFileName;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::stringstream buf;
+  buf << in.rdbuf();
+  auto doc = nlohmann::json::parse(buf.str());  // throws on bad JSON
+  if (!doc.is_object()) throw std::runtime_error(path + " is not a JSON object");
+  for (auto& [k, v] : doc.items())
+    if (!v.is_string() && !v.is_null()) throw std::runtime_error(path + ": member " + k + " is not a string");
+  return doc;
+}
+
+std::vector<std::string> ListOf(const nlohmann::json& doc, const std::string& member) {
+  auto it = doc.find(member);
+  if (it == doc.end()) throw std::runtime_error("the support list has no member \"" + member + "\"");
+  if (it->is_null()) return {};
+  return SplitList(it->get<std::string>());
+}
+
+}  // namespace
+
+std::string MultiLanguageUtil::FindLanguageShort() {
+  std::string code = deviceLanguage ? deviceLanguage() : engine::Application::systemLanguage();
+  if (code == "fil") return "ph";
+  if (code == "in") return "id";
+  return code;
+}
+
+std::string MultiLanguageUtil::GetPlayerLanguageShort() {
+  if (PersistentDataMgr::HasKey(SELECT_LANGUAGE_KEY)) return PersistentDataMgr::GetString(SELECT_LANGUAGE_KEY);
+  supportLanguage = GetSupportLanguage();
+  std::string device = FindLanguageShort();
+  std::string choice =
+      std::find(supportLanguage->begin(), supportLanguage->end(), device) != supportLanguage->end() ? device
+                                                                                                     : DEFAULT_LANGUAGE;
+  PersistentDataMgr::SetString(SELECT_LANGUAGE_KEY, choice);
+  return choice;
+}
+
+std::vector<std::string> MultiLanguageUtil::GetSupportLanguage() {
+  try {
+    std::string appKey;
+    if (LocalChannelData* ch = AppData::ChannelData()) {
+      for (char c : ch->AppName)
+        if (!std::isspace(static_cast<unsigned char>(c))) appKey += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    auto doc = ReadSupportFile();
+    if (!appKey.empty() && doc.contains(appKey)) return ListOf(doc, appKey);
+    return ListOf(doc, "common");
+  } catch (const std::exception& e) {
+    Logger::Warning(e.what());
+    return {};
+  }
+}
+
+std::vector<std::string> MultiLanguageUtil::GetCommonLanguage() {
+  try {
+    return ListOf(ReadSupportFile(), "common");
+  } catch (const std::exception& e) {
+    Logger::Warning(e.what());
+    return {};
+  }
+}
+
+std::map<std::string, std::string> MultiLanguageUtil::GetCSLocalizableData(const std::string& language) {
+  std::map<std::string, std::string> table;
+  std::string path = Orrinet::Util::LanguageDirectory() + "CSLocalizable_" + Upper(language) + ".txt";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return table;
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t sep = line.find(" = ");
+    if (sep == std::string::npos)
+      throw std::runtime_error(path + ":" + std::to_string(number) + ": no \" = \" separator");
+    std::string key = line.substr(0, sep);
+    std::string value = line.substr(sep + 3);
+    if (value.size() < 2) throw std::runtime_error(path + ":" + std::to_string(number) + ": no quoted value");
+    if (table.count(key)) throw std::runtime_error(path + ":" + std::to_string(number) + ": key " + key + " repeated");
+    table.emplace(std::move(key), value.substr(1, value.size() - 2));
+  }
+  return table;
+}
+
+std::string MultiLanguageUtil::GetCSLocalizableText(const std::string& language, const std::string& key, bool usedCash) {
+  auto cached = csLocalizableMap.find(language);
+  if (!usedCash || cached == csLocalizableMap.end()) {
+    csLocalizableMap.erase(language);
+    try {
+      cached = csLocalizableMap.emplace(language, GetCSLocalizableData(language)).first;
+    } catch (const std::exception& e) {
+      Logger::Error(e.what());
+      return "";
+    }
+  }
+  auto it = cached->second.find(key);
+  return it == cached->second.end() ? "" : it->second;
+}
+
+std::optional<std::vector<std::string>> MultiLanguageUtil::LoadLabelFile(const std::string& language) {
+  if (!readContentText) return std::nullopt;
+  auto text = readContentText("Assets/Arts/Config/Runtime/Language/PrefabLabelIn_" + Upper(language) + ".txt");
+  if (!text) return std::nullopt;
+  return KelvoraLabelLanguageData::SplitLines(*text);
+}
+
+std::optional<std::vector<std::string>> MultiLanguageUtil::LoadThemeLabelFile(const std::string& language, int themeid) {
+  if (!readContentText) return std::nullopt;
+  auto text = readContentText("Assets/Slots/Themes/" + std::to_string(themeid) + "/Language/PrefabLabelIn_" +
+                              Upper(language) + ".txt");
+  if (!text) return std::nullopt;
+  return KelvoraLabelLanguageData::SplitLines(*text);
+}
+
+KelvoraLabelLanguageData& MultiLanguageUtil::ReadLanguageLabelInfo(const std::string& language, bool usedCash) {
+  if (usedCash) {
+    auto it = labelLanguageDataMap.find(language);
+    if (it != labelLanguageDataMap.end()) return *it->second;
+  }
+  labelLanguageDataMap.erase(language);
+  themeLanguageSignMap.erase(language);
+  auto lines = LoadLabelFile(language);
+  auto data = std::make_unique<KelvoraLabelLanguageData>(language, lines ? *lines : std::vector<std::string>{});
+  return *labelLanguageDataMap.emplace(language, std::move(data)).first->second;
+}
+
+void MultiLanguageUtil::ReadLanguageLabelInfo_Theme(const std::string& language, int themeid) {
+  auto& merged = themeLanguageSignMap[language];
+  if (std::find(merged.begin(), merged.end(), themeid) != merged.end()) return;
+  KelvoraLabelLanguageData& data = ReadLanguageLabelInfo(language, true);
+  auto lines = LoadThemeLabelFile(language, themeid);
+  if (!lines || lines->empty()) return;
+  data.InterpretText(*lines);
+  themeLanguageSignMap[language].push_back(themeid);
+}
+
+std::map<std::string, std::string> MultiLanguageUtil::FindLableInfoByPath(const std::string& path,
+                                                                        const std::string& language) {
+  return ReadLanguageLabelInfo(language, true).FindAllLabelDataByPath(path);
+}
+
+void MultiLanguageUtil::ClearCaches() {
+  labelLanguageDataMap.clear();
+  csLocalizableMap.clear();
+  themeLanguageSignMap.clear();
+  supportLanguage.reset();
+}

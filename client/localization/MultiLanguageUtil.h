@@ -1,0 +1,57 @@
+// The player's language, the languages this build supports, the host's own text tables and the
+// per-language label files that relabel freshly made screens.
+//
+// Support file (<language folder>/SupportLanguage.txt): a JSON object of strings; "common" is the
+// default list, a member named by the app key (the channel's AppName without blanks, lower-cased)
+// is that app's list; lists are codes separated by ",".
+// Text table (<language folder>/CSLocalizable_<CODE>.txt): lines `key = "value"`; the key is the text
+// before the first " = ", the value the rest with its first and last character removed; no escapes.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/localization/KelvoraLabelLanguageData.h"
+
+namespace engine {
+class GameObject;
+}
+
+class MultiLanguageUtil {
+ public:
+  static inline const std::string DEFAULT_LANGUAGE = "en";
+  static inline const std::string SELECT_LANGUAGE_KEY = "SelectLanguage";
+
+  static std::string GetPlayerLanguageShort();
+  static std::string GetSystemLanguageShort() { return FindLanguageShort(); }
+  static std::string FindLanguageShort();
+  static std::vector<std::string> GetSupportLanguage();
+  static std::vector<std::string> GetCommonLanguage();
+
+  static std::string GetCSLocalizableText(const std::string& language, const std::string& key, bool usedCash);
+  // Throws std::runtime_error for a malformed line or a repeated key.
+  static std::map<std::string, std::string> GetCSLocalizableData(const std::string& language);
+
+  static KelvoraLabelLanguageData& ReadLanguageLabelInfo(const std::string& language, bool usedCash);
+  static void ReadLanguageLabelInfo_Theme(const std::string& language, int themeid);
+  static std::map<std::string, std::string> FindLableInfoByPath(const std::string& path, const std::string& language);
+
+  // The label files come from the content library; it installs this reader (asset path -> text).
+  static inline std::function<std::optional<std::string>(const std::string& assetPath)> readContentText;
+  // The device's language as the native side reports it (empty without a platform bridge).
+  static inline std::function<std::string()> deviceLanguage;
+  static std::optional<std::vector<std::string>> LoadLabelFile(const std::string& language);
+  static std::optional<std::vector<std::string>> LoadThemeLabelFile(const std::string& language, int themeid);
+
+  // The last support list computed by GetPlayerLanguageShort.
+  static inline std::optional<std::vector<std::string>> supportLanguage;
+  static void ClearCaches();
+
+ private:
+  static inline std::map<std::string, std::unique_ptr<KelvoraLabelLanguageData>> labelLanguageDataMap;
+  static inline std::map<std::string, std::map<std::string, std::string>> csLocalizableMap;
+  static inline std::map<std::string, std::vector<int>> themeLanguageSignMap;
+};

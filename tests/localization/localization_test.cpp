@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../host/HostFixture.h"
+#include "client/host/Util.h"
+#include "client/localization/Localizable.h"
+#include "client/localization/MultiLanguageUtil.h"
+#include "engine/core/Log.h"
+
+using hosttest::HostFixture;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Languages : public HostFixture {
+ protected:
+  void SetUp() override {
+    HostFixture::SetUp();
+    MultiLanguageUtil::ClearCaches();
+    MultiLanguageUtil::deviceLanguage = nullptr;
+    MultiLanguageUtil::readContentText = nullptr;
+    fs::create_directories(Orrinet::Util::LanguageDirectory());
+  }
+  void TearDown() override {
+    MultiLanguageUtil::ClearCaches();
+    MultiLanguageUtil::deviceLanguage = nullptr;
+    MultiLanguageUtil::readContentText = nullptr;
+    HostFixture::TearDown();
+  }
+  void WriteLang(const std::string& name, const std::string& text) {
+    std::ofstream(Orrinet::Util::LanguageDirectory() + name, std::ios::binary) << text;
+  }
+  void Device(const std::string& code) {
+    MultiLanguageUtil::deviceLanguage = [code] { return code; };
+  }
+};
+
+TEST_F(Languages, PlayerLanguageFromDeviceAndSupportListAndItSticks) {
+  struct Case {
+    const char* device;
+    const char* list;
+    const char* expected;
+  } cases[] = {{"in", "en,id", "id"}, {"fil", "en,ph", "ph"}, {"pt", "en,es", "en"}, {"es", "en,es", "es"},
+               {"ES", "en,es", "en"}};
+  for (auto& c : cases) {
+    engine::Prefs::DeleteAll();
+    WriteLang("SupportLanguage.txt", std::string(R"({"common":")") + c.list + "\"}");
+    Device(c.device);
+    EXPECT_EQ(MultiLanguageUtil::GetPlayerLanguageShort(), c.expected) << c.device << " with " << c.list;
+  }
+  // The choice is stored: adding the device's language later changes nothing.
+  engine::Prefs::DeleteAll();
+  WriteLang("SupportLanguage.txt", R"({"common":"en,es"})");
+  Device("pt");
+  EXPECT_EQ(MultiLanguageUtil::GetPlayerLanguageShort(), "en");
+  WriteLang("SupportLanguage.txt", R"({"common":"en,es,pt"})");
+  EXPECT_EQ(MultiLanguageUtil::GetPlayerLanguageShort(), "en");
+}
+
+TEST_F(Languages, SupportListByAppKeyAndItsFailures) {
+  WriteLang("SupportLanguage.txt", R"({"common":"en,pt","mygame":"es"})");
+  WriteChannel("2001", "");
+  std::ofstream(root / "app/Resources/Data/Channel.txt") << R"({"ChannelID":"2001","AppName":"My Game"})";
+  AppData::SetChannelData(nullptr);
+  EXPECT_EQ(MultiLanguageUtil::GetSupportLanguage(), (std::vector<std::string>{"es"}));
+  EXPECT_EQ(MultiLanguageUtil::GetCommonLanguage(), (std::vector<std::string>{"en", "pt"}));
+  std::ofstream(root / "app/Resources/Data/Channel.txt") << R"({"ChannelID":"2001","AppName":"Other"})";
+  AppData::SetChannelData(nullptr);
+  EXPECT_EQ(MultiLanguageUtil::GetSupportLanguage(), (std::vector<std::string>{"en", "pt"}));
+
+  engine::LogCapture log;
+  for (const char* bad : {"not json", R"({"mygamez":"es"})", R"(["en"])"}) {
+    WriteLang("SupportLanguage.txt", bad);
+    EXPECT_TRUE(MultiLanguageUtil::GetSupportLanguage().empty()) << bad;
+  }
+  EXPECT_GE(log.Count(""), 3);
+  WriteLang("SupportLanguage.txt", R"({"common":null})");
+  EXPECT_TRUE(MultiLanguageUtil::GetCommonLanguage().empty());
+  fs::remove(Orrinet::Util::LanguageDirectory() + "SupportLanguage.txt");
+  engine::Prefs::DeleteAll();
+  Device("pt");
+  EXPECT_EQ(MultiLanguageUtil::GetPlayerLanguageShort(), "en") << "no list: English, stored";
+}
+
+TEST_F(Languages, HostTextTablesKeepSeparatorsInValuesAndRejectBadLines) {
+  WriteLang("CSLocalizable_EN.txt", "Greet = \"a = b\"\nCheckingVersion = \"Checking\"\nUpgradeTips = \"Get {0} now\"\n");
+  EXPECT_EQ(MultiLanguageUtil::GetCSLocalizableText("en", "Greet", true), "a = b");
+  EXPECT_EQ(MultiLanguageUtil::GetCSLocalizableText("en", "Nope", true), "");
+  // The cache answers while usedCash holds; a fresh read sees the file.
+  WriteLang("CSLocalizable_EN.txt", "Greet = \"changed\"\n");
+  EXPECT_EQ(MultiLanguageUtil::GetCSLocalizableText("en", "Greet", true), "a = b");
+  EXPECT_EQ(MultiLanguageUtil::GetCSLocalizableText("en", "Greet", false), "changed");
+
+  engine::LogCapture log;
+  for (const char* bad : {"NoSeparator\n", "K = \"\n", "A = \"1\"\nA = \"2\"\n"}) {
+    WriteLang("CSLocalizable_ES.txt", bad);
+    EXPECT_EQ(MultiLanguageUtil::GetCSLocalizableText("es", "A", false), "") << bad;
+  }
+  EXPECT_EQ(log.Count("CSLocalizable_ES.txt"), 3);
+  WriteLang("CSLocalizable_ES.txt", "A = \"uno\"\r\n");
+  EXPECT_EQ(MultiLanguageUtil::GetCSLocalizableText("es", "A", true), "uno") << "a failed load is not cached";
+  EXPECT_EQ(MultiLanguageUtil::GetCSLocalizableText("fr", "A", true), "") << "no table: every text is empty";
+}
+
+TEST_F(Languages, LocalizableTextsFollowThePlayersLanguage) {
+  WriteLang("SupportLanguage.txt", R"({"common":"en,pt"})");
+  WriteLang("CSLocalizable_PT.txt", "CheckingVersion = \"Verificando\"\nUpdating = \"Atualizando\"\nUpgradeTips = \"Baixar {0}?\"\n");
+  Device("pt");
+  EXPECT_EQ(Localizable::GetVersionCheckStr(3), "Verificando (3/11)");
+  EXPECT_EQ(Localizable::GetUpdateCheckStr(1), "Atualizando (1/1)");
+  EXPECT_EQ(Localizable::GetHotUpgradeTips("2.50MB"), "Baixar 2.50MB?");
+  EXPECT_EQ(Localizable::GetGameStateStr(7), "");
+  EXPECT_EQ(Localizable::Retry(), "");
+  EXPECT_EQ(Localizable::Confirm, "Confirm");
+}
+
+TEST_F(Languages, ShippedTablesCarryEveryKeyForEachLanguage) {
+  fs::path dir = fs::path(PC_SOURCE_DIR) / "package/StreamingAssets/CSLanguage";
+  const char* keys[] = {"GoDownLoad", "ExitGame", "Update", "Retry", "AppOutDate", "NewVersionApp", "Skip",
+                        "InitError", "NetWorkError", "UpgradeError", "ZipError", "DownLoadTips", "UseFlow", "Tips",
+                        "PCConnectAdministrator", "CheckingVersion", "Updating", "Loading", "UpgradeTips"};
+  for (const char* code : {"EN", "PT", "ES"}) {
+    fs::copy_file(dir / ("CSLocalizable_" + std::string(code) + ".txt"),
+                  Orrinet::Util::LanguageDirectory() + "CSLocalizable_" + code + ".txt",
+                  fs::copy_options::overwrite_existing);
+    std::string lang = code;
+    for (auto& ch : lang) ch = static_cast<char>(std::tolower(ch));
+    auto table = MultiLanguageUtil::GetCSLocalizableData(lang);
+    for (const char* k : keys) EXPECT_FALSE(table[k].empty()) << code << " lacks " << k;
+  }
+}
+
+const char* kLabels =
+    "-------- Prefab:UI/Reservation/Prefab/Loading.prefab\r\n"
+    "Loading/ContentPanel/Label = \"Two\\nlines \\\"quoted\\\" \\u00e9\"\r\n"
+    "Loading/Title = \"A = B\"\r\n"
+    "Loading/Broken = no quotes\r\n"
+    "Loading/After = \"still read\"\r\n"
+    "\r\n"
+    "Loading/Outside = \"ignored\"\r\n"
+    "-------- Prefab:UI/Other\r\n"
+    "Other/X = \"x\"";
+
+TEST_F(Languages, LabelFilesParseSectionsEntriesAndEscapes) {
+  KelvoraLabelLanguageData data("en", KelvoraLabelLanguageData::SplitLines(kLabels));
+  auto loading = data.FindAllLabelDataByPath("UI/Reservation/Prefab/Loading");
+  EXPECT_EQ(loading["Loading/ContentPanel/Label"], "Two\nlines \"quoted\" \xC3\xA9");
+  EXPECT_EQ(loading["Loading/Title"], "A = B");
+  EXPECT_EQ(loading.count("Loading/Broken"), 0u) << "an entry that breaks the form is skipped";
+  EXPECT_EQ(loading["Loading/After"], "still read");
+  EXPECT_EQ(loading.count("Loading/Outside"), 0u) << "an empty line ends the section";
+  EXPECT_EQ(data.FindAllLabelDataByPath("UI/Other")["Other/X"], "x");
+  EXPECT_TRUE(data.FindAllLabelDataByPath("UI/None").empty());
+
+  struct E {
+    const char* in;
+    const char* out;
+  } escapes[] = {{"\\t", "\t"}, {"\\\\", "\\"}, {"\\x41", "A"}, {"\\101", "A"}, {"\\u12", "\\u12"}, {"\\q", "q"}};
+  for (auto& e : escapes) EXPECT_EQ(KelvoraLabelLanguageData::Unescape(e.in), e.out) << e.in;
+
+  EXPECT_EQ(KelvoraLabelLanguageData::SplitLines("a\nb").size(), 2u) << "no CRLF: cut at LF";
+  EXPECT_THROW(KelvoraLabelLanguageData("en", {"-------- Prefab:A", "", "-------- Prefab:A"}), std::runtime_error);
+  EXPECT_THROW(KelvoraLabelLanguageData("en", {"-------- Prefab:A", "A/x = \"1\"", "A/x = \"2\""}), std::runtime_error);
+}
+
+TEST_F(Languages, ThemeLabelsMergeOnceAndAMissingThemeIsLookedForAgain) {
+  std::map<std::string, std::string> files = {
+      {"Assets/Arts/Config/Runtime/Language/PrefabLabelIn_EN.txt", "-------- Prefab:UI/Main\nMain/L = \"main\""},
+      {"Assets/Slots/Themes/7/Language/PrefabLabelIn_EN.txt", "-------- Prefab:UI/Theme7\nTheme7/L = \"seven\""}};
+  int reads = 0;
+  MultiLanguageUtil::readContentText = [&](const std::string& path) -> std::optional<std::string> {
+    ++reads;
+    auto it = files.find(path);
+    if (it == files.end()) return std::nullopt;
+    return it->second;
+  };
+  EXPECT_EQ(MultiLanguageUtil::FindLableInfoByPath("UI/Main", "en")["Main/L"], "main");
+  reads = 0;
+  MultiLanguageUtil::ReadLanguageLabelInfo_Theme("en", 7);
+  MultiLanguageUtil::ReadLanguageLabelInfo_Theme("en", 7);
+  EXPECT_EQ(reads, 1) << "merged once";
+  EXPECT_EQ(MultiLanguageUtil::FindLableInfoByPath("UI/Theme7", "en")["Theme7/L"], "seven");
+  MultiLanguageUtil::ReadLanguageLabelInfo_Theme("en", 9);
+  MultiLanguageUtil::ReadLanguageLabelInfo_Theme("en", 9);
+  EXPECT_EQ(reads, 3) << "a missing theme is looked for again";
+  MultiLanguageUtil::ReadLanguageLabelInfo("en", false);
+  EXPECT_TRUE(MultiLanguageUtil::FindLableInfoByPath("UI/Theme7", "en").empty()) << "a fresh read forgets themes";
+}
+
+}  // namespace
