@@ -9,6 +9,7 @@
 #include "client/host/Logger.h"
 #include "client/host/PersistentDataMgr.h"
 #include "client/host/TaskRunner.h"
+#include "client/net/TcpClient.h"
 #include "client/ui/TipsManager.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Application.h"
@@ -178,6 +179,7 @@ void PokerClient::OnDestroy() {
   Logger::Infor("------OnDestroy------");
   RemoveAllModules();
   if (fsm_) fsm_->Release();
+  Brennic::TCP::TcpClient::getInstance().disConnect();
 }
 
 void PokerClient::RegisterType() { engine::ComponentRegistry::Register<PokerClient>("PokerClient"); }
