@@ -1,0 +1,162 @@
+// One HTTP(S) or file:// request. Transfers run on the web I/O thread (one libcurl multi handle
+// for the whole process); what they produce becomes visible on the main thread at the start of
+// the frame after they end (or at once through Wait). Everything but the progress counters is
+// read and written on the main thread only.
+//
+//   auto req = engine::net::WebRequest::Get("http://127.0.0.1:8080/a.txt");
+//   req->set_timeout(30);
+//   co_await req->Send();               // inside an engine::Task
+//   if (req->result() == engine::net::WebRequest::Result::Success) Use(req->text());
+//
+// Error texts follow one rule, so callers and tests can match them:
+//   - the transfer itself failed (no connection, time-out, too many redirects, abort, a response
+//     over the size bound, a file:// path that cannot be read): libcurl's text for its result
+//     code, as curl_easy_strerror gives it, e.g. "Couldn't connect to server", "Timeout was
+//     reached";
+//   - a response with status 400 or above: its status line without the line end, e.g.
+//     "HTTP/1.1 404 Not Found" (a response that names no reason gets the standard one);
+//   - otherwise the error is empty.
+// TLS peers are always verified. file:// reads local files; redirects never lead to file://.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Task.h"
+
+namespace engine::net {
+
+using Bytes = std::vector<std::uint8_t>;
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// One part of a multipart/form-data body. An empty name writes a part without a name; a file
+// name marks the part as a file; an empty content type leaves it to the default (text/plain
+// for parts without a file name, application/octet-stream for files).
+struct MultipartSection {
+  std::string name;
+  std::string data;
+  std::string fileName;
+  std::string contentType;
+};
+
+class WebRequest {
+ public:
+  enum class Result {
+    InProgress,           // not sent yet, or still running
+    Success,              // a response with a status below 400 (or a file read)
+    ConnectionError,      // the transfer failed; error() holds libcurl's text
+    ProtocolError,        // status 400 or above; error() holds the status line
+    DataProcessingError,  // the response could not be stored (size bound, download file)
+  };
+
+  // The default bound on a response body kept in memory.
+  static constexpr std::uint64_t kDefaultMaxResponseBytes = 512ull << 20;
+  // Redirects followed unless set_redirectLimit says otherwise.
+  static constexpr int kDefaultRedirectLimit = 32;
+
+  WebRequest(std::string url, std::string method);
+  ~WebRequest();  // a transfer still running is aborted
+  WebRequest(const WebRequest&) = delete;
+  WebRequest& operator=(const WebRequest&) = delete;
+
+  static std::shared_ptr<WebRequest> Get(std::string url);
+  static std::shared_ptr<WebRequest> Head(std::string url);
+  // Body sent unchanged.
+  static std::shared_ptr<WebRequest> Post(std::string url, Bytes body,
+                                          std::string contentType = "application/octet-stream");
+  // application/x-www-form-urlencoded body; names and values are escaped as forms do.
+  static std::shared_ptr<WebRequest> PostForm(std::string url, const HeaderList& fields);
+  // multipart/form-data body with a boundary of the layer's choice.
+  static std::shared_ptr<WebRequest> PostMultipart(std::string url, std::vector<MultipartSection> sections);
+
+  // Form escaping: letters, digits and "-._~" stay, a space becomes "+", every other byte %XX.
+  static std::string EscapeForm(std::string_view text);
+
+  // ---- set up before Send ----
+  const std::string& url() const { return url_; }
+  const std::string& method() const { return method_; }
+  // False (and nothing set) for a name or value that would break the header block.
+  bool SetRequestHeader(std::string name, std::string value);
+  void SetBody(Bytes body, std::string contentType);
+  // Seconds for the whole transfer; 0: no limit.
+  void set_timeout(double seconds) { timeout_ = seconds < 0 ? 0 : seconds; }
+  double timeout() const { return timeout_; }
+  // 0: a redirect answer is the response; otherwise the number of redirects followed at most.
+  void set_redirectLimit(int n) { redirectLimit_ = n < 0 ? 0 : n; }
+  int redirectLimit() const { return redirectLimit_; }
+  void set_maxResponseBytes(std::uint64_t n) { maxResponseBytes_ = n; }
+  // The body goes to this file instead of memory (appended when asked, for resumed downloads);
+  // only an answer with a status below 300 is written.
+  void set_downloadFile(std::string path, bool append = false) {
+    downloadFile_ = std::move(path);
+    appendDownload_ = append;
+  }
+
+  // ---- running ----
+  struct Shared;  // the state shared with the I/O thread
+  struct Awaiter {
+    std::shared_ptr<Shared> shared;
+    bool await_ready() const noexcept;
+    void await_suspend(Task::Handle h) const;
+    void await_resume() const noexcept {}
+  };
+  // Starts the transfer (only the first call does); co_await the result to wait for the end.
+  Awaiter Send();
+  // Ends a running transfer at once: the request is done with libcurl's abort text.
+  void Abort();
+  // Blocks the calling thread (the main thread) until the transfer ends or maxSeconds have
+  // passed; true when it ended. Sends first if needed.
+  bool Wait(double maxSeconds);
+  bool sent() const { return sent_; }
+
+  // ---- results (main thread) ----
+  bool isDone() const;
+  Result result() const;
+  bool isNetworkError() const { return result() == Result::ConnectionError; }
+  bool isHttpError() const { return result() == Result::ProtocolError; }
+  const std::string& error() const;
+  long responseCode() const;
+  const std::string& statusLine() const;    // "HTTP/1.1 200 OK"; empty for file://
+  std::string statusDescription() const;    // the reason phrase of the status line
+  // First header of that name (names compared without letter case), or none.
+  std::optional<std::string> GetResponseHeader(std::string_view name) const;
+  const HeaderList& responseHeaders() const;  // of the final response, in arrival order
+  const Bytes& data() const;
+  std::string text() const { return std::string(data().begin(), data().end()); }
+  const std::string& finalUrl() const;  // after redirects
+
+  // Progress may be read any time from any thread.
+  float downloadProgress() const;  // 0..1 (0 while the length is unknown, 1 when done)
+  float uploadProgress() const;
+  std::uint64_t downloadedBytes() const;
+  std::uint64_t uploadedBytes() const;
+
+
+ private:
+
+  std::string url_, method_;
+  HeaderList requestHeaders_;
+  Bytes body_;
+  std::string contentType_;
+  bool hasBody_ = false;
+  std::vector<MultipartSection> multipart_;
+  bool isMultipart_ = false;
+  double timeout_ = 0;
+  int redirectLimit_ = kDefaultRedirectLimit;
+  std::uint64_t maxResponseBytes_ = kDefaultMaxResponseBytes;
+  std::string downloadFile_;
+  bool appendDownload_ = false;
+  bool sent_ = false;
+  std::shared_ptr<Shared> shared_;
+};
+
+// The standard reason phrase of an HTTP status ("Not Found" for 404), or "" for an unknown one.
+const char* StatusReason(long code);
+
+}  // namespace engine::net
