@@ -94,11 +94,10 @@ std::vector<std::string> MultiLanguageUtil::GetCommonLanguage() {
   }
 }
 
-std::map<std::string, std::string> MultiLanguageUtil::GetCSLocalizableData(const std::string& language) {
+std::map<std::string, std::string> MultiLanguageUtil::ParseCSLocalizable(const std::string& text,
+                                                                       const std::string& origin) {
   std::map<std::string, std::string> table;
-  std::string path = Orrinet::Util::LanguageDirectory() + "CSLocalizable_" + Upper(language) + ".txt";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return table;
+  std::istringstream in(text);
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
@@ -106,14 +105,23 @@ std::map<std::string, std::string> MultiLanguageUtil::GetCSLocalizableData(const
     if (!line.empty() && line.back() == '\r') line.pop_back();
     size_t sep = line.find(" = ");
     if (sep == std::string::npos)
-      throw std::runtime_error(path + ":" + std::to_string(number) + ": no \" = \" separator");
+      throw std::runtime_error(origin + ":" + std::to_string(number) + ": no \" = \" separator");
     std::string key = line.substr(0, sep);
     std::string value = line.substr(sep + 3);
-    if (value.size() < 2) throw std::runtime_error(path + ":" + std::to_string(number) + ": no quoted value");
-    if (table.count(key)) throw std::runtime_error(path + ":" + std::to_string(number) + ": key " + key + " repeated");
+    if (value.size() < 2) throw std::runtime_error(origin + ":" + std::to_string(number) + ": no quoted value");
+    if (table.count(key)) throw std::runtime_error(origin + ":" + std::to_string(number) + ": key " + key + " repeated");
     table.emplace(std::move(key), value.substr(1, value.size() - 2));
   }
   return table;
+}
+
+std::map<std::string, std::string> MultiLanguageUtil::GetCSLocalizableData(const std::string& language) {
+  std::string path = Orrinet::Util::LanguageDirectory() + "CSLocalizable_" + Upper(language) + ".txt";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::stringstream buf;
+  buf << in.rdbuf();
+  return ParseCSLocalizable(buf.str(), path);
 }
 
 std::string MultiLanguageUtil::GetCSLocalizableText(const std::string& language, const std::string& key, bool usedCash) {

@@ -34,6 +34,7 @@ class MultiLanguageUtil {
   static std::string GetCSLocalizableText(const std::string& language, const std::string& key, bool usedCash);
   // Throws std::runtime_error for a malformed line or a repeated key.
   static std::map<std::string, std::string> GetCSLocalizableData(const std::string& language);
+  static std::map<std::string, std::string> ParseCSLocalizable(const std::string& text, const std::string& origin);
 
   static KelvoraLabelLanguageData& ReadLanguageLabelInfo(const std::string& language, bool usedCash);
   static void ReadLanguageLabelInfo_Theme(const std::string& language, int themeid);

@@ -132,7 +132,8 @@ Json Write(GameObject* go, TreeWriter& w) {
   Json comps = Json::array();
   for (auto& c : go->components()) {
     if (c.get() == t) continue;
-    const ComponentType* type = ComponentRegistry::Find(typeid(*c));
+    const Component& comp = *c;
+    const ComponentType* type = ComponentRegistry::Find(typeid(comp));
     if (!type) {
       Log::Warning("Serialize: '" + go->name() + "' has a component of an unregistered type; it is not copied");
       continue;
