@@ -1,0 +1,28 @@
+// Reachability helpers of the shell: the engine's reachability flag, host-name resolution and a
+// timed ping.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "engine/core/Task.h"
+
+namespace Brennic::Net {
+
+class NetWorkUtils {
+ public:
+  static inline const std::string NET_WORK_PERMISSION = "android.permission.INTERNET";
+
+  // How often PingCheck looks at the ping, and how many looks after the first it waits for.
+  static constexpr double kPingPollSeconds = 0.1;
+  static constexpr int kPingPolls = 50;
+
+  // True when the engine reports carrier data or a local network.
+  static bool IsConnectedNetwork();
+  // The first IPv4 (dotted decimal) or IPv6 (eight groups of four lower-case hex digits) address
+  // of host, or "" with error = "<socket error code>>><message>" when resolution failed.
+  static std::string ResolveHostNameToIP(const std::string& host, std::string& error);
+  // Resolves and pings hostName, then calls callback(time in ms or -1, resolution error).
+  static engine::Task PingCheck(std::string hostName, std::function<void(int, const std::string&)> callback);
+};
+
+}  // namespace Brennic::Net
