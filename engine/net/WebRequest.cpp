@@ -121,6 +121,10 @@ namespace {
 
 using SharedPtr = std::shared_ptr<WebRequest::Shared>;
 
+// Set once the I/O loop is gone at exit; requests dropped after that (by other static objects
+// going away) must not reach it. Constant-initialised, so it can be read at any time.
+std::atomic<bool> g_ioClosed{false};
+
 // The web I/O thread: one multi handle, fed through a locked inbox and woken by curl.
 class IoLoop {
  public:
@@ -153,6 +157,7 @@ class IoLoop {
   }
 
   ~IoLoop() {
+    g_ioClosed.store(true);
     {
       std::lock_guard<std::mutex> lock(m_);
       stop_ = true;
@@ -392,16 +397,19 @@ WebRequest::Awaiter WebRequest::Send() {
   s.maxBytes = maxResponseBytes_;
   s.filePath = downloadFile_;
   s.append = appendDownload_;
-  s.easy = curl_easy_init();
-  if (!s.easy) {
+  // Without a transfer (no handle, or the process is past the I/O loop's end) the request ends
+  // at once with curl's start-up failure.
+  auto failAtOnce = [this] {
     Outcome o;
     o.result = Result::ConnectionError;
     o.error = curl_easy_strerror(CURLE_FAILED_INIT);
-    s.Finish(std::move(o));
+    shared_->Finish(std::move(o));
     auto keep = shared_;
-    Player::Post([keep] { keep->Publish(); });
+    if (!g_ioClosed.load()) Player::Post([keep] { keep->Publish(); });
     return Awaiter{shared_};
-  }
+  };
+  s.easy = curl_easy_init();
+  if (!s.easy) return failAtOnce();
   CURL* e = s.easy;
   curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -423,7 +431,7 @@ WebRequest::Awaiter WebRequest::Send() {
     curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
   } else if (method_ == "POST") {
     curl_easy_setopt(e, CURLOPT_POST, 1L);
-  } else if (method_ != "GET") {
+  } else if (method_ != "GET" || hasBody_ || isMultipart_) {
     curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method_.c_str());
   }
   bool userType = false;
@@ -450,6 +458,7 @@ WebRequest::Awaiter WebRequest::Send() {
   }
   s.headers = curl_slist_append(s.headers, "Expect:");
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, s.headers);
+  if (g_ioClosed.load()) return failAtOnce();
   IoLoop::Get().Add(shared_);
   return Awaiter{shared_};
 }
@@ -461,7 +470,7 @@ void WebRequest::Abort() {
     if (shared_->finished) return;
   }
   shared_->abort.store(true);
-  IoLoop::Get().Abort(shared_);
+  if (!g_ioClosed.load()) IoLoop::Get().Abort(shared_);
 }
 
 bool WebRequest::Wait(double maxSeconds) {
