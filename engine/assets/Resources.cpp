@@ -22,6 +22,7 @@ std::map<std::string, std::shared_ptr<Template>>& TemplateCache() {
   return c;
 }
 const char* const kTextExtensions[] = {".txt", ".json", ".bytes", ".lua", ".xml", ".csv"};
+const char* const kImageExtensions[] = {".png", ".jpg", ".jpeg"};
 }  // namespace
 
 std::optional<std::string> ReadFile(const std::string& path) {
@@ -90,9 +91,47 @@ std::shared_ptr<Template> Resources::LoadTemplate(const std::string& path) {
   return tpl;
 }
 
+std::shared_ptr<Texture2D> Resources::LoadTexture(const std::string& path) {
+  for (const char* ext : kImageExtensions) {
+    if (auto file = FilePath(path + ext)) {
+      auto bytes = ReadFile(*file);
+      if (!bytes) continue;
+      std::string error;
+      auto tex = Texture2D::Decode(*bytes, &error);
+      if (!tex) {
+        Log::Error("Texture " + path + ": " + error);
+        return nullptr;
+      }
+      tex->set_name(fs::path(path).filename().string());
+      return tex;
+    }
+  }
+  return nullptr;
+}
+
+std::shared_ptr<AudioClip> Resources::LoadAudio(const std::string& path) {
+  auto file = FilePath(path + ".wav");
+  if (!file) return nullptr;
+  auto bytes = ReadFile(*file);
+  if (!bytes) return nullptr;
+  std::string error;
+  auto clip = AudioClip::DecodeWav(*bytes, fs::path(path).filename().string(), &error);
+  if (!clip) Log::Error("Sound clip " + path + ": " + error);
+  return clip;
+}
+
+std::shared_ptr<Object> Resources::Load(const std::string& path) {
+  if (auto t = LoadTemplate(path)) return t;
+  if (auto t = LoadTexture(path)) return t;
+  if (auto a = LoadAudio(path)) return a;
+  return LoadText(path);
+}
+
 bool Resources::Exists(const std::string& path) {
-  if (FilePath(path + ".tpl.json")) return true;
+  if (FilePath(path + ".tpl.json") || FilePath(path + ".wav")) return true;
   for (const char* ext : kTextExtensions)
+    if (FilePath(path + ext)) return true;
+  for (const char* ext : kImageExtensions)
     if (FilePath(path + ext)) return true;
   return false;
 }

@@ -1,6 +1,7 @@
 // The built-in resource store: files of the app package's Resources folder, addressed by path
 // without extension ("Data/Channel", "UI/Reservation/Prefab/Loading"). Text assets are looked for as
-// .txt, .json, .bytes, .lua, .xml, .csv; templates as .tpl.json. Paths never leave the folder.
+// .txt, .json, .bytes, .lua, .xml, .csv; templates as .tpl.json; textures as .png, .jpg, .jpeg;
+// sound clips as .wav. Paths never leave the folder.
 #pragma once
 #include <memory>
 #include <optional>
@@ -8,6 +9,8 @@
 
 #include "engine/assets/Template.h"
 #include "engine/core/Object.h"
+#include "engine/media/AudioClip.h"
+#include "engine/media/Texture2D.h"
 
 namespace engine {
 
@@ -29,6 +32,10 @@ class Resources {
 
   static std::shared_ptr<TextAsset> LoadText(const std::string& path);
   static std::shared_ptr<Template> LoadTemplate(const std::string& path);
+  static std::shared_ptr<Texture2D> LoadTexture(const std::string& path);
+  static std::shared_ptr<AudioClip> LoadAudio(const std::string& path);
+  // Whatever the path holds: a template, else a texture, a sound clip, a text asset; none when nothing.
+  static std::shared_ptr<Object> Load(const std::string& path);
   static bool Exists(const std::string& path);
   // The file under the store for a path with its extension, or none when outside or missing.
   static std::optional<std::string> FilePath(const std::string& pathWithExtension);

@@ -17,12 +17,16 @@ namespace engine {
 
 class Transform;
 
-class Template {
+// An asset like any other (it has an instance id and a name: its root object's name), so the
+// built-in store and asset bundles can hand templates out beside textures, clips and texts.
+class Template final : public Object {
  public:
-  Template(std::string path, Json root) : path_(std::move(path)), root_(std::move(root)) {}
+  Template(std::string path, Json root) : path_(std::move(path)), root_(std::move(root)) {
+    set_name(root_.is_object() ? root_.value("name", std::string("GameObject")) : std::string("GameObject"));
+  }
+  std::string TypeName() const override { return "Template"; }
   const std::string& path() const { return path_; }
   const Json& root() const { return root_; }
-  const std::string name() const { return root_.value("name", std::string("GameObject")); }
 
   // Checks the form (names, arrays, component entries); returns an error text or "".
   static std::string Validate(const Json& object);
