@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "client/content/ResourceManager.h"
 #include "client/host/AppConst.h"
 #include "client/host/AppStates.h"
 #include "client/host/BuildSettings.h"
@@ -173,6 +174,7 @@ void PokerClient::QuitApplication() { engine::Application::Quit(); }
 
 void PokerClient::Update() {
   if (fsm_) fsm_->Update(engine::Time::deltaTime(), engine::Time::unscaledDeltaTime());
+  Brennic::ResourceManager::Update();
 }
 
 void PokerClient::OnDestroy() {

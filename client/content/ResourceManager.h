@@ -1,0 +1,93 @@
+// Assets for the host and the scripts from two places: the built-in store (templates, texts and
+// textures compiled into the app) and the legacy bundles of the app's own bundle configuration.
+// Templates are instantiated, get the player's language and are announced through InitCallBack.
+//
+// Bundles are opened from the download folder (data folder + "/Bundles/" + name) or, when no file
+// is there, from the app's shipped content (streaming folder + "/" + platform word + "/zip/ab/" + name).
+// A bundle name that would leave those folders ("..", a leading "/") is refused with a log line.
+// Base bundles (and the dependencies they pull in) stay open; any other bundle is closed at the
+// next per-frame step (Update, driven by the host's frame), its assets kept in loadedAssets.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "client/host/KelvoraDelegates.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/Template.h"
+#include "engine/core/GameObject.h"
+
+namespace Brennic {
+
+class ResourceManager {
+ public:
+  static ResourceManager& getInstance();
+  static void OnRelease();
+
+  // ---- built-in store
+  std::shared_ptr<engine::Template> Load(const std::string& path);
+  static std::string LoadTextAsset(const std::string& path);
+  std::string LoadTexture2D(const std::string& path);  // JPEG bytes at quality 100; "" when none
+  static std::string LoadTextAssetBundle(const std::string& filePath, const std::string& textassetName);
+  static engine::GameObject* LoadAndInstance(const std::string& path);
+  static engine::GameObject* LoadAndInstance(const std::string& path, const std::string& name,
+                                             engine::GameObject* parentObject);
+  static engine::GameObject* LoadAndInstance(const std::string& path, const std::string& name,
+                                             engine::Transform* parentTransform);
+  static engine::GameObject* InstanceGameObject(const engine::Template& prefab, const std::string& name,
+                                                engine::Transform* parentTransform);
+  static std::string GetRealAssetPath(const std::string& path);
+
+  // ---- legacy bundles. Results are engine objects: a new scene object for a template, else the
+  // asset itself (kept in loadedAssets).
+  static engine::Object* LoadAsync(const std::string& name, const std::string& typeStr);
+  engine::AudioClip* LoadAudio(const std::string& path, bool isAB);
+  static engine::GameObject* LoadAndInstanceInBundle(const std::string& path);
+  static engine::GameObject* LoadAndInstanceInBundle(const std::string& path, const std::string& name);
+  static engine::GameObject* LoadAndInstanceInBundle(const std::string& path, const std::string& name,
+                                                     engine::Transform* parentTransform);
+  static engine::Texture2D* LoadTexture(const std::string& path);
+
+  // ---- memory
+  static void GCPrefab();
+  static void GCPrefab(const std::string& name);
+  static void Update();
+  static void UnloadAssetbundles();
+
+  // ---- the steps behind LoadAsync
+  static std::shared_ptr<engine::Object> ResourcesLoad(const std::string& path);
+  static engine::Object* LoadAssetFinish(const std::string& path, std::shared_ptr<engine::Object> obj);
+  static bool AsyncLoadCoroutine(const std::string& assetbundleName);
+  static void LoadBase(const std::string& assetbundleName);
+  static void UnloadBase(const std::string& assetbundleName);
+  static void LoadABAssets(const std::string& assetbundleName, engine::AssetBundle& bundle);
+  // The bundle file for a name (download folder first, shipped content second); none (logged) when
+  // the name would leave the folder or neither file exists.
+  static std::shared_ptr<engine::AssetBundle> OpenBundle(const std::string& assetbundleName);
+
+  // Told about every asset delivered by the bundle path: (path, engine::Object*).
+  static inline KelvoraDelegates::ObjectDelegate InitCallBack;
+  static inline std::string appName;
+  static inline std::map<std::string, std::shared_ptr<engine::Object>> loadedAssets;
+  static inline std::map<std::string, std::shared_ptr<engine::AssetBundle>> loadedAssetbundles;
+  static inline std::vector<std::shared_ptr<engine::AssetBundle>> unloadAssetbundles;
+
+  // Relabels a new instance in the given language. Installed by the localization layer once it can
+  // relabel instances; until then instances keep the texts of their template.
+  static inline std::function<void(engine::GameObject*, const std::string& language)> changeGameObjectLanguage;
+  static void ApplyPlayerLanguage(engine::GameObject* go);
+
+  // Forgets everything, the one-time set-up included (tests; a player that starts over).
+  static void Reset();
+
+ private:
+  static void ClassSetUp();
+  static inline bool setUp_ = false;
+  static inline std::unique_ptr<ResourceManager> instance_;
+  static inline std::set<std::string> basesLoading_;
+};
+
+}  // namespace Brennic

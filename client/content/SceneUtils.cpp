@@ -1,0 +1,8 @@
+#include "client/content/SceneUtils.h"
+
+#include "client/host/Logger.h"
+#include "engine/core/Scene.h"
+
+void SceneUtils::LoadScene(const std::string& scneneName) {
+  if (!engine::SceneManager::LoadScene(scneneName)) Logger::Error("SceneUtils.LoadScene: no scene named " + scneneName);
+}
