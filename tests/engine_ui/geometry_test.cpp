@@ -33,7 +33,7 @@ TEST_F(Geometry, WidgetRectangleComesFromPivotAndSize) {
   };
   for (const Case& c : cases) {
     w->set_pivot(c.pivot);
-    std::string what = std::string(detail::EnumNames<Pivot>::Of(c.pivot));
+    std::string what = std::string(ui::detail::EnumNames<Pivot>::Of(c.pivot));
     auto local = w->localCorners();
     ExpectNear(local[0], c.bottomLeft, what + " local bottom-left");
     ExpectNear(local[2], c.topRight, what + " local top-right");
