@@ -35,7 +35,8 @@ float Tweener::amountPerDelta() const {
 
 void Tweener::Arm() {
   armed_ = true;
-  startTime_ = Now() + delay;
+  begun_ = false;
+  armTime_ = Now();
 }
 
 void Tweener::OnEnable() {
@@ -94,7 +95,13 @@ void Tweener::Done() {
 void Tweener::Update() {
   if (!armed_) Arm();
   double now = Now();
-  if (now < startTime_ - kEpsilon) return;
+  if (!begun_) {
+    // The delay is read here, not when armed, so it may be set right after enabling.
+    double start = armTime_ + delay;
+    if (now < start - kEpsilon) return;
+    begun_ = true;
+    startTime_ = start;
+  }
   double dt = ignoreTimeScale ? Time::unscaledDeltaTime() : Time::deltaTime();
   if (now - dt < startTime_) dt = now - startTime_;  // only the part after the start counts
   factor_ += amountPerDelta() * dt;

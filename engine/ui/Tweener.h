@@ -2,7 +2,8 @@
 // `delay` seconds, shaped by `method` and then by `animationCurve`, and each subclass maps the
 // shaped factor onto a value between its `from` and `to`.
 //
-// Timing: the tween is armed when it is enabled (or restarted): it starts `delay` seconds later
+// Timing: the tween is armed when it is enabled (or restarted): it starts `delay` seconds after
+// that moment (the delay is read at its first update, so it may be set right after enabling)
 // on the clock it follows (real time when ignoreTimeScale, else game time, which a time scale of
 // 0 holds), and from then on each frame adds its time (only the part after the start) over the
 // duration. Once: it stops at the end, is disabled, and raises onFinished (with current set to
@@ -77,7 +78,9 @@ class Tweener : public Behaviour {
   double factor_ = 0;
   bool forward_ = true;
   bool armed_ = false;
-  double startTime_ = 0;
+  bool begun_ = false;    // the delay is over
+  double armTime_ = 0;    // when it was enabled or restarted
+  double startTime_ = 0;  // armTime_ + delay, fixed once begun
 };
 
 // The tween of kind T on go, added when it has none.
