@@ -10,8 +10,6 @@ namespace engine::ui {
 
 GameObject* ButtonColor::target() const { return tweenTarget ? tweenTarget.get() : gameObject(); }
 
-void ButtonColor::Awake() { defaultColor(); }
-
 Color ButtonColor::defaultColor() {
   if (!defaultSet_) {
     GameObject* t = target();

@@ -1,6 +1,7 @@
 // Tints a target widget by interaction state: its own colour normally, `hover` under the mouse,
 // `pressed` while held, `disabledColor` when disabled, with a colour tween of `duration` seconds.
-// The target is the object given (tweenTarget) or the button's own object.
+// The target is the object given (tweenTarget) or the button's own object. Its normal colour is
+// taken from it at the first change of state, so code may colour it after adding the button.
 #pragma once
 #include <string>
 
@@ -38,7 +39,6 @@ class ButtonColor : public Behaviour, public EventReceiver {
   void OnDragOver(GameObject*) override;
   void OnDragOut(GameObject*) override;
 
-  void Awake() override;
   void OnDisable() override;
 
  protected:
