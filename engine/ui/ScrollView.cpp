@@ -120,6 +120,12 @@ void ScrollView::DisableSpring() {
   springing_ = false;
 }
 
+void ScrollView::SpringStarted() {
+  momentum_ = {};
+  moving_ = false;
+  springing_ = true;
+}
+
 void ScrollView::SpringFinished() {
   springing_ = false;
   onStoppedMoving.Invoke();
@@ -336,6 +342,7 @@ SpringPanel* SpringPanel::Begin(GameObject* go, Vector3 pos, float strength) {
   sp->target = pos;
   sp->strength = strength;
   sp->set_enabled(true);
+  if (auto* sv = go->GetComponent<ScrollView>()) sv->SpringStarted();
   return sp;
 }
 

@@ -94,7 +94,9 @@ class ScrollView : public Behaviour, public EventReceiver {
   void OnDisable() override;
   void LateUpdate() override;
 
-  // Called by the spring panel when it has arrived.
+  // Called by the spring panel when it starts moving this view's content (gliding stops, so the
+  // two never pull against each other) and when it has arrived.
+  void SpringStarted();
   void SpringFinished();
 
  protected:

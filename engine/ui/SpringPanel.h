@@ -1,7 +1,7 @@
 // Glides its object's local position to a target, closing the distance by 1 - e^(-strength·dt)
 // each frame (real time), and stops there: the last step lands exactly on the target, then
 // onFinished is raised and the component disables itself. On a scroll view's panel it moves
-// the content (the clip region stays on screen).
+// the content (the clip region stays on screen) and stops the view's gliding while it runs.
 #pragma once
 #include <string>
 

@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "UiTest.h"
+#include "engine/ui/CenterOnChild.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/ProgressBar.h"
 #include "engine/ui/ScrollView.h"
@@ -121,6 +122,47 @@ TEST_F(Scroll, ContentThatFitsNeedNotMove) {
   EXPECT_FALSE(sv->isDragging());
   EXPECT_EQ(dragsFinished, 0);
   EXPECT_FLOAT_EQ(Offset(), 100 - 100) << "did not move";
+}
+
+// Three pages of 200 side by side under a window of one page; the content centres a page when a
+// drag ends.
+TEST_F(Scroll, CenterOnChildBringsTheNearestPageToTheMiddle) {
+  GameObject* pager = GameObject::Create("Pager", root->transform());
+  pager->AddComponent<Panel>()->clipping = Clipping::SoftClip;
+  pager->GetComponent<Panel>()->set_baseClipRegion({0, 0, 200, 100});
+  auto* pages = pager->AddComponent<ScrollView>();
+  pages->movement = ScrollView::Movement::Horizontal;
+  pager->GetComponent<Panel>()->set_depth(5);  // above the fixture's list
+  GameObject* content = GameObject::Create("Content", pager->transform());
+  for (int i = 0; i < 3; ++i) {
+    Widget* page = Add<Sprite>("page" + std::to_string(i), content, 200, 100, 0, {200.0f * i, 0, 0});
+    page->raycastTarget = true;
+    page->gameObject()->AddComponent<DragScrollView>();
+  }
+  auto* center = content->AddComponent<CenterOnChild>();
+  std::vector<std::string> centred;
+  int finished = 0, stoppedPages = 0;
+  center->onCenter.Add([&](GameObject* go) { centred.push_back(go->name()); });
+  center->onFinished.Add([&] { ++finished; });
+  pages->onStoppedMoving.Add([&] { ++stoppedPages; });
+  Frame();
+
+  // A quick flick of 130 to the left: the second page is nearest when it ends.
+  Input::PointerDown(Px(60, 0), 0);
+  Frame();
+  Input::PointerMove(Px(-70, 0), 0);
+  Frame();
+  Input::PointerUp(Px(-70, 0), 0);
+  Frame();
+  EXPECT_EQ(centred, std::vector<std::string>{"page1"});
+  EXPECT_EQ(center->centeredObject()->name(), "page1");
+  EXPECT_EQ(stoppedPages, 0) << "moving until the spring arrives";
+  for (int i = 0; i < 300 && finished == 0; ++i) Frame();
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(stoppedPages, 1);
+  EXPECT_NEAR(pager->transform()->localPosition().x, -200, 1e-3f) << "page 1 in the middle, no glide past it";
+  Run(1);
+  EXPECT_NEAR(pager->transform()->localPosition().x, -200, 1e-3f);
 }
 
 }  // namespace
