@@ -19,6 +19,7 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/ui/UI.h"
 
 namespace fs = std::filesystem;
 
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
   engine::Resources::SetRoot(cfg.dataPath + "/Resources");
   engine::InstallSceneFiles(cfg.dataPath + "/Scenes");
   RegisterHostComponents();
+  engine::ui::RegisterComponents();
 
   std::string first = settings.raw.value("firstScene", std::string("Splash"));
   if (!engine::SceneManager::LoadScene(first)) {
@@ -130,6 +132,8 @@ int main(int argc, char** argv) {
 
   engine::Application::frameRateOverride = opt.fps;
   if (opt.step > 0) engine::Time::UseManualClock(opt.step);  // fast-forward: simulated time, no waiting
+  if (opt.dumpUi)  // the live tree as the quit sequence begins, before anything is destroyed
+    engine::Player::quitting.Add([] { std::printf("UI tree at quit:\n%s", engine::ui::DumpTree().c_str()); });
   engine::Player::Run(opt.frames, opt.seconds);
   engine::Player::Shutdown();
   return HostHitFatalError() ? 3 : engine::Application::exitCode();

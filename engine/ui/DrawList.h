@@ -1,0 +1,33 @@
+// The draw list: what would be drawn, in which order, with which render queue, and what the
+// panels clip out. Nothing is drawn here (headless runs have no backend); a drawing backend
+// and the tests read this list.
+//
+// Order: panels by depth (ties: hierarchy order), widgets without a panel first as if in a panel
+// of depth 0; inside a panel, widgets by depth (ties: hierarchy order). Consecutive widgets of
+// one panel with the same material key share a draw call; each draw call takes a render queue
+// according to its panel's RenderQueue mode, counting up from 3000.
+#pragma once
+#include <vector>
+
+namespace engine::ui {
+
+class Widget;
+class Panel;
+
+struct DrawEntry {
+  Widget* widget = nullptr;
+  Panel* panel = nullptr;   // none: the widget is under no panel
+  int drawCall = 0;         // index of the draw call, from 0
+  int renderQueue = 0;
+  float finalAlpha = 1;
+  bool clipped = false;     // entirely outside a clip region
+  bool visible = false;     // not clipped and not transparent
+};
+
+// Every widget with geometry that is active and enabled, in draw order.
+std::vector<DrawEntry> BuildDrawList();
+
+// Every active and enabled widget (plain ones included) in draw order; hit tests walk it backwards.
+std::vector<Widget*> WidgetsInDrawOrder();
+
+}  // namespace engine::ui

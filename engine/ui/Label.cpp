@@ -1,0 +1,98 @@
+#include "engine/ui/Label.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::ui {
+
+void Label::set_text(std::string t) {
+  if (t == text_) return;
+  text_ = std::move(t);
+  ProcessText();
+}
+
+void Label::set_fontSize(int s) {
+  s = std::max(s, 1);
+  if (s == fontSize_) return;
+  fontSize_ = s;
+  ProcessText();
+}
+
+void Label::set_overflowMethod(Overflow o) {
+  if (o == overflow_) return;
+  overflow_ = o;
+  ProcessText();
+}
+
+void Label::set_spacingX(float s) {
+  spacingX_ = s;
+  ProcessText();
+}
+
+void Label::set_spacingY(float s) {
+  spacingY_ = s;
+  ProcessText();
+}
+
+void Label::set_maxLineCount(int n) {
+  maxLines_ = std::max(n, 0);
+  ProcessText();
+}
+
+void Label::set_supportEncoding(bool on) {
+  supportEncoding_ = on;
+  ProcessText();
+}
+
+std::vector<TextRun> Label::runs() const {
+  if (!supportEncoding_) return text_.empty() ? std::vector<TextRun>{} : std::vector<TextRun>{{text_, color()}};
+  return ParseColorRuns(text_, color());
+}
+
+namespace {
+std::string Join(const std::vector<std::string>& lines) {
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+int Ceil(float v) { return static_cast<int>(std::ceil(v - 1e-4f)); }
+}  // namespace
+
+void Label::ProcessText() {
+  std::string plain = supportEncoding_ ? StripSymbols(text_) : text_;
+  float w = static_cast<float>(width()), h = static_cast<float>(height());
+  float fs = static_cast<float>(fontSize_);
+  TextLayout layout;
+  finalFontSize_ = fontSize_;
+  switch (overflow_) {
+    case Overflow::ResizeFreely:
+      layout = LayoutText(plain, fs, spacingX_, spacingY_, 0, 0, maxLines_);
+      SetSizeQuietly(Ceil(layout.size.x), Ceil(layout.size.y));
+      break;
+    case Overflow::ResizeHeight:
+      layout = LayoutText(plain, fs, spacingX_, spacingY_, w, 0, maxLines_);
+      SetSizeQuietly(width(), Ceil(layout.size.y));
+      break;
+    case Overflow::ClampContent:
+      layout = LayoutText(plain, fs, spacingX_, spacingY_, w, h, maxLines_);
+      break;
+    case Overflow::ShrinkContent:
+      for (int size = fontSize_; size >= 1; --size) {
+        layout = LayoutText(plain, static_cast<float>(size), spacingX_, spacingY_, w, 0, maxLines_);
+        finalFontSize_ = size;
+        if (layout.fits && layout.size.x <= w + 1e-4f && layout.size.y <= h + 1e-4f) break;
+      }
+      break;
+  }
+  processed_ = Join(layout.lines);
+  printed_ = layout.size;
+}
+
+void Label::MakePixelPerfect() {
+  SetDimensions(Ceil(printed_.x), Ceil(printed_.y));
+}
+
+}  // namespace engine::ui

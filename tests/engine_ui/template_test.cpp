@@ -1,0 +1,136 @@
+#include <string>
+
+#include "UiTest.h"
+#include "engine/assets/Template.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Grid.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/Panel.h"
+#include "engine/ui/ProgressBar.h"
+#include "engine/ui/Sprite.h"
+#include "engine/ui/Tweens.h"
+
+using namespace engine;
+using namespace engine::ui;
+
+namespace {
+
+// A small dialog: a clipping panel, an atlas, a bar whose foreground is a filled sprite of that
+// atlas, a button tinting a child, a label and a grid; enumerations by name and by number.
+const char* kDialog = R"({
+  "name": "Dialog",
+  "components": [
+    {"type": "UIPanel", "fields": {"depth": 4, "alpha": 0.5, "clipping": "SoftClip",
+                                   "baseClipRegion": [0, 0, 400, 300], "clipSoftness": [4, 4], "renderQueue": 1}},
+    {"type": "UIAtlas", "fields": {"textureWidth": 256, "textureHeight": 128}},
+    {"type": "TweenAlpha", "enabled": false,
+     "fields": {"from": 0, "to": 1, "duration": 0.5, "delay": 0.25, "style": "PingPong", "ignoreTimeScale": false}}
+  ],
+  "children": [
+    {"name": "Bar", "position": [0, -100, 0],
+     "components": [{"type": "UIProgressBar", "fields": {
+         "value": 0.25, "numberOfSteps": 5, "fillDirection": "RightToLeft",
+         "foregroundWidget": {"ref": "Bar/Fg", "component": "UISprite"}}}],
+     "children": [
+       {"name": "Fg", "components": [{"type": "UISprite", "fields": {
+           "width": 300, "height": 20, "pivot": "Left", "depth": 2, "spriteName": "bar", "type": "Filled",
+           "atlas": {"ref": "", "component": "UIAtlas"}}}]}
+     ]},
+    {"name": "Ok",
+     "components": [
+       {"type": "UISprite", "fields": {"width": 120, "height": 40, "raycastTarget": true, "color": [1, 0, 0, 1]}},
+       {"type": "UIButton", "fields": {"tweenTarget": {"ref": "Ok/Caption"}, "duration": 0}}
+     ],
+     "children": [
+       {"name": "Caption", "components": [{"type": "UILabel", "fields": {
+           "text": "[ff0000]OK[-]", "fontSize": 20, "overflowMethod": "ResizeFreely", "effectStyle": 2}}]}
+     ]},
+    {"name": "List", "components": [{"type": "UIGrid", "fields": {
+        "arrangement": "Vertical", "cellHeight": 30, "maxPerLine": 0, "sorting": "Alphabetic"}}],
+     "children": [{"name": "b"}, {"name": "a"}]}
+  ]
+})";
+
+class Templates : public uitest::UiTest {};
+
+TEST_F(Templates, ToolkitComponentsLoadTheirFieldsAndReferences) {
+  GameObject* d = InstantiateJson(Json::parse(kDialog));
+  ASSERT_NE(d, nullptr);
+  auto* panel = d->GetComponent<Panel>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->depth(), 4);
+  EXPECT_FLOAT_EQ(panel->alpha(), 0.5f);
+  EXPECT_EQ(panel->clipping, Clipping::SoftClip);
+  EXPECT_EQ(panel->baseClipRegion(), Vector4(0, 0, 400, 300));
+  EXPECT_EQ(panel->renderQueue, RenderQueue::StartAt) << "an enumeration by number";
+
+  auto* tween = d->GetComponent<TweenAlpha>();
+  ASSERT_NE(tween, nullptr);
+  EXPECT_EQ(tween->style, Tweener::Style::PingPong);
+  EXPECT_FALSE(tween->enabled());
+  EXPECT_FALSE(tween->ignoreTimeScale);
+  EXPECT_FLOAT_EQ(tween->delay, 0.25f);
+
+  GameObject* bar = d->transform()->Find("Bar")->gameObject();
+  auto* pb = bar->GetComponent<ProgressBar>();
+  auto* fg = bar->transform()->Find("Fg")->gameObject()->GetComponent<Sprite>();
+  ASSERT_NE(pb, nullptr);
+  ASSERT_NE(fg, nullptr);
+  EXPECT_EQ(pb->foregroundWidget.get(), fg);
+  EXPECT_EQ(fg->atlas.get(), d->GetComponent<Atlas>()) << "the empty path is the template's root";
+  EXPECT_EQ(fg->pivot(), Pivot::Left);
+  EXPECT_EQ(fg->width(), 300);
+  EXPECT_EQ(pb->fillDirection, ProgressBar::FillDirection::RightToLeft);
+  EXPECT_FLOAT_EQ(pb->value(), 0.25f);
+  Frame();
+  EXPECT_FLOAT_EQ(fg->fillAmount(), 0.25f) << "the bar shows its value once started";
+
+  GameObject* ok = d->transform()->Find("Ok")->gameObject();
+  auto* label = ok->transform()->Find("Caption")->gameObject()->GetComponent<Label>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(ok->GetComponent<Button>()->tweenTarget.get(), label->gameObject());
+  EXPECT_EQ(label->processedText(), "OK");
+  EXPECT_EQ(label->effectStyle, Effect::Outline);
+  EXPECT_EQ(label->width(), 20) << "two narrow characters at size 20, resized freely";
+
+  GameObject* list = d->transform()->Find("List")->gameObject();
+  EXPECT_EQ(list->transform()->Find("a")->localPosition().y, 0);
+  EXPECT_EQ(list->transform()->Find("b")->localPosition().y, -30);
+}
+
+TEST_F(Templates, CopiesPointIntoThemselves) {
+  GameObject* first = InstantiateJson(Json::parse(kDialog));
+  GameObject* second = Instantiate(first);  // a copy of a live tree
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(second, first);
+  for (GameObject* d : {first, second}) {
+    auto* pb = d->transform()->Find("Bar")->gameObject()->GetComponent<ProgressBar>();
+    auto* fg = d->transform()->Find("Bar/Fg")->gameObject()->GetComponent<Sprite>();
+    EXPECT_EQ(pb->foregroundWidget.get(), fg);
+    EXPECT_EQ(fg->atlas.get(), d->GetComponent<Atlas>());
+    EXPECT_EQ(d->transform()->Find("Ok")->gameObject()->GetComponent<Button>()->tweenTarget.get(),
+              d->transform()->Find("Ok/Caption")->gameObject());
+  }
+  // The copy carries the live values, not the file's.
+  first->GetComponent<Panel>()->set_depth(9);
+  first->transform()->Find("Ok/Caption")->gameObject()->GetComponent<Label>()->set_text("Sure");
+  GameObject* third = Instantiate(first);
+  EXPECT_EQ(third->GetComponent<Panel>()->depth(), 9);
+  EXPECT_EQ(third->transform()->Find("Ok/Caption")->gameObject()->GetComponent<Label>()->text(), "Sure");
+  EXPECT_EQ(second->GetComponent<Panel>()->depth(), 4);
+}
+
+TEST_F(Templates, BadToolkitFieldsAreSkippedAndTheRestLoads) {
+  const char* text = R"({"name": "W", "components": [
+      {"type": "UISprite", "fields": {"pivot": "Middle", "width": 64, "flip": 7, "depth": 3}}]})";
+  GameObject* go = InstantiateJson(Json::parse(text));
+  ASSERT_NE(go, nullptr);
+  auto* s = go->GetComponent<Sprite>();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->pivot(), Pivot::Center) << "an unknown name leaves the default";
+  EXPECT_EQ(s->flip, Flip::Nothing) << "a number out of range leaves the default";
+  EXPECT_EQ(s->width(), 64);
+  EXPECT_EQ(s->depth(), 3);
+}
+
+}  // namespace
