@@ -2,11 +2,18 @@
 
 #include "client/host/PokerClient.h"
 #include "engine/assets/Template.h"
+#include "engine/ui/Root.h"
 
 engine::GameObject* IMO::UIRoot() {
   if (engine::GameObject* root = _uiRoot.get()) return root;
   if (auto tpl = Brennic::ResourceManager::getInstance().Load("UI/UIRoot")) _uiRoot = engine::Instantiate(*tpl);
   return _uiRoot.get();
+}
+
+float IMO::pixelSize() {
+  engine::GameObject* root = UIRoot();
+  engine::ui::Root* ui = root ? root->GetComponent<engine::ui::Root>() : nullptr;
+  return ui ? ui->pixelSizeAdjustment() : 1.0f;
 }
 
 engine::GameObject* IMO::Camera(engine::Ref<engine::GameObject>& held, const char* name) {
@@ -24,6 +31,7 @@ engine::GameObject* IMO::GlobalGenerateGameObject() {
 void IMO::OnRelease() {
   _uiRoot.reset();
   _guiCamera.reset();
-  // The panel manager and the download manager release here too once they exist.
+  PanelManager::OnRelease();
   Brennic::ResourceManager::OnRelease();
+  // The download manager releases here too once it exists.
 }
