@@ -209,7 +209,12 @@ engine::GameObject* MultiLanguageUtil::ChangeGameObjectLanuage(const std::string
     const std::string ext = assetPath.substr(dot);
     for (size_t at; (at = assetPath.find(ext)) != std::string::npos;) assetPath.erase(at, ext.size());
   }
-  std::map<std::string, std::string> labels = FindLableInfoByPath(assetPath, language);
+  std::map<std::string, std::string> labels;
+  try {
+    labels = FindLableInfoByPath(assetPath, language);
+  } catch (const std::exception& e) {  // a broken label file: the instance keeps its own texts
+    Logger::Error(std::string("MultiLanguageUtil.ChangeGameObjectLanuage: ") + e.what());
+  }
   slash = assetPath.rfind('/');
   const std::string templateName = slash == std::string::npos ? assetPath : assetPath.substr(slash + 1);
 
