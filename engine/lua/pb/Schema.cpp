@@ -50,14 +50,20 @@ const gp::EnumDescriptor* Pool::Enum(std::string_view name) const {
   return pool_ ? pool_->FindEnumTypeByName(bare) : nullptr;
 }
 
-const std::vector<const gp::FieldDescriptor*>& Pool::SortedFields(const gp::Descriptor* d) const {
-  auto it = sorted_.find(d);
-  if (it != sorted_.end()) return it->second;
-  std::vector<const gp::FieldDescriptor*> fields;
-  fields.reserve(static_cast<size_t>(d->field_count()));
-  for (int i = 0; i < d->field_count(); ++i) fields.push_back(d->field(i));
-  std::sort(fields.begin(), fields.end(), [](auto* a, auto* b) { return a->number() < b->number(); });
-  return sorted_.emplace(d, std::move(fields)).first->second;
+const MessageInfo& Pool::Info(const gp::Descriptor* d) const {
+  auto it = info_.find(d);
+  if (it != info_.end()) return it->second;
+  MessageInfo info;
+  info.sorted.reserve(static_cast<size_t>(d->field_count()));
+  for (int i = 0; i < d->field_count(); ++i) info.sorted.push_back(d->field(i));
+  std::sort(info.sorted.begin(), info.sorted.end(), [](auto* a, auto* b) { return a->number() < b->number(); });
+  // A dense table when the highest number is small; otherwise lookups go to the descriptor.
+  constexpr int kDenseLimit = 1024;
+  if (!info.sorted.empty() && info.sorted.back()->number() < kDenseLimit) {
+    info.byNumber.assign(static_cast<size_t>(info.sorted.back()->number()) + 1, nullptr);
+    for (auto* f : info.sorted) info.byNumber[static_cast<size_t>(f->number())] = f;
+  }
+  return info_.emplace(d, std::move(info)).first->second;
 }
 
 void Pool::ForEachType(const std::function<void(const std::string&, const std::string&, const char*)>& fn) const {

@@ -6,6 +6,7 @@
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/descriptor_database.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
@@ -21,12 +22,20 @@ namespace gp = google::protobuf;
 enum class Int64Mode { Number, String, Hex };
 enum class DefaultsMode { Auto, None, Use, Metatable };
 
+// What scripts set with pb.option (see README.md for the option names).
 struct Options {
   bool enumAsName = true;                       // decode enums as their names (else numbers)
   Int64Mode int64 = Int64Mode::Number;          // how 64-bit integers are decoded
   DefaultsMode defaults = DefaultsMode::Auto;   // absent fields on decode (Auto: proto3 scalars only)
   bool encodeDefaults = false;                  // encode proto3 scalars that hold their default
-  bool decodeDefaultArray = false;              // absent repeated fields decode as empty tables
+  bool decodeDefaultArray = false;              // absent repeated fields and maps decode as empty tables
+  bool utf8Check = true;                        // proto3 string fields must be valid UTF-8
+};
+
+// Per message type: its fields in number order and a lookup by number.
+struct MessageInfo {
+  std::vector<const gp::FieldDescriptor*> sorted;
+  std::vector<const gp::FieldDescriptor*> byNumber;  // index = number, when the numbers are small
 };
 
 class Pool {
@@ -41,8 +50,12 @@ class Pool {
   const gp::EnumDescriptor* Enum(std::string_view name) const;
   const std::vector<gp::FileDescriptorProto>& files() const { return files_; }
   const std::set<std::string, std::less<>>& hidden() const { return hidden_; }
-  // The fields of d in field-number order (the order they are written in).
-  const std::vector<const gp::FieldDescriptor*>& SortedFields(const gp::Descriptor* d) const;
+  // The fields of d in field-number order (the order they are written in) and by number.
+  const MessageInfo& Info(const gp::Descriptor* d) const;
+  static const gp::FieldDescriptor* FieldByNumber(const MessageInfo& info, const gp::Descriptor* d, uint32_t number) {
+    if (number < info.byNumber.size()) return info.byNumber[number];
+    return info.byNumber.empty() ? d->FindFieldByNumber(static_cast<int>(number)) : nullptr;
+  }
   // Every visible type: full name with the leading ".", short name, and "message", "enum" or "map".
   void ForEachType(const std::function<void(const std::string&, const std::string&, const char*)>& fn) const;
 
@@ -60,7 +73,7 @@ class Pool {
   Collector collector_;
   std::unique_ptr<gp::DescriptorPool> pool_;
   std::set<std::string, std::less<>> hidden_;
-  mutable std::unordered_map<const gp::Descriptor*, std::vector<const gp::FieldDescriptor*>> sorted_;
+  mutable std::unordered_map<const gp::Descriptor*, MessageInfo> info_;
 };
 
 class Schema {
