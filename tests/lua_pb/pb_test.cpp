@@ -564,6 +564,24 @@ TEST_F(Pb, LoadAndClear) {
     assert(pb.loadfile(DESCRIPTORS) and pb.type(".game.test.AllKinds"))
   )"),
             "");
+  // Files load in any order across calls, but a file whose import was never loaded does not build.
+  TempDir dir("pc-pb");
+  std::string cmd = std::string(PB_PROTOC) + " --proto_path=" + PB_PROTO_DIR + " --descriptor_set_out=" +
+                    (dir / "main.pb") + " all_kinds.proto && " + PB_PROTOC + " --proto_path=" + PB_PROTO_DIR +
+                    " --descriptor_set_out=" + (dir / "legacy.pb") + " legacy.proto";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  SetString("MAIN", dir / "main.pb");
+  SetString("LEGACY", dir / "legacy.pb");
+  EXPECT_EQ(Run(R"(
+    pb.clear()
+    local ok, err = pb.loadfile(MAIN)
+    assert(ok == false and err:find("legacy.proto"), err)
+    assert(pb.type("game.test.AllKinds") == nil)
+    assert(pb.loadfile(LEGACY))
+    assert(pb.loadfile(MAIN))
+    assert(pb.decode("game.test.AllKinds", "\146\2\2\8\9").legacy.id == 9)
+  )"),
+            "");
 }
 
 TEST_F(Pb, HexHelpers) {
