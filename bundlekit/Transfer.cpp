@@ -508,6 +508,8 @@ void Downloader::Pump() {
       job->lastByteTime = now;
     }
     if (got > job->item.size) {
+      // (a resumed file is checked again at its end: an answer that ignored the Range header
+      // may carry the whole file after the partial bytes)
       job->abortReason = "long body (more than " + std::to_string(job->item.size) + " bytes)";
     } else if (stallSeconds_ > 0 && now - job->lastByteTime > stallSeconds_) {
       job->abortReason = "no data for " + std::to_string(static_cast<int>(stallSeconds_)) + " seconds";

@@ -114,6 +114,7 @@ class Downloader {
   void Reset();
 
  private:
+  friend class Transfer;
   Downloader() = default;
   void EnsurePumping();
   void StartJob(const std::shared_ptr<Job>& job);
