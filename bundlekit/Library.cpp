@@ -36,6 +36,11 @@ std::string ManifestKey(const ManifestRef& m) { return "manifest:" + m.name + "@
 
 }  // namespace
 
+std::string Asset::text() const {
+  auto* t = dynamic_cast<const engine::TextAsset*>(object.get());
+  return t ? t->text() : std::string();
+}
+
 // ---------------------------------------------------------------------------------------------
 // VersionCheck
 

@@ -57,6 +57,8 @@ struct Asset {
   std::shared_ptr<engine::Object> object;      // text, texture, audio
   std::shared_ptr<engine::Template> tmpl;      // templates
   bool released = false;
+  // The bytes of a text asset ("" for other objects).
+  std::string text() const;
 };
 using AssetHandle = std::shared_ptr<Asset>;
 
