@@ -37,17 +37,12 @@ bool HasComponent(const engine::Json& object, const std::function<bool(const std
   return false;
 }
 
-// Whether components registered under this type name are UI widgets (asked once per name).
+// Whether components registered under this type name are UI widgets; an unregistered name is not.
 bool IsWidgetType(const std::string& typeName) {
-  static std::map<std::string, bool> known;
-  if (auto it = known.find(typeName); it != known.end()) return it->second;
-  bool widget = false;
-  if (const engine::ComponentType* type = engine::ComponentRegistry::Find(typeName)) {
-    std::unique_ptr<engine::Component> probe = type->make();
-    widget = dynamic_cast<engine::ui::Widget*>(probe.get()) != nullptr;
-  }
-  known.emplace(typeName, widget);
-  return widget;
+  const engine::ComponentType* type = engine::ComponentRegistry::Find(typeName);
+  if (!type || !type->make) return false;
+  std::unique_ptr<engine::Component> probe = type->make();
+  return dynamic_cast<engine::ui::Widget*>(probe.get()) != nullptr;
 }
 
 bool ChildHasWidget(const engine::Json& object) {
