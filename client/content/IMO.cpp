@@ -2,6 +2,7 @@
 
 #include "client/host/PokerClient.h"
 #include "engine/assets/Template.h"
+#include "engine/ui/Root.h"
 
 engine::GameObject* IMO::UIRoot() {
   if (engine::GameObject* root = _uiRoot.get()) return root;
@@ -14,6 +15,12 @@ engine::GameObject* IMO::Camera(engine::Ref<engine::GameObject>& held, const cha
   UIRoot();
   held = engine::GameObject::Find(name);
   return held.get();
+}
+
+float IMO::pixelSize() {
+  engine::GameObject* root = UIRoot();
+  auto* uiRoot = root ? root->GetComponent<engine::ui::Root>() : nullptr;
+  return uiRoot ? uiRoot->pixelSizeAdjustment() : 1.0f;
 }
 
 engine::GameObject* IMO::GlobalGenerateGameObject() {

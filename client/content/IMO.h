@@ -15,6 +15,8 @@ class IMO {
   static engine::GameObject* EFCamera() { return Camera(_efCamera, "EFCamera"); }
   static engine::GameObject* SceneCamera() { return Camera(_3dCamera, "3DCamera"); }
   static void set_SceneCamera(engine::GameObject* camera) { _3dCamera = camera; }
+  // The UI root's pixel size adjustment (1 when the root carries no toolkit root component).
+  static float pixelSize();
   // The host's own scene object; none without a host.
   static engine::GameObject* GlobalGenerateGameObject();
   static void OnRelease();
