@@ -10,17 +10,17 @@ engine::GameObject* IMO::UIRoot() {
   return _uiRoot.get();
 }
 
-float IMO::pixelSize() {
-  engine::GameObject* root = UIRoot();
-  engine::ui::Root* ui = root ? root->GetComponent<engine::ui::Root>() : nullptr;
-  return ui ? ui->pixelSizeAdjustment() : 1.0f;
-}
-
 engine::GameObject* IMO::Camera(engine::Ref<engine::GameObject>& held, const char* name) {
   if (engine::GameObject* camera = held.get()) return camera;
   UIRoot();
   held = engine::GameObject::Find(name);
   return held.get();
+}
+
+float IMO::pixelSize() {
+  engine::GameObject* root = UIRoot();
+  auto* uiRoot = root ? root->GetComponent<engine::ui::Root>() : nullptr;
+  return uiRoot ? uiRoot->pixelSizeAdjustment() : 1.0f;
 }
 
 engine::GameObject* IMO::GlobalGenerateGameObject() {

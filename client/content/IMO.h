@@ -12,13 +12,13 @@ class IMO {
   static ::PanelManager& PanelManager() { return ::PanelManager::getInstance(); }
   // The live UI root; made from the built-in template "UI/UIRoot" when none is held.
   static engine::GameObject* UIRoot();
-  // The UI toolkit root's pixel size adjustment of the UI root (1 without one).
-  static float pixelSize();
   static engine::GameObject* guiCamera() { return Camera(_guiCamera, "UICamera"); }
   static engine::GameObject* ChildCamera() { return Camera(_childCamera, "ChildCamera"); }
   static engine::GameObject* EFCamera() { return Camera(_efCamera, "EFCamera"); }
   static engine::GameObject* SceneCamera() { return Camera(_3dCamera, "3DCamera"); }
   static void set_SceneCamera(engine::GameObject* camera) { _3dCamera = camera; }
+  // The UI root's pixel size adjustment (1 when the root carries no toolkit root component).
+  static float pixelSize();
   // The host's own scene object; none without a host.
   static engine::GameObject* GlobalGenerateGameObject();
   static void OnRelease();

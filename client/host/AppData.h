@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client/host/HotUpdateData.h"
+
 struct LocalChannelData {
   std::string ChannelID;
   std::string Version;
@@ -23,6 +25,10 @@ class AppData {
   static void SetChannelData(std::unique_ptr<LocalChannelData> data) { channel_ = std::move(data); }
   // Parses the record's text; throws std::runtime_error with the reason.
   static LocalChannelData Parse(const std::string& text);
+
+  // The hot-update record of this launch: none until the update endpoint answered (and cleared at
+  // each request); an empty record after the update was skipped.
+  static inline std::shared_ptr<::HotUpdateData> HotUpdateData;
 
  private:
   static inline std::unique_ptr<LocalChannelData> channel_;

@@ -10,6 +10,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/media/Texture2D.h"
+#include "engine/ui/UI.h"
 
 using namespace engine;
 using Brennic::KelvoraAssetbundleConfig;
@@ -192,9 +193,10 @@ TEST_F(Content, BundleNamesThatLeaveTheBundleFolderAreRefused) {
 }
 
 TEST_F(Content, OfSeveralAssetsNamedAlikeTheScreenTemplateIsTaken) {
+  ui::RegisterComponents();  // "UI widget" is what the toolkit's component table says it is
   WriteConfig({{"screens", Entry("screens", false, {"Assets/UI/Panel.prefab", "Assets/UI/Icon.prefab"})}},
               nlohmann::json::object());
-  const char* plain = R"({"name": "Panel"})";
+  const char* plain = R"({"name": "Panel", "children": [{"name": "Hit", "components": [{"type": "UIButton"}]}]})";
   const char* screen = R"({"name": "Panel", "children": [{"name": "Title", "components": [{"type": "UILabel"}]}]})";
   WriteZip(Downloaded("screens"), {{"art/Panel.png", Png({0, 0, 0, 255})},
                                    {"plain/Panel.tpl.json", plain},
@@ -323,11 +325,16 @@ TEST_F(Content, CleanUpTasksRunOnGameTimeAndAtTheEndOfTheFrame) {
 
 TEST_F(Content, GlobalAccessPointHoldsTheUiRootAndCameras) {
   std::filesystem::create_directories(root / "app/Resources/UI");
-  std::ofstream(root / "app/Resources/UI/UIRoot.tpl.json") << R"({"name": "UIRoot", "children": [
+  ui::RegisterComponents();
+  Screen::height = 720;
+  // Constrained to a design height of 1440 units: one screen pixel is two units.
+  std::ofstream(root / "app/Resources/UI/UIRoot.tpl.json") << R"({"name": "UIRoot",
+      "components": [{"type": "UIRoot", "fields": {"scalingStyle": 1, "manualHeight": 1440}}], "children": [
       {"name": "UICamera"}, {"name": "ChildCamera"}, {"name": "EFCamera"}, {"name": "3DCamera"}]})";
   GameObject* uiRoot = IMO::UIRoot();
   ASSERT_TRUE(uiRoot);
   EXPECT_EQ(IMO::UIRoot(), uiRoot);
+  EXPECT_FLOAT_EQ(IMO::pixelSize(), 2.0f);
   const std::pair<GameObject* (*)(), const char*> cameras[] = {
       {IMO::guiCamera, "UICamera"}, {IMO::ChildCamera, "ChildCamera"}, {IMO::EFCamera, "EFCamera"},
       {IMO::SceneCamera, "3DCamera"}};

@@ -1,0 +1,319 @@
+#include "bundlekit/Formats.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <unordered_set>
+
+#include "bundlekit/Md5.h"
+
+namespace bundlekit {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+bool SafeSegments(std::string_view path, bool (*charOk)(unsigned char)) {
+  if (path.empty() || path.front() == '/' || path.back() == '/') return false;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view seg = path.substr(start, end - start);
+    if (seg.empty() || seg == "." || seg == "..") return false;
+    for (unsigned char c : seg)
+      if (!charOk(c)) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool NameChar(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+         c == '-' || c == '+';
+}
+
+bool AssetChar(unsigned char c) { return c >= 0x20 && c != 0x7f && c != '\\'; }
+
+struct Reader {
+  std::string* error;
+  bool ok = true;
+  void Fail(const std::string& what) {
+    if (ok && error) *error = what;
+    ok = false;
+  }
+  std::string String(const Json& o, const char* key, const std::string& where) {
+    auto it = o.find(key);
+    if (it == o.end() || !it->is_string()) {
+      Fail(where + ": \"" + key + "\" must be a string");
+      return {};
+    }
+    return it->get<std::string>();
+  }
+  std::uint64_t Size(const Json& o, const char* key, const std::string& where, std::uint64_t max) {
+    auto it = o.find(key);
+    if (it == o.end() || !it->is_number_unsigned() || it->get<std::uint64_t>() > max) {
+      Fail(where + ": \"" + key + "\" must be a size of at most " + std::to_string(max));
+      return 0;
+    }
+    return it->get<std::uint64_t>();
+  }
+  std::string Md5(const Json& o, const std::string& where) {
+    std::string h = String(o, "md5", where);
+    if (ok && !IsMd5Hex(h)) Fail(where + ": \"md5\" must be 32 lower-case hexadecimal digits");
+    return h;
+  }
+  std::vector<std::string> Names(const Json& o, const char* key, const std::string& where, bool assetPaths) {
+    std::vector<std::string> out;
+    auto it = o.find(key);
+    if (it == o.end()) return out;
+    if (!it->is_array() || it->size() > kMaxEntries) {
+      Fail(where + ": \"" + key + "\" must be an array");
+      return out;
+    }
+    out.reserve(it->size());
+    for (auto& e : *it) {
+      if (!e.is_string()) {
+        Fail(where + ": \"" + key + "\" must hold strings");
+        return out;
+      }
+      std::string s = e.get<std::string>();
+      if (assetPaths ? !IsSafeAssetPath(s) : !IsSafeName(s)) {
+        Fail(where + ": refused name \"" + s + "\" (it would leave its folder or has characters not allowed)");
+        return out;
+      }
+      out.push_back(std::move(s));
+    }
+    return out;
+  }
+  Json Document(std::string_view text, const char* what) {
+    if (text.size() > kMaxListBytes) {
+      Fail(std::string(what) + " is larger than " + std::to_string(kMaxListBytes) + " bytes");
+      return {};
+    }
+    Json j = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+      Fail(std::string(what) + " is not a JSON object");
+      return {};
+    }
+    auto f = j.find("format");
+    if (f == j.end() || !f->is_number_integer() || f->get<int>() != kFormat) {
+      Fail(std::string(what) + ": unknown format (expected " + std::to_string(kFormat) + ")");
+      return {};
+    }
+    return j;
+  }
+};
+
+template <class T>
+bool SortedUnique(std::vector<T>& v, std::string* error, const std::string& what) {
+  std::sort(v.begin(), v.end(), [](const T& a, const T& b) { return a.name < b.name; });
+  for (std::size_t i = 1; i < v.size(); ++i)
+    if (v[i].name == v[i - 1].name) {
+      if (error) *error = what + ": \"" + v[i].name + "\" is listed twice";
+      return false;
+    }
+  return true;
+}
+
+}  // namespace
+
+bool IsSafeName(std::string_view name) { return name.size() <= 255 && SafeSegments(name, NameChar); }
+
+bool IsSafeAssetPath(std::string_view path) {
+  return path.size() <= kMaxNameLength && SafeSegments(path, AssetChar);
+}
+
+std::optional<VersionList> VersionList::Parse(std::string_view text, std::string* error) {
+  Reader r{error};
+  Json j = r.Document(text, "version list");
+  if (!r.ok) return std::nullopt;
+  VersionList v;
+  v.platform = r.String(j, "platform", "version list");
+  if (r.ok && !IsSafeName(v.platform)) r.Fail("version list: bad platform name");
+  auto ver = j.find("version");
+  if (ver == j.end() || !ver->is_number_integer()) r.Fail("version list: \"version\" must be an integer");
+  else v.version = ver->get<std::int64_t>();
+  auto ms = j.find("manifests");
+  if (ms == j.end() || !ms->is_array() || ms->size() > kMaxEntries) r.Fail("version list: \"manifests\" must be an array");
+  if (!r.ok) return std::nullopt;
+  for (auto& m : *ms) {
+    if (!m.is_object()) {
+      r.Fail("version list: a manifest entry is not an object");
+      break;
+    }
+    ManifestRef ref;
+    ref.name = r.String(m, "name", "version list");
+    if (r.ok && !IsSafeName(ref.name)) r.Fail("version list: refused manifest name \"" + ref.name + "\"");
+    ref.size = r.Size(m, "size", "manifest " + ref.name, kMaxListBytes);
+    ref.md5 = r.Md5(m, "manifest " + ref.name);
+    if (!r.ok) return std::nullopt;
+    v.manifests.push_back(std::move(ref));
+  }
+  if (!SortedUnique(v.manifests, error, "version list")) return std::nullopt;
+  return v;
+}
+
+std::string VersionList::Serialize() const {
+  Json j;
+  j["format"] = format;
+  j["platform"] = platform;
+  j["version"] = version;
+  Json ms = Json::array();
+  auto sorted = manifests;
+  std::sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.name < b.name; });
+  for (auto& m : sorted) ms.push_back(Json{{"name", m.name}, {"size", m.size}, {"md5", m.md5}});
+  j["manifests"] = std::move(ms);
+  return j.dump(1) + "\n";
+}
+
+const ManifestRef* VersionList::Find(std::string_view name) const {
+  for (auto& m : manifests)
+    if (m.name == name) return &m;
+  return nullptr;
+}
+
+std::optional<Manifest> Manifest::Parse(std::string_view text, std::string* error) {
+  Reader r{error};
+  Json j = r.Document(text, "manifest");
+  if (!r.ok) return std::nullopt;
+  Manifest m;
+  m.name = r.String(j, "name", "manifest");
+  if (r.ok && !IsSafeName(m.name)) r.Fail("manifest: refused name \"" + m.name + "\"");
+  auto bs = j.find("bundles");
+  if (bs == j.end() || !bs->is_array() || bs->size() > kMaxEntries) r.Fail("manifest: \"bundles\" must be an array");
+  if (!r.ok) return std::nullopt;
+  m.bundles.reserve(bs->size());
+  for (auto& b : *bs) {
+    if (!b.is_object()) {
+      r.Fail("manifest " + m.name + ": a bundle entry is not an object");
+      return std::nullopt;
+    }
+    BundleEntry e;
+    e.name = r.String(b, "name", "manifest " + m.name);
+    if (r.ok && !IsSafeName(e.name))
+      r.Fail("manifest " + m.name + ": refused bundle name \"" + e.name +
+             "\" (it would leave its folder or has characters not allowed)");
+    std::string where = "bundle " + e.name;
+    e.size = r.Size(b, "size", where, kMaxFileBytes);
+    e.md5 = r.Md5(b, where);
+    e.dependencies = r.Names(b, "dependencies", where, false);
+    e.groups = r.Names(b, "groups", where, true);
+    e.assets = r.Names(b, "assets", where, true);
+    if (!r.ok) return std::nullopt;
+    m.bundles.push_back(std::move(e));
+  }
+  if (!SortedUnique(m.bundles, error, "manifest " + m.name)) return std::nullopt;
+  return m;
+}
+
+std::string Manifest::Serialize() const {
+  Json j;
+  j["format"] = format;
+  j["name"] = name;
+  Json bs = Json::array();
+  std::vector<const BundleEntry*> sorted;
+  for (auto& b : bundles) sorted.push_back(&b);
+  std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->name < b->name; });
+  for (auto* b : sorted) {
+    Json e;
+    e["name"] = b->name;
+    e["size"] = b->size;
+    e["md5"] = b->md5;
+    e["dependencies"] = b->dependencies;
+    e["groups"] = b->groups;
+    e["assets"] = b->assets;
+    bs.push_back(std::move(e));
+  }
+  j["bundles"] = std::move(bs);
+  return j.dump(1) + "\n";
+}
+
+ManifestDiff Compare(const Manifest& from, const Manifest& to) {
+  ManifestDiff d;
+  // Both lists are sorted by name (Parse and the publisher keep them so): one merge pass.
+  auto sorted = [](const Manifest& m) {
+    return std::is_sorted(m.bundles.begin(), m.bundles.end(), [](auto& a, auto& b) { return a.name < b.name; });
+  };
+  std::vector<const BundleEntry*> a, b;
+  a.reserve(from.bundles.size());
+  b.reserve(to.bundles.size());
+  for (auto& e : from.bundles) a.push_back(&e);
+  for (auto& e : to.bundles) b.push_back(&e);
+  auto byName = [](const BundleEntry* x, const BundleEntry* y) { return x->name < y->name; };
+  if (!sorted(from)) std::sort(a.begin(), a.end(), byName);
+  if (!sorted(to)) std::sort(b.begin(), b.end(), byName);
+  std::size_t i = 0, k = 0;
+  while (i < a.size() || k < b.size()) {
+    if (k == b.size() || (i < a.size() && a[i]->name < b[k]->name)) {
+      d.removed.push_back(a[i++]->name);
+    } else if (i == a.size() || b[k]->name < a[i]->name) {
+      d.added.push_back(b[k++]->name);
+    } else {
+      if (!a[i]->SameFile(*b[k])) d.changed.push_back(b[k]->name);
+      ++i;
+      ++k;
+    }
+  }
+  return d;
+}
+
+std::optional<Content> Content::Make(VersionList versions, std::vector<Manifest> manifests, std::string* error) {
+  Content c;
+  auto fail = [&](const std::string& what) {
+    if (error) *error = what;
+    return std::nullopt;
+  };
+  if (manifests.size() != versions.manifests.size()) return fail("the manifests do not match the version list");
+  std::sort(manifests.begin(), manifests.end(), [](auto& a, auto& b) { return a.name < b.name; });
+  for (std::size_t i = 0; i < manifests.size(); ++i)
+    if (manifests[i].name != versions.manifests[i].name)
+      return fail("manifest " + manifests[i].name + " is not in the version list");
+  c.versions_ = std::move(versions);
+  c.manifests_ = std::move(manifests);
+  for (auto& m : c.manifests_) {
+    for (auto& b : m.bundles) {
+      if (!c.bundles_.emplace(b.name, &b).second) return fail("bundle " + b.name + " is listed by two manifests");
+      for (auto& a : b.assets)
+        if (!c.assets_.emplace(a, &b).second) return fail("asset " + a + " is held by two bundles");
+      for (auto& g : b.groups) c.groups_[g].push_back(&b);
+    }
+  }
+  for (auto& [name, b] : c.bundles_)
+    for (auto& d : b->dependencies)
+      if (!c.bundles_.count(d)) return fail("bundle " + name + " depends on " + d + ", which no manifest lists");
+  return c;
+}
+
+const BundleEntry* Content::Bundle(std::string_view name) const {
+  auto it = bundles_.find(std::string(name));
+  return it == bundles_.end() ? nullptr : it->second;
+}
+
+const BundleEntry* Content::BundleOfAsset(std::string_view assetPath) const {
+  auto it = assets_.find(std::string(assetPath));
+  return it == assets_.end() ? nullptr : it->second;
+}
+
+std::vector<const BundleEntry*> Content::WithDependencies(const BundleEntry& b) const {
+  std::vector<const BundleEntry*> out{&b};
+  std::unordered_set<std::string_view> seen{b.name};
+  for (std::size_t i = 0; i < out.size(); ++i)
+    for (auto& d : out[i]->dependencies)
+      if (const BundleEntry* e = Bundle(d); e && seen.insert(e->name).second) out.push_back(e);
+  return out;
+}
+
+std::vector<const BundleEntry*> Content::BundlesOfGroup(std::string_view group) const {
+  auto it = groups_.find(group);
+  if (it == groups_.end()) return {};
+  return it->second;
+}
+
+std::vector<std::string> Content::Groups() const {
+  std::vector<std::string> out;
+  for (auto& [g, _] : groups_) out.push_back(g);
+  return out;
+}
+
+}  // namespace bundlekit

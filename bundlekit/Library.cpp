@@ -1,0 +1,476 @@
+#include "bundlekit/Library.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <unordered_set>
+
+#include "bundlekit/BundleFile.h"
+#include "bundlekit/Logging.h"
+#include "bundlekit/Md5.h"
+#include "engine/assets/Resources.h"
+#include "engine/core/Player.h"
+#include "engine/net/WebRequest.h"
+
+namespace fs = std::filesystem;
+
+namespace bundlekit {
+
+namespace {
+
+constexpr std::size_t kMaxOpenBundles = 64;
+
+bool EndsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string ManifestKey(const ManifestRef& m) { return "manifest:" + m.name + "@" + m.md5; }
+
+}  // namespace
+
+std::string Asset::text() const {
+  auto* t = dynamic_cast<const engine::TextAsset*>(object.get());
+  return t ? t->text() : std::string();
+}
+
+// ---------------------------------------------------------------------------------------------
+// VersionCheck
+
+bool VersionCheck::isDone() {
+  if (done_) return true;
+  if (!req_ || !req_->isDone()) return false;
+  Library::Get().Finish(*this);
+  done_ = true;
+  return true;
+}
+
+std::shared_ptr<Transfer> VersionCheck::StartTransfer() {
+  if (transfer_) return transfer_;
+  auto& lib = Library::Get();
+  std::vector<TransferItem> items;
+  for (auto& ref : changed_) {
+    TransferItem item;
+    item.key = ManifestKey(ref);
+    item.name = "manifest " + ref.name;
+    item.size = ref.size;
+    item.md5 = ref.md5;
+    item.url = lib.PlatformUrl() + "manifests/" + ref.name + "@" + ref.md5 + ".json";
+    item.partialPath = lib.store().StagingPath(ref);
+    item.install = [](const std::string&, std::string*) { return true; };  // stays staged until the switch
+    items.push_back(std::move(item));
+  }
+  VersionList versions = published_ ? *published_ : VersionList{};
+  auto changed = changed_;
+  transfer_ = Downloader::Get().Start(std::move(items), [versions, changed](std::string* error) {
+    return Library::Get().ApplyFetched(versions, changed, error);
+  });
+  return transfer_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Library
+
+Library& Library::Get() {
+  static Library lib;
+  return lib;
+}
+
+Library::Library() : store_(std::make_unique<Store>("", "")), content_(std::make_shared<const Content>()) {}
+
+void Library::Configure(Settings settings) {
+  Downloader::Get().Reset();
+  s_ = std::move(settings);
+  logging.store(s_.logging);
+  Downloader::Get().set_maxConcurrent(s_.maxConcurrent);
+  Downloader::Get().set_verifyByHash(s_.verifyByHash);
+  Downloader::Get().set_offline(s_.offline);
+  open_.clear();
+  loads_.clear();
+  loadPumpQueued_ = false;
+  published_.reset();
+  std::string root = s_.dataPath.empty() ? std::string() : s_.dataPath + "/" + s_.platform;
+  store_ = std::make_unique<Store>(root, s_.shippedPath);
+  content_ = std::make_shared<const Content>();
+  if (simulation() || s_.dataPath.empty()) return;
+  std::string error;
+  content_ = store_->Open(&error);
+  if (!error.empty()) engine::Log::Warning("bundlekit: " + error);
+}
+
+void Library::SetOffline(bool offline) {
+  s_.offline = offline;
+  Downloader::Get().set_offline(offline);
+}
+
+void Library::SetLogging(bool on) {
+  s_.logging = on;
+  logging.store(on);
+}
+
+void Library::SetVerifyByHash(bool on) {
+  s_.verifyByHash = on;
+  Downloader::Get().set_verifyByHash(on);
+}
+
+std::string Library::PlatformUrl() const {
+  std::string url = s_.downloadUrl;
+  if (!url.empty() && url.back() != '/') url += '/';
+  return url + s_.platform + "/";
+}
+
+std::shared_ptr<VersionCheck> Library::Initialize() {
+  if (!simulation() && !s_.dataPath.empty()) {
+    std::string error;
+    content_ = store_->Open(&error);
+    open_.clear();
+    if (!error.empty()) engine::Log::Warning("bundlekit: " + error);
+  }
+  return Fetch(false);
+}
+
+std::shared_ptr<VersionCheck> Library::CheckVersion() { return Fetch(true); }
+
+std::shared_ptr<VersionCheck> Library::Fetch(bool compare) {
+  auto check = std::shared_ptr<VersionCheck>(new VersionCheck());
+  check->compare_ = compare;
+  if (simulation()) {
+    check->done_ = check->ok_ = true;
+    return check;
+  }
+  if (s_.offline) {
+    check->done_ = true;
+    check->error_ = "offline mode";
+    return check;
+  }
+  if (s_.downloadUrl.empty()) {
+    check->done_ = true;
+    check->error_ = "no download URL";
+    return check;
+  }
+  auto req = engine::net::WebRequest::Get(PlatformUrl() + "versions.json");
+  req->set_timeout(s_.requestTimeout);
+  req->set_maxResponseBytes(kMaxListBytes);
+  req->Send();
+  check->req_ = req;
+  return check;
+}
+
+void Library::Finish(VersionCheck& check) {
+  auto& req = *check.req_;
+  if (req.result() != engine::net::WebRequest::Result::Success) {
+    check.error_ = "version list: " + req.error();
+    LogWarning("bundlekit: " + check.error_);
+    return;
+  }
+  std::string error;
+  auto published = VersionList::Parse(req.text(), &error);
+  if (published && published->platform != s_.platform) {
+    error = "version list is for platform " + published->platform + ", not " + s_.platform;
+    published.reset();
+  }
+  if (!published) {
+    check.error_ = error;
+    LogWarning("bundlekit: " + error);
+    return;
+  }
+  published_ = *published;
+  check.published_ = std::move(published);
+  check.ok_ = true;
+  if (!check.compare_) return;
+  const VersionList& installed = content_->versions();
+  for (auto& ref : check.published_->manifests) {
+    const ManifestRef* have = installed.Find(ref.name);
+    if (!have || have->md5 != ref.md5 || have->size != ref.size) {
+      check.changed_.push_back(ref);
+      check.bytes_ += ref.size;
+    }
+  }
+  bool same = check.changed_.empty() && installed.version == check.published_->version &&
+              installed.manifests.size() == check.published_->manifests.size();
+  if (check.changed_.empty() && !same) {
+    // Only the version list changed: switch at once.
+    if (!ApplyFetched(*check.published_, {}, &error)) {
+      check.ok_ = false;
+      check.error_ = error;
+    }
+  }
+}
+
+bool Library::ApplyFetched(const VersionList& versions, const std::vector<ManifestRef>& changed, std::string* error) {
+  std::map<std::string, std::string> fetched;
+  for (auto& ref : changed) {
+    std::string path = store_->StagingPath(ref);
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+      if (error) *error = "cannot read the downloaded manifest " + ref.name;
+      return false;
+    }
+    fetched.emplace(ref.name, std::move(text));
+  }
+  auto content = store_->ApplyLists(versions, fetched, error);
+  if (!content) {
+    if (error) LogWarning("bundlekit: " + *error);
+    return false;
+  }
+  std::error_code ec;
+  for (auto& ref : changed) fs::remove(store_->StagingPath(ref), ec);
+  content_ = std::move(content);
+  open_.clear();
+  store_->RemoveUnreferenced(*content_, Downloader::Get().BusyKeys());
+  LogInfo("bundlekit: content version " + std::to_string(content_->versions().version) + " installed");
+  return true;
+}
+
+// ---- sizes and transfers ----
+
+void Library::AddMissing(DownloadSize& size, const BundleEntry& b) {
+  size.totalBytes += b.size;
+  if (simulation() || store_->IsPresent(b)) return;
+  std::uint64_t partial = std::min(store_->PartialLength(b), b.size);
+  size.bytesToDownload += b.size - partial;
+  size.items.push_back({b.name, b.size});
+}
+
+DownloadSize Library::MeasureAssets(const std::vector<std::string>& assetPaths) {
+  DownloadSize size;
+  size.version = version();
+  std::unordered_set<std::string_view> seen;
+  for (auto& path : assetPaths) {
+    const BundleEntry* b = content_->BundleOfAsset(path);
+    if (!b) {
+      if (!simulation()) LogWarning("bundlekit: no bundle holds " + path);
+      continue;
+    }
+    for (const BundleEntry* e : content_->WithDependencies(*b))
+      if (seen.insert(e->name).second) AddMissing(size, *e);
+  }
+  return size;
+}
+
+DownloadSize Library::MeasureGroups(const std::vector<std::string>& groups) {
+  DownloadSize size;
+  size.version = version();
+  std::unordered_set<std::string_view> seen;
+  for (auto& g : groups)
+    for (const BundleEntry* b : content_->BundlesOfGroup(g))
+      for (const BundleEntry* e : content_->WithDependencies(*b))
+        if (seen.insert(e->name).second) AddMissing(size, *e);
+  return size;
+}
+
+std::shared_ptr<Transfer> Library::Download(const DownloadSize& size) {
+  std::vector<TransferItem> items;
+  for (auto& it : size.items) {
+    const BundleEntry* b = content_->Bundle(it.name);
+    if (!b) continue;  // the lists changed since the measure: the bundle is gone
+    if (store_->IsPresent(*b)) continue;
+    TransferItem item;
+    item.key = b->Key();
+    item.name = b->name;
+    item.size = b->size;
+    item.md5 = b->md5;
+    item.url = PlatformUrl() + "bundles/" + b->name + "@" + b->md5;
+    item.partialPath = store_->PartialPath(*b);
+    BundleEntry entry = *b;
+    item.install = [entry](const std::string& path, std::string* error) {
+      return Library::Get().store().Install(entry, path, error);
+    };
+    items.push_back(std::move(item));
+  }
+  return Downloader::Get().Start(std::move(items));
+}
+
+double Library::Bandwidth() const { return Downloader::Get().Bandwidth(); }
+
+// ---- queries ----
+
+std::vector<std::string> Library::AssetPathsOfGroups(const std::vector<std::string>& groups) const {
+  std::vector<std::string> out;
+  std::unordered_set<std::string_view> seen;
+  for (auto& g : groups)
+    for (const BundleEntry* b : content_->BundlesOfGroup(g))
+      for (auto& a : b->assets)
+        if (seen.insert(a).second) out.push_back(a);
+  return out;
+}
+
+std::vector<std::string> Library::BundlesOfGroups(const std::vector<std::string>& groups) const {
+  std::vector<std::string> out;
+  std::unordered_set<std::string_view> seen;
+  for (auto& g : groups)
+    for (const BundleEntry* b : content_->BundlesOfGroup(g))
+      if (seen.insert(b->name).second) out.push_back(b->name);
+  return out;
+}
+
+bool Library::IsBundlePresent(std::string_view bundleName) {
+  if (simulation()) return true;
+  const BundleEntry* b = content_->Bundle(bundleName);
+  return b && store_->IsPresent(*b);
+}
+
+bool Library::IsDownloaded(std::string_view assetPath, bool withDependencies) {
+  if (simulation()) return Contains(assetPath);
+  const BundleEntry* b = content_->BundleOfAsset(assetPath);
+  if (!b) return false;
+  if (!withDependencies) return store_->IsPresent(*b);
+  for (const BundleEntry* e : content_->WithDependencies(*b))
+    if (!store_->IsPresent(*e)) return false;
+  return true;
+}
+
+bool Library::Contains(std::string_view assetPath) const {
+  if (simulation()) {
+    if (!IsSafeAssetPath(assetPath)) return false;
+    std::error_code ec;
+    return fs::is_regular_file(s_.simulationDir + "/" + std::string(assetPath), ec);
+  }
+  return content_->BundleOfAsset(assetPath) != nullptr;
+}
+
+void Library::ClearGroups(const std::vector<std::string>& groups) {
+  if (simulation()) return;
+  auto busy = Downloader::Get().BusyKeys();
+  for (auto& g : groups)
+    for (const BundleEntry* b : content_->BundlesOfGroup(g)) {
+      open_.erase(b->Key());
+      if (!busy.count(b->Key())) store_->Remove(*b);
+    }
+}
+
+void Library::ClearAll() {
+  Downloader::Get().Reset();
+  open_.clear();
+  std::error_code ec;
+  if (!s_.dataPath.empty()) fs::remove_all(s_.dataPath + "/" + s_.platform, ec);
+  if (simulation() || s_.dataPath.empty()) return;
+  std::string error;
+  content_ = store_->Open(&error);
+}
+
+// ---- loading ----
+
+AssetType Library::TypeOfPath(std::string_view assetPath) {
+  std::string p = Lower(assetPath);
+  if (EndsWith(p, ".tpl.json") || EndsWith(p, ".prefab")) return AssetType::Template;
+  for (auto ext : {".png", ".jpg", ".jpeg", ".tga"})
+    if (EndsWith(p, ext)) return AssetType::Texture;
+  for (auto ext : {".wav", ".ogg", ".mp3", ".spx"})
+    if (EndsWith(p, ext)) return AssetType::Audio;
+  return AssetType::Text;
+}
+
+std::optional<std::string> Library::ReadAsset(std::string_view assetPath, std::string* error) {
+  if (simulation()) {
+    if (!IsSafeAssetPath(assetPath)) {
+      *error = "refused asset path " + std::string(assetPath);
+      return std::nullopt;
+    }
+    auto text = engine::ReadFile(s_.simulationDir + "/" + std::string(assetPath));
+    if (!text) *error = "no file for " + std::string(assetPath) + " in " + s_.simulationDir;
+    return text;
+  }
+  const BundleEntry* b = content_->BundleOfAsset(assetPath);
+  if (!b) {
+    *error = "no bundle holds " + std::string(assetPath);
+    return std::nullopt;
+  }
+  for (const BundleEntry* e : content_->WithDependencies(*b))
+    if (!store_->IsPresent(*e)) {
+      *error = std::string(assetPath) + ": bundle " + e->name + " is not downloaded";
+      return std::nullopt;
+    }
+  auto it = open_.find(b->Key());
+  std::shared_ptr<BundleFile> file = it == open_.end() ? nullptr : it->second;
+  if (!file) {
+    file = BundleFile::Open(store_->ReadablePath(*b), error);
+    if (!file) return std::nullopt;
+    if (open_.size() >= kMaxOpenBundles) open_.clear();
+    open_[b->Key()] = file;
+  }
+  return file->Read(assetPath, error);
+}
+
+AssetHandle Library::Make(std::string_view assetPath, AssetType type, std::string bytes, std::string* error) {
+  AssetType actual = TypeOfPath(assetPath);
+  if (type != AssetType::Any && type != actual && !(type == AssetType::Text && actual != AssetType::Template)) {
+    *error = std::string(assetPath) + " is not of the asked type";
+    return nullptr;
+  }
+  if (type == AssetType::Text) actual = AssetType::Text;  // any file can be read as its bytes
+  auto a = std::make_shared<Asset>();
+  a->path = std::string(assetPath);
+  a->type = actual;
+  std::string name = fs::path(a->path).stem().string();
+  switch (actual) {
+    case AssetType::Template: {
+      auto j = engine::Json::parse(bytes, nullptr, false);
+      std::string why = j.is_discarded() ? "not JSON" : engine::Template::Validate(j);
+      if (!why.empty()) {
+        *error = a->path + ": " + why;
+        return nullptr;
+      }
+      a->tmpl = std::make_shared<engine::Template>(a->path, std::move(j));
+      break;
+    }
+    case AssetType::Texture:
+    case AssetType::Audio: {
+      auto maker = makers_.find(actual);
+      if (maker == makers_.end()) {
+        *error = a->path + ": no maker for this type of asset";
+        return nullptr;
+      }
+      a->object = maker->second(a->path, std::move(bytes));
+      if (!a->object) {
+        *error = a->path + ": cannot be decoded";
+        return nullptr;
+      }
+      break;
+    }
+    default: a->object = std::make_shared<engine::TextAsset>(name, std::move(bytes)); break;
+  }
+  return a;
+}
+
+AssetHandle Library::Load(std::string_view assetPath, AssetType type) {
+  std::string error;
+  auto bytes = ReadAsset(assetPath, &error);
+  AssetHandle h = bytes ? Make(assetPath, type, std::move(*bytes), &error) : nullptr;
+  if (!h) engine::Log::Warning("bundlekit: cannot load " + std::string(assetPath) + ": " + error);
+  return h;
+}
+
+void Library::LoadAsync(std::string_view assetPath, AssetType type, std::function<void(AssetHandle)> done) {
+  loads_.push_back({std::string(assetPath), type, std::move(done)});
+  if (loadPumpQueued_) return;
+  loadPumpQueued_ = true;
+  engine::Player::Post([] { Library::Get().PumpLoads(); });
+}
+
+void Library::PumpLoads() {
+  loadPumpQueued_ = false;
+  auto loads = std::move(loads_);
+  loads_.clear();
+  for (auto& l : loads) {
+    AssetHandle h = Load(l.path, l.type);
+    if (l.done) l.done(h);
+  }
+}
+
+void Library::Release(const AssetHandle& handle) {
+  if (!handle || handle->released) return;
+  handle->released = true;
+  handle->object.reset();
+  handle->tmpl.reset();
+}
+
+}  // namespace bundlekit

@@ -1,0 +1,185 @@
+// The library's front: settings, the installed and published lists, the version check with its
+// transfer of changed lists, sizes and transfers by asset paths or group names, presence,
+// clearing, loading assets by path, bandwidth. One instance per process (Library::Get()), used
+// on the main thread; transfers run on the web-request I/O thread (see Transfer.h).
+//
+//   auto& lib = bundlekit::Library::Get();
+//   lib.Configure({.downloadUrl = "http://cdn/content", .dataPath = data + "/Bundles", ...});
+//   auto check = lib.CheckVersion();          // poll check->isDone() once a frame
+//   if (check->ok() && check->bytesToDownload() > 0) transfer = check->StartTransfer();
+//   auto size = lib.MeasureGroups({"Lobby"});
+//   if (size.bytesToDownload > 0) transfer = lib.Download(size);
+//   auto handle = lib.Load("Assets/Scripts_lua/Main.lua", bundlekit::AssetType::Text);
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "bundlekit/Formats.h"
+#include "bundlekit/Store.h"
+#include "bundlekit/Transfer.h"
+#include "engine/assets/Template.h"
+#include "engine/core/Object.h"
+
+namespace engine::net {
+class WebRequest;
+}
+
+namespace bundlekit {
+
+class BundleFile;
+
+struct Settings {
+  std::string downloadUrl;           // server root; the platform's files are under <url>/<platform>/
+  std::string dataPath;              // local download data folder
+  std::string shippedPath;           // bundles and lists shipped in the app ("<streaming>/<platform>/zip/ab")
+  std::string platform = "Android";  // folder word of the published files
+  bool verifyByHash = true;          // MD5 of every download (otherwise its size only)
+  bool logging = true;
+  bool offline = false;
+  std::string simulationDir;         // not empty: development mode, assets read from this folder
+  int maxConcurrent = 8;             // files downloading at once
+  double requestTimeout = 30;        // seconds for a list request
+};
+
+enum class AssetType { Any, Text, Template, Texture, Audio };
+
+// A loaded asset. Its object lives as long as the handle (or longer, if others hold it).
+struct Asset {
+  std::string path;
+  AssetType type = AssetType::Any;
+  std::shared_ptr<engine::Object> object;      // text, texture, audio
+  std::shared_ptr<engine::Template> tmpl;      // templates
+  bool released = false;
+  // The bytes of a text asset ("" for other objects).
+  std::string text() const;
+};
+using AssetHandle = std::shared_ptr<Asset>;
+
+// What a set of assets or groups still needs.
+struct DownloadItem {
+  std::string name;  // bundle name
+  std::uint64_t size = 0;
+};
+struct DownloadSize {
+  std::uint64_t bytesToDownload = 0;  // missing bytes (a partial download counts with what it lacks)
+  std::uint64_t totalBytes = 0;       // every bundle concerned, present or not
+  std::vector<DownloadItem> items;    // the bundles to fetch
+  std::int64_t version = 0;           // the content version it was measured on
+};
+
+// A request for the published version list; Initialize and CheckVersion return one.
+class VersionCheck {
+ public:
+  // Polls the request (main thread); true once it ended either way.
+  bool isDone();
+  bool ok() const { return ok_; }
+  const std::string& error() const { return error_; }
+  std::int64_t publishedVersion() const { return published_ ? published_->version : 0; }
+  // Bytes of the changed manifests (0 when the lists are current or were switched at once).
+  std::uint64_t bytesToDownload() const { return bytes_; }
+  // Downloads the changed manifests and applies the new lists atomically at its end.
+  std::shared_ptr<Transfer> StartTransfer();
+
+ private:
+  friend class Library;
+  std::shared_ptr<engine::net::WebRequest> req_;
+  bool compare_ = true;  // false: only remember the published list (initialization)
+  bool done_ = false, ok_ = false;
+  std::string error_;
+  std::optional<VersionList> published_;
+  std::vector<ManifestRef> changed_;
+  std::uint64_t bytes_ = 0;
+  std::shared_ptr<Transfer> transfer_;
+};
+
+class Library {
+ public:
+  static Library& Get();
+
+  // Starts over with these settings: open transfers are dropped, the installed lists read.
+  void Configure(Settings settings);
+  const Settings& settings() const { return s_; }
+  void SetDownloadUrl(std::string url) { s_.downloadUrl = std::move(url); }
+  const std::string& downloadUrl() const { return s_.downloadUrl; }
+  const std::string& downloadDataPath() const { return s_.dataPath; }
+  void SetOffline(bool offline);
+  bool offline() const { return s_.offline; }
+  void SetLogging(bool on);
+  void SetVerifyByHash(bool on);
+  bool simulation() const { return !s_.simulationDir.empty(); }
+
+  // Reads the installed lists again and asks the server for its version list.
+  std::shared_ptr<VersionCheck> Initialize();
+  std::shared_ptr<VersionCheck> CheckVersion();
+
+  const Content& content() const { return *content_; }
+  std::int64_t version() const { return content_->versions().version; }
+  // The last published version list seen (none before a check answered).
+  const std::optional<VersionList>& published() const { return published_; }
+
+  // ---- sizes and transfers ----
+  DownloadSize MeasureAssets(const std::vector<std::string>& assetPaths);
+  DownloadSize MeasureGroups(const std::vector<std::string>& groups);
+  std::shared_ptr<Transfer> Download(const DownloadSize& size);
+  double Bandwidth() const;  // bytes per second of all running downloads
+
+  // ---- queries ----
+  std::vector<std::string> AssetPathsOfGroups(const std::vector<std::string>& groups) const;
+  std::vector<std::string> BundlesOfGroups(const std::vector<std::string>& groups) const;
+  bool IsBundlePresent(std::string_view bundleName);
+  bool IsDownloaded(std::string_view assetPath, bool withDependencies = true);
+  bool Contains(std::string_view assetPath) const;
+  // Deletes the downloaded bundles of the groups (shipped ones stay).
+  void ClearGroups(const std::vector<std::string>& groups);
+  // Deletes everything downloaded and reads the (now shipped) lists again.
+  void ClearAll();
+
+  // ---- loading ----
+  // None (logged) when the asset is unknown, absent, damaged or of another type.
+  AssetHandle Load(std::string_view assetPath, AssetType type = AssetType::Any);
+  // Completes on a later frame with the handle (none on failure).
+  void LoadAsync(std::string_view assetPath, AssetType type, std::function<void(AssetHandle)> done);
+  void Release(const AssetHandle& handle);
+  // Textures and audio clips are made by the media layer: it registers a maker per type.
+  using Maker = std::function<std::shared_ptr<engine::Object>(const std::string& path, std::string bytes)>;
+  void RegisterMaker(AssetType type, Maker maker) { makers_[type] = std::move(maker); }
+  // The type an asset path loads as when Any is asked.
+  static AssetType TypeOfPath(std::string_view assetPath);
+
+  Store& store() { return *store_; }
+
+ private:
+  friend class VersionCheck;
+  Library();
+  std::shared_ptr<VersionCheck> Fetch(bool compare);
+  void Finish(VersionCheck& check);
+  bool ApplyFetched(const VersionList& versions, const std::vector<ManifestRef>& changed, std::string* error);
+  std::string PlatformUrl() const;
+  void AddMissing(DownloadSize& size, const BundleEntry& b);
+  std::optional<std::string> ReadAsset(std::string_view assetPath, std::string* error);
+  AssetHandle Make(std::string_view assetPath, AssetType type, std::string bytes, std::string* error);
+  void PumpLoads();
+
+  Settings s_;
+  std::unique_ptr<Store> store_;
+  std::shared_ptr<const Content> content_;
+  std::optional<VersionList> published_;
+  std::unordered_map<std::string, std::shared_ptr<BundleFile>> open_;  // bundle key -> open archive (bounded)
+  std::map<AssetType, Maker> makers_;
+  struct PendingLoad {
+    std::string path;
+    AssetType type;
+    std::function<void(AssetHandle)> done;
+  };
+  std::vector<PendingLoad> loads_;
+  bool loadPumpQueued_ = false;
+};
+
+}  // namespace bundlekit

@@ -1,0 +1,560 @@
+#include "bundlekit/Transfer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+
+#include "bundlekit/Md5.h"
+#include "bundlekit/Store.h"
+#include "bundlekit/Logging.h"
+#include "engine/core/Time.h"
+#include "engine/net/WebRequest.h"
+
+namespace fs = std::filesystem;
+
+namespace bundlekit {
+
+struct Job {
+  enum class State { Waiting, Running, Verifying, Done, Failed };
+  TransferItem item;
+  State state = State::Waiting;
+  std::shared_ptr<engine::net::WebRequest> req;
+  std::uint64_t offset = 0;   // partial bytes when the request started
+  std::uint64_t kept = 0;     // partial bytes while no request runs
+  std::uint64_t counted = 0;  // bytes of the running request already counted for the bandwidth
+  std::string error;
+  std::string abortReason;    // why we ended the request ourselves ("" for a pause)
+  bool aborted = false;
+  double lastByteTime = 0;
+  std::uint64_t lastBytes = 0;
+  bool terminal() const { return state == State::Done || state == State::Failed; }
+};
+
+namespace {
+
+// Hashes finished downloads off the main thread; results are collected by the per-frame step.
+class Verifier {
+ public:
+  struct Work {
+    std::weak_ptr<Job> job;
+    std::string path, md5, name;
+    std::uint64_t size = 0;
+    std::uint64_t generation = 0;
+  };
+  struct Result {
+    std::weak_ptr<Job> job;
+    std::string error;  // "" when the file is good
+    std::uint64_t generation = 0;
+  };
+
+  static Verifier& Get() {
+    static Verifier v;
+    return v;
+  }
+
+  void Submit(Work w) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      work_.push_back(std::move(w));
+      ++pending_;
+    }
+    cv_.notify_one();
+  }
+
+  std::vector<Result> Drain() {
+    std::lock_guard<std::mutex> lock(m_);
+    std::vector<Result> out;
+    out.swap(results_);
+    return out;
+  }
+
+  int pending() {
+    std::lock_guard<std::mutex> lock(m_);
+    return pending_;
+  }
+
+ private:
+  Verifier() {
+    unsigned n = std::thread::hardware_concurrency();
+    n = std::clamp(n / 2, 1u, 4u);
+    for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { Run(); });
+  }
+  ~Verifier() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+
+  void Run() {
+    for (;;) {
+      Work w;
+      {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [this] { return stop_ || !work_.empty(); });
+        if (stop_) return;
+        w = std::move(work_.front());
+        work_.pop_front();
+      }
+      Result r{w.job, Check(w), w.generation};
+      std::lock_guard<std::mutex> lock(m_);
+      results_.push_back(std::move(r));
+      --pending_;
+    }
+  }
+
+  static std::string Check(const Work& w) {
+    std::error_code ec;
+    auto size = fs::file_size(w.path, ec);
+    if (ec) return "cannot read the download: " + ec.message();
+    if (size != w.size)
+      return "size mismatch (expected " + std::to_string(w.size) + " bytes, got " + std::to_string(size) + ")";
+    if (w.md5.empty()) return {};
+    std::string why;
+    auto md5 = Md5::OfFile(w.path, &why);
+    if (!md5) return why;
+    if (*md5 != w.md5) return "MD5 mismatch (expected " + w.md5 + ", got " + *md5 + ")";
+    return {};
+  }
+
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<Work> work_;
+  std::vector<Result> results_;
+  int pending_ = 0;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
+
+engine::Task PumpTask() {
+  for (;;) {
+    Downloader::Get().Pump();
+    co_await engine::NextFrame();
+  }
+}
+
+std::uint64_t FileLength(const std::string& path) {
+  std::error_code ec;
+  auto n = fs::file_size(path, ec);
+  return ec ? 0 : n;
+}
+
+void RemoveFile(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+// "bytes 100-199/200" -> 100, 199, 200 (total -1 for "*"); false when malformed.
+bool ParseContentRange(const std::string& v, std::uint64_t& first, std::uint64_t& last, long long& total) {
+  unsigned long long a = 0, b = 0;
+  char tail[32] = {0};
+  if (std::sscanf(v.c_str(), "bytes %llu-%llu/%31s", &a, &b, tail) != 3) return false;
+  first = a;
+  last = b;
+  if (std::strcmp(tail, "*") == 0) {
+    total = -1;
+  } else {
+    char* end = nullptr;
+    total = std::strtoll(tail, &end, 10);
+    if (!end || *end) return false;
+  }
+  return first <= last;
+}
+
+// The answer to a Range request ignored the range: the whole body now follows the old partial
+// bytes. Keep only the body.
+bool DropPrefix(const std::string& path, std::uint64_t prefix, std::string* error) {
+  std::string tmp = path + ".tmp";
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  std::FILE* out = in ? std::fopen(tmp.c_str(), "wb") : nullptr;
+  bool ok = in && out && std::fseek(in, static_cast<long>(prefix), SEEK_SET) == 0;
+  std::vector<char> buf(1 << 16);
+  while (ok) {
+    std::size_t n = std::fread(buf.data(), 1, buf.size(), in);
+    if (n == 0) break;
+    ok = std::fwrite(buf.data(), 1, n, out) == n;
+  }
+  ok = ok && !std::ferror(in);
+  if (in) std::fclose(in);
+  if (out && std::fclose(out) != 0) ok = false;
+  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) {
+    RemoveFile(tmp);
+    if (error) *error = std::string("cannot rewrite the download: ") + std::strerror(errno);
+  }
+  return ok;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Transfer
+
+Transfer::~Transfer() = default;
+
+float Transfer::progress() const {
+  if (total_ == 0) return isDone() ? 1.0f : 0.0f;
+  return static_cast<float>(static_cast<double>(received_) / static_cast<double>(total_));
+}
+
+std::vector<std::pair<std::string, std::string>> Transfer::failures() const {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (auto& j : jobs_)
+    if (j->state == Job::State::Failed) out.emplace_back(j->item.name, j->error);
+  return out;
+}
+
+bool Transfer::Step() {
+  std::uint64_t received = 0;
+  bool allEnded = true, anyFailed = false;
+  for (auto& j : jobs_) {
+    switch (j->state) {
+      case Job::State::Done:
+      case Job::State::Verifying: received += j->item.size; break;
+      case Job::State::Running:
+        received += std::min<std::uint64_t>(j->item.size, j->offset + (j->req ? j->req->downloadedBytes() : 0));
+        break;
+      default: received += std::min(j->kept, j->item.size); break;
+    }
+    if (!j->terminal()) allEnded = false;
+    if (j->state == Job::State::Failed) anyFailed = true;
+  }
+  if (received > received_) {
+    received_ = received;
+    changed_ = true;
+  }
+  if (allEnded) {
+    std::string why;
+    if (anyFailed) {
+      auto f = failures();
+      error_ = f.front().first + ": " + f.front().second;
+      if (f.size() > 1) error_ += " (and " + std::to_string(f.size() - 1) + " more files failed)";
+      status_ = TransferStatus::Failed;
+    } else if (finish_ && !finish_(&why)) {
+      error_ = why;
+      status_ = TransferStatus::Failed;
+    } else {
+      error_.clear();
+      received_ = total_;
+      status_ = TransferStatus::Success;
+    }
+    changed_ = true;
+  }
+  if (changed_) {
+    changed_ = false;
+    updated.Invoke(*this);
+  }
+  return allEnded;
+}
+
+void Transfer::Retry() {
+  bool any = false;
+  for (auto& j : jobs_) {
+    if (j->state != Job::State::Failed) continue;
+    j->state = Job::State::Waiting;
+    j->error.clear();
+    any = true;
+  }
+  if (!any && status_ != TransferStatus::Failed) return;
+  status_ = TransferStatus::Processing;
+  error_.clear();
+  changed_ = true;
+  Downloader::Get().Requeue(shared_from_this());
+}
+
+void Transfer::Pause() {
+  if (paused_ || isDone()) return;
+  paused_ = true;
+  changed_ = true;
+}
+
+void Transfer::Resume() {
+  if (!paused_) return;
+  paused_ = false;
+  changed_ = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Downloader
+
+Downloader& Downloader::Get() {
+  static Downloader d;
+  return d;
+}
+
+void Downloader::EnsurePumping() {
+  if (pump_.running()) return;
+  pump_ = engine::Tasks::Start(PumpTask(), nullptr, "bundlekit.downloads");
+}
+
+std::shared_ptr<Transfer> Downloader::Start(std::vector<TransferItem> items, std::function<bool(std::string*)> finish) {
+  std::shared_ptr<Transfer> t(new Transfer());
+  t->finish_ = std::move(finish);
+  t->status_ = TransferStatus::Processing;
+  for (auto& item : items) {
+    t->total_ += item.size;
+    std::shared_ptr<Job> job;
+    if (auto it = byKey_.find(item.key); it != byKey_.end()) job = it->second.lock();
+    if (job && job->state == Job::State::Done) job.reset();  // a new download of a file installed before
+    if (!job) {
+      job = std::make_shared<Job>();
+      job->item = std::move(item);
+      job->kept = FileLength(job->item.partialPath);
+      byKey_[job->item.key] = job;
+      queue_.push_back(job);
+    } else if (job->state == Job::State::Failed) {
+      job->state = Job::State::Waiting;
+      job->error.clear();
+      queue_.push_back(job);
+    }
+    t->jobs_.push_back(std::move(job));
+  }
+  active_.push_back(t);
+  EnsurePumping();
+  return t;
+}
+
+void Downloader::Requeue(const std::shared_ptr<Transfer>& t) {
+  for (auto& j : t->jobs_)
+    if (j->state == Job::State::Waiting && std::find(queue_.begin(), queue_.end(), j) == queue_.end())
+      queue_.push_back(j);
+  if (std::find(active_.begin(), active_.end(), t) == active_.end()) active_.push_back(t);
+  EnsurePumping();
+}
+
+double Downloader::Bandwidth() const {
+  if (runningCount() == 0 || samples_.size() < 2) return 0;
+  double dt = samples_.back().first - samples_.front().first;
+  if (dt <= 0) return 0;
+  return static_cast<double>(samples_.back().second - samples_.front().second) / dt;
+}
+
+int Downloader::runningCount() const {
+  int n = 0;
+  for (auto& j : queue_)
+    if (j->state == Job::State::Running) ++n;
+  return n;
+}
+
+std::set<std::string> Downloader::BusyKeys() const {
+  std::set<std::string> out;
+  for (auto& j : queue_)
+    if (j->state == Job::State::Running || j->state == Job::State::Verifying) out.insert(j->item.key);
+  return out;
+}
+
+void Downloader::Fail(Job& job, std::string why, bool discardPartial) {
+  if (discardPartial) RemoveFile(job.item.partialPath);
+  job.kept = FileLength(job.item.partialPath);
+  job.state = Job::State::Failed;
+  job.error = std::move(why);
+  job.req.reset();
+  LogWarning("download failed: " + job.item.name + ": " + job.error);
+}
+
+void Downloader::StartJob(const std::shared_ptr<Job>& job) {
+  if (offline_) {
+    Fail(*job, "offline mode", false);
+    return;
+  }
+  job->kept = FileLength(job->item.partialPath);
+  if (job->kept > job->item.size) {  // longer than the file can be: not ours to continue
+    RemoveFile(job->item.partialPath);
+    job->kept = 0;
+  }
+  if (job->kept == job->item.size) {  // fully downloaded before, not yet checked
+    Verify(job);
+    return;
+  }
+  std::string error;
+  if (!Store::MakeParents(job->item.partialPath, &error)) {
+    Fail(*job, error, false);
+    return;
+  }
+  auto req = engine::net::WebRequest::Get(job->item.url);
+  req->set_maxResponseBytes(job->item.size);
+  req->set_downloadFile(job->item.partialPath, job->kept > 0);
+  if (job->kept > 0) req->SetRequestHeader("Range", "bytes=" + std::to_string(job->kept) + "-");
+  job->offset = job->kept;
+  job->counted = 0;
+  job->aborted = false;
+  job->abortReason.clear();
+  job->lastByteTime = engine::Time::realtimeSinceStartup();
+  job->lastBytes = 0;
+  job->req = req;
+  job->state = Job::State::Running;
+  req->Send();
+}
+
+void Downloader::Verify(const std::shared_ptr<Job>& job) {
+  job->state = Job::State::Verifying;
+  job->req.reset();
+  Verifier::Get().Submit(Verifier::Work{job, job->item.partialPath, verifyByHash_ ? job->item.md5 : std::string(),
+                                        job->item.name, job->item.size, generation_});
+}
+
+void Downloader::Finished(const std::shared_ptr<Job>& job) {
+  auto req = job->req;
+  const auto& it = job->item;
+  using R = engine::net::WebRequest::Result;
+  if (job->aborted && req->result() != R::Success) {
+    if (job->abortReason.empty()) {  // paused: the partial file waits for the resume
+      job->req.reset();
+      job->kept = FileLength(it.partialPath);
+      job->state = Job::State::Waiting;
+    } else {
+      Fail(*job, job->abortReason, job->abortReason.rfind("long body", 0) == 0);
+    }
+    return;
+  }
+  switch (req->result()) {
+    case R::Success: break;
+    case R::ProtocolError:
+      // 416: the partial file does not fit the file on the server; start over next time.
+      Fail(*job, req->error(), req->responseCode() == 416);
+      return;
+    default: Fail(*job, req->error(), false); return;
+  }
+  long code = req->responseCode();
+  if (job->offset > 0 && code == 206) {
+    auto range = req->GetResponseHeader("Content-Range").value_or("");
+    std::uint64_t first = 0, last = 0;
+    long long total = 0;
+    bool fits = ParseContentRange(range, first, last, total) && first == job->offset && last + 1 == it.size &&
+                (total < 0 || static_cast<std::uint64_t>(total) == it.size);
+    if (!fits) {
+      Fail(*job,
+           "Content-Range \"" + range + "\" does not continue the partial file at byte " + std::to_string(job->offset),
+           true);
+      return;
+    }
+  } else if (job->offset > 0) {
+    // The server sent the whole file instead of the rest: it starts over from the body.
+    std::string why;
+    if (!DropPrefix(it.partialPath, job->offset, &why)) {
+      Fail(*job, why, true);
+      return;
+    }
+  } else if (code == 206) {
+    Fail(*job, "a partial answer to a request for the whole file", true);
+    return;
+  }
+  std::uint64_t len = FileLength(it.partialPath);
+  if (len < it.size) {
+    Fail(*job, "short body (" + std::to_string(len) + " of " + std::to_string(it.size) + " bytes)", false);
+    return;
+  }
+  if (len > it.size) {
+    Fail(*job, "long body (" + std::to_string(len) + " bytes, expected " + std::to_string(it.size) + ")", true);
+    return;
+  }
+  Verify(job);
+}
+
+void Downloader::Pump() {
+  int frame = engine::Time::frameCount();
+  if (frame == pumpFrame_) return;
+  pumpFrame_ = frame;
+  double now = engine::Time::realtimeSinceStartup();
+
+  for (auto& r : Verifier::Get().Drain()) {
+    auto job = r.job.lock();
+    if (!job || r.generation != generation_ || job->state != Job::State::Verifying) continue;
+    if (!r.error.empty()) {
+      Fail(*job, r.error, true);
+      continue;
+    }
+    std::string why;
+    if (job->item.install && !job->item.install(job->item.partialPath, &why)) {
+      Fail(*job, why, true);
+      continue;
+    }
+    job->state = Job::State::Done;
+    job->kept = job->item.size;
+  }
+
+  // Which files some unpaused transfer still wants.
+  std::unordered_set<Job*> wanted;
+  for (auto& t : active_)
+    if (!t->paused_)
+      for (auto& j : t->jobs_)
+        if (!j->terminal()) wanted.insert(j.get());
+
+  int running = 0;
+  for (auto& job : queue_) {
+    if (job->state != Job::State::Running) continue;
+    auto& req = job->req;
+    std::uint64_t got = req->downloadedBytes();
+    if (got > job->counted) {
+      receivedTotal_ += got - job->counted;
+      job->counted = got;
+    }
+    if (req->isDone()) {
+      Finished(job);
+      continue;
+    }
+    ++running;
+    if (job->aborted) continue;
+    if (got != job->lastBytes) {
+      job->lastBytes = got;
+      job->lastByteTime = now;
+    }
+    if (got > job->item.size) {
+      // (a resumed file is checked again at its end: an answer that ignored the Range header
+      // may carry the whole file after the partial bytes)
+      job->abortReason = "long body (more than " + std::to_string(job->item.size) + " bytes)";
+    } else if (stallSeconds_ > 0 && now - job->lastByteTime > stallSeconds_) {
+      job->abortReason = "no data for " + std::to_string(static_cast<int>(stallSeconds_)) + " seconds";
+    } else if (!wanted.count(job.get())) {
+      job->abortReason.clear();
+    } else {
+      continue;
+    }
+    job->aborted = true;
+    req->Abort();
+  }
+  for (auto& job : queue_) {
+    if (running >= maxConcurrent_) break;
+    if (job->state == Job::State::Waiting && wanted.count(job.get())) {
+      StartJob(job);
+      if (job->state == Job::State::Running) ++running;
+    }
+  }
+  queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [](auto& j) { return j->terminal(); }), queue_.end());
+
+  samples_.emplace_back(now, receivedTotal_);
+  while (samples_.size() > 2 && now - samples_[1].first >= 1.0) samples_.pop_front();
+
+  // Transfers: a snapshot, since updated handlers may start or retry transfers.
+  auto snapshot = active_;
+  for (auto& t : snapshot) {
+    if (t->isDone()) continue;
+    if (t->Step()) active_.erase(std::remove(active_.begin(), active_.end(), t), active_.end());
+  }
+}
+
+void Downloader::Reset() {
+  ++generation_;
+  for (auto& j : queue_)
+    if (j->req) j->req->Abort();
+  for (auto& j : queue_)
+    if (j->req) j->req->Wait(5);
+  queue_.clear();
+  byKey_.clear();
+  active_.clear();
+  samples_.clear();
+  receivedTotal_ = 0;
+  pump_.Stop();
+  pump_ = {};
+  pumpFrame_ = -1;
+}
+
+}  // namespace bundlekit

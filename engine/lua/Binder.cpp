@@ -1,0 +1,513 @@
+#include "engine/lua/Binder.h"
+
+#include <stdexcept>
+
+#include "engine/lua/State.h"
+
+namespace engine::lua {
+namespace detail {
+namespace {
+
+// The Lua side of member lookup: instance __index/__newindex and the class tables' metatables.
+// Methods are found with a plain table lookup (base classes through the tables' own __index), so a
+// method call costs one table lookup before the bound function runs.
+const char kBootChunk[] = R"lua(
+local rawset = rawset
+local M = {}
+function M.instance_index(methods, getters, missing)
+  return function(obj, key)
+    local m = methods[key]
+    if m ~= nil then return m end
+    local g = getters[key]
+    if g ~= nil then return g(obj) end
+    return missing(obj, key)
+  end
+end
+function M.instance_newindex(setters, missing)
+  return function(obj, key, value)
+    local s = setters[key]
+    if s ~= nil then return s(obj, value) end
+    return missing(obj, key, value)
+  end
+end
+function M.static_index(methods, getters, base)
+  return function(t, key)
+    local g = getters[key]
+    if g ~= nil then return g() end
+    local m = methods[key]
+    if m ~= nil then return m end
+    if base ~= nil then return base[key] end
+    return nil
+  end
+end
+function M.static_newindex(setters)
+  return function(t, key, value)
+    local s = setters[key]
+    if s ~= nil then return s(value) end
+    rawset(t, key, value)
+  end
+end
+return M
+)lua";
+
+int Raise(lua_State* L, const std::string& text) {
+  lua_pushlstring(L, text.data(), text.size());
+  return lua_error(L);
+}
+
+std::string KeyText(lua_State* L, int idx) {
+  if (lua_type(L, idx) == LUA_TSTRING || lua_type(L, idx) == LUA_TNUMBER) return lua_tostring(L, idx);
+  return std::string("(") + luaL_typename(L, idx) + ")";
+}
+
+void PushCallError(lua_State* L, const std::string& where, const CallError& e) {
+  if (e.fromScript) {
+    lua_pushlstring(L, e.text.data(), e.text.size());
+  } else {
+    std::string text = where + ": " + e.text;
+    lua_pushlstring(L, text.data(), text.size());
+  }
+}
+
+int InvalidArguments(lua_State* L, const MethodSet* m) {
+  return Raise(L, (m->ctor ? "invalid arguments to ctor method: " : "invalid arguments to method: ") + m->qualified);
+}
+
+int CheckBalance(lua_State* L, const Runtime* rt, const std::string& where, int expected, int n) {
+  if (rt->checkStack && lua_gettop(L) != expected)
+    return Raise(L, "stack imbalance in " + where + ": " + std::to_string(lua_gettop(L) - expected) + " extra values");
+  return n;
+}
+
+int RunTyped(lua_State* L, const MethodSet* m, const Overload& o, void* self, int first, int top) {
+  int n;
+  {
+    CallError error;
+    n = o.call(L, first, self, o.fn.get(), error);
+    if (n < 0) PushCallError(L, m->qualified, error);
+  }
+  if (n < 0) return lua_error(L);
+  return CheckBalance(L, m->rt, m->qualified, top + n, n);
+}
+
+int RunRaw(lua_State* L, const MethodSet* m, const Overload& o, int top) {
+  int n;
+  {
+    CallError error;
+    try {
+      n = o.raw(L);
+    } catch (...) {
+      CatchToError(error);
+      n = -1;
+    }
+    if (n < 0) PushCallError(L, m->qualified, error);
+  }
+  if (n < 0) return lua_error(L);
+  return CheckBalance(L, m->rt, m->qualified, top + n, n);
+}
+
+int InstanceDispatch(lua_State* L) {
+  auto* m = static_cast<MethodSet*>(lua_touserdata(L, lua_upvalueindex(1)));
+  int top = lua_gettop(L);
+  Box* box = ToBox(L, 1);
+  void* self = box ? Upcast(box, *m->cls->type) : nullptr;
+  if (!self) return InvalidArguments(L, m);
+  if (box->dead()) return Raise(L, DestroyedText(box, m->name));
+  for (const Overload& o : m->overloads) {
+    if (o.raw) return RunRaw(L, m, o, top);
+    if (o.argc == top - 1 && o.match(L, 2)) return RunTyped(L, m, o, self, 2, top);
+  }
+  return InvalidArguments(L, m);
+}
+
+int StaticDispatch(lua_State* L) {
+  auto* m = static_cast<MethodSet*>(lua_touserdata(L, lua_upvalueindex(1)));
+  int top = lua_gettop(L);
+  for (const Overload& o : m->overloads) {
+    if (o.raw) return RunRaw(L, m, o, top);
+    if (o.argc == top && o.match(L, 1)) return RunTyped(L, m, o, nullptr, 1, top);
+  }
+  return InvalidArguments(L, m);
+}
+
+// Property access: get(obj) / set(obj, value) for instances, get() / set(value) for statics.
+int RunAccessor(lua_State* L, const Property* p, const Overload& o, void* self, int first, int top) {
+  int n;
+  {
+    CallError error;
+    n = o.call(L, first, self, o.fn.get(), error);
+    if (n < 0) PushCallError(L, p->qualified, error);
+  }
+  if (n < 0) return lua_error(L);
+  return CheckBalance(L, p->rt, p->qualified, top + n, n);
+}
+
+void* PropertySelf(lua_State* L, const Property* p) {
+  Box* box = ToBox(L, 1);
+  void* self = box ? Upcast(box, *p->cls->type) : nullptr;
+  if (!self) Raise(L, "invalid arguments to method: " + p->qualified);
+  if (box->dead()) Raise(L, DestroyedText(box, p->name));
+  return self;
+}
+
+int PropertyGet(lua_State* L) {
+  auto* p = static_cast<Property*>(lua_touserdata(L, lua_upvalueindex(1)));
+  lua_settop(L, 1);
+  void* self = PropertySelf(L, p);
+  return RunAccessor(L, p, p->get, self, 2, 1);
+}
+
+int PropertySet(lua_State* L) {
+  auto* p = static_cast<Property*>(lua_touserdata(L, lua_upvalueindex(1)));
+  lua_settop(L, 2);
+  void* self = PropertySelf(L, p);
+  if (!p->set.match(L, 2)) return Raise(L, "invalid value for property: " + p->qualified);
+  return RunAccessor(L, p, p->set, self, 2, 2);
+}
+
+int StaticPropertyGet(lua_State* L) {
+  auto* p = static_cast<Property*>(lua_touserdata(L, lua_upvalueindex(1)));
+  lua_settop(L, 0);
+  return RunAccessor(L, p, p->get, nullptr, 1, 0);
+}
+
+int StaticPropertySet(lua_State* L) {
+  auto* p = static_cast<Property*>(lua_touserdata(L, lua_upvalueindex(1)));
+  lua_settop(L, 1);
+  if (!p->set.match(L, 1)) return Raise(L, "invalid value for property: " + p->qualified);
+  return RunAccessor(L, p, p->set, nullptr, 1, 1);
+}
+
+int ReadOnly(lua_State* L) {
+  auto* p = static_cast<Property*>(lua_touserdata(L, lua_upvalueindex(1)));
+  return Raise(L, "property " + p->qualified + " is read-only");
+}
+
+int WriteOnly(lua_State* L) {
+  auto* p = static_cast<Property*>(lua_touserdata(L, lua_upvalueindex(1)));
+  return Raise(L, "property " + p->qualified + " is write-only");
+}
+
+const ClassInfo* BoxClass(lua_State* L) {
+  auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+  if (Box* b = ToBox(L, 1)) return b->cls;
+  return cls;
+}
+
+int MissingGet(lua_State* L) {
+  const ClassInfo* cls = BoxClass(L);
+  if (lua_type(L, 2) == LUA_TNUMBER)
+    for (const ClassInfo* c = cls; c; c = c->base)
+      if (c->indexGet) return c->indexGet(L);
+  return Raise(L, "field or property '" + KeyText(L, 2) + "' does not exist in " + cls->qualified);
+}
+
+int MissingSet(lua_State* L) {
+  const ClassInfo* cls = BoxClass(L);
+  if (lua_type(L, 2) == LUA_TNUMBER)
+    for (const ClassInfo* c = cls; c; c = c->base)
+      if (c->indexSet) return c->indexSet(L);
+  return Raise(L, "field or property '" + KeyText(L, 2) + "' does not exist in " + cls->qualified);
+}
+
+int SealedSet(lua_State* L) {
+  auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+  return Raise(L, cls->qualified + " cannot be changed");
+}
+
+int CallNew(lua_State* L) {
+  lua_getfield(L, 1, "New");
+  lua_replace(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+// ---- shared metamethods of boxes ----
+
+int BoxEq(lua_State* L) {
+  Box* a = ToBox(L, 1);
+  Box* b = ToBox(L, 2);
+  bool same = a && b && a->ptr && b->ptr && (a->identity() == b->identity() || (a->dead() && b->dead()));
+  lua_pushboolean(L, same);
+  return 1;
+}
+
+int BoxToString(lua_State* L) {
+  Box* b = ToBox(L, 1);
+  if (!b || !b->cls) {
+    lua_pushstring(L, "(host object)");
+  } else if (b->life) {
+    std::string text = b->cls->name + ": " + (b->dead() ? std::string("(destroyed)") : b->life->object->name());
+    lua_pushlstring(L, text.data(), text.size());
+  } else {
+    lua_pushfstring(L, "%s: %p", b->cls->qualified.c_str(), b->ptr);
+  }
+  return 1;
+}
+
+// Collection (or a script calling __gc by hand): the box lets go of its object and is empty from
+// then on; an empty box fits no parameter, so a script can never reach freed memory through it.
+int BoxGc(lua_State* L) {
+  if (Box* b = ToBox(L, 1)) {
+    b->life.reset();
+    b->keep.reset();
+    b->ptr = nullptr;
+  }
+  return 0;
+}
+
+void PushRef(lua_State* L, int ref) { lua_rawgeti(L, LUA_REGISTRYINDEX, ref); }
+
+int NewTable(lua_State* L) {
+  lua_newtable(L);
+  return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+// t's lookups fall through to base's.
+void Chain(lua_State* L, int t, int base) {
+  PushRef(L, t);
+  lua_newtable(L);
+  PushRef(L, base);
+  lua_setfield(L, -2, "__index");
+  lua_setmetatable(L, -2);
+  lua_pop(L, 1);
+}
+
+// Calls boot[factory] with `nargs` values on the stack; leaves the result.
+void CallFactory(lua_State* L, Runtime* rt, const char* factory, int nargs) {
+  PushRef(L, rt->boot);
+  lua_getfield(L, -1, factory);
+  lua_remove(L, -2);
+  lua_insert(L, -(nargs + 1));
+  lua_call(L, nargs, 1);
+}
+
+}  // namespace
+
+void InstallBoot(lua_State* L, Runtime* rt) {
+  if (luaL_loadbuffer(L, kBootChunk, sizeof(kBootChunk) - 1, "=binding") != 0) throw std::runtime_error(lua_tostring(L, -1));
+  lua_call(L, 0, 1);
+  rt->boot = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_newtable(L);
+  lua_pushstring(L, "v");
+  lua_setfield(L, -2, "__mode");
+  lua_pushvalue(L, -1);
+  lua_setmetatable(L, -2);
+  rt->objectCache = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pushcfunction(L, BoxEq);
+  rt->eq = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pushcfunction(L, BoxToString);
+  rt->tostring = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pushcfunction(L, BoxGc);
+  rt->gc = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+}  // namespace detail
+
+using detail::ClassInfo;
+
+Binder::Binder(State& state) : state_(state), L_(state.L()), rt_(&state.runtime()) {
+  lua_pushvalue(L_, LUA_GLOBALSINDEX);
+  namespaces_.push_back(luaL_ref(L_, LUA_REGISTRYINDEX));
+  prefixes_.emplace_back();
+}
+
+Binder::~Binder() {
+  if (state_.closed()) return;
+  for (int ref : namespaces_) luaL_unref(L_, LUA_REGISTRYINDEX, ref);
+}
+
+Binder& Binder::BeginNamespace(const std::string& name) {
+  detail::PushRef(L_, namespaces_.back());
+  lua_getfield(L_, -1, name.c_str());
+  if (!lua_istable(L_, -1)) {
+    lua_pop(L_, 1);
+    lua_newtable(L_);
+    lua_pushvalue(L_, -1);
+    lua_setfield(L_, -3, name.c_str());
+  }
+  namespaces_.push_back(luaL_ref(L_, LUA_REGISTRYINDEX));
+  lua_pop(L_, 1);
+  prefixes_.push_back(prefix() + name + ".");
+  return *this;
+}
+
+Binder& Binder::EndNamespace() {
+  if (namespaces_.size() <= 1) throw std::logic_error("EndNamespace without BeginNamespace");
+  luaL_unref(L_, LUA_REGISTRYINDEX, namespaces_.back());
+  namespaces_.pop_back();
+  prefixes_.pop_back();
+  return *this;
+}
+
+ClassInfo* Binder::NewClass(const std::string& name, const std::type_info& type, const std::type_info* base,
+                            bool engineObject, bool polymorphic) {
+  using namespace detail;
+  if (rt_->Find(type)) throw std::logic_error("class registered twice: " + prefix() + name);
+  auto owned = std::make_unique<ClassInfo>();
+  ClassInfo* cls = owned.get();
+  cls->name = name;
+  cls->qualified = prefix() + name;
+  cls->type = &type;
+  cls->engineObject = engineObject;
+  cls->polymorphic = polymorphic;
+  if (base) {
+    cls->base = rt_->Find(*base);
+    if (!cls->base) throw std::logic_error("the base class of " + cls->qualified + " is not registered");
+  }
+  rt_->classes.push_back(std::move(owned));
+  rt_->byType[type] = cls;
+
+  cls->methods = NewTable(L_);
+  cls->getters = NewTable(L_);
+  cls->setters = NewTable(L_);
+  cls->staticGetters = NewTable(L_);
+  cls->staticSetters = NewTable(L_);
+  if (cls->base) {
+    Chain(L_, cls->methods, cls->base->methods);
+    Chain(L_, cls->getters, cls->base->getters);
+    Chain(L_, cls->setters, cls->base->setters);
+    Chain(L_, cls->staticGetters, cls->base->staticGetters);
+    Chain(L_, cls->staticSetters, cls->base->staticSetters);
+  }
+
+  // Instances.
+  lua_newtable(L_);
+  lua_pushlightuserdata(L_, const_cast<char*>(&kBoxTag));
+  lua_rawseti(L_, -2, 1);
+  lua_pushlightuserdata(L_, cls);
+  lua_rawseti(L_, -2, 2);
+  PushRef(L_, cls->methods);
+  PushRef(L_, cls->getters);
+  lua_pushlightuserdata(L_, cls);
+  lua_pushcclosure(L_, MissingGet, 1);
+  CallFactory(L_, rt_, "instance_index", 3);
+  lua_setfield(L_, -2, "__index");
+  PushRef(L_, cls->setters);
+  lua_pushlightuserdata(L_, cls);
+  lua_pushcclosure(L_, MissingSet, 1);
+  CallFactory(L_, rt_, "instance_newindex", 2);
+  lua_setfield(L_, -2, "__newindex");
+  PushRef(L_, rt_->eq);
+  lua_setfield(L_, -2, "__eq");
+  PushRef(L_, rt_->tostring);
+  lua_setfield(L_, -2, "__tostring");
+  PushRef(L_, rt_->gc);
+  lua_setfield(L_, -2, "__gc");
+  lua_pushstring(L_, cls->qualified.c_str());
+  lua_setfield(L_, -2, "__metatable");
+  cls->metatable = luaL_ref(L_, LUA_REGISTRYINDEX);
+
+  // The class table.
+  lua_newtable(L_);
+  lua_newtable(L_);
+  PushRef(L_, cls->methods);
+  PushRef(L_, cls->staticGetters);
+  if (cls->base)
+    PushRef(L_, cls->base->table);
+  else
+    lua_pushnil(L_);
+  CallFactory(L_, rt_, "static_index", 3);
+  lua_setfield(L_, -2, "__index");
+  PushRef(L_, cls->staticSetters);
+  CallFactory(L_, rt_, "static_newindex", 1);
+  lua_setfield(L_, -2, "__newindex");
+  lua_setmetatable(L_, -2);
+  lua_pushvalue(L_, -1);
+  cls->table = luaL_ref(L_, LUA_REGISTRYINDEX);
+  PushRef(L_, namespaces_.back());
+  lua_insert(L_, -2);
+  lua_setfield(L_, -2, name.c_str());
+  lua_pop(L_, 1);
+  return cls;
+}
+
+void Binder::AddMethod(ClassInfo* cls, const std::string& name, bool instance, bool ctor, detail::Overload o) {
+  using namespace detail;
+  MethodSet*& set = rt_->methodIndex[cls->qualified + (instance ? ":" : ".") + name];
+  if (!set) {
+    auto owned = std::make_unique<MethodSet>();
+    set = owned.get();
+    set->rt = rt_;
+    set->cls = cls;
+    set->name = name;
+    set->qualified = cls->qualified + "." + name;
+    set->instance = instance;
+    set->ctor = ctor;
+    rt_->methodSets.push_back(std::move(owned));
+    PushRef(L_, instance ? cls->methods : cls->table);
+    lua_pushlightuserdata(L_, set);
+    lua_pushcclosure(L_, instance ? InstanceDispatch : StaticDispatch, 1);
+    lua_setfield(L_, -2, name.c_str());
+    lua_pop(L_, 1);
+  }
+  set->overloads.push_back(std::move(o));
+}
+
+void Binder::AddProperty(ClassInfo* cls, const std::string& name, bool instance, detail::Overload getter,
+                         detail::Overload setter, Access access) {
+  using namespace detail;
+  auto owned = std::make_unique<Property>();
+  Property* p = owned.get();
+  p->rt = rt_;
+  p->cls = cls;
+  p->name = name;
+  p->qualified = cls->qualified + "." + name;
+  p->instance = instance;
+  p->get = std::move(getter);
+  p->set = std::move(setter);
+  rt_->properties.push_back(std::move(owned));
+
+  PushRef(L_, instance ? cls->getters : cls->staticGetters);
+  lua_pushlightuserdata(L_, p);
+  lua_pushcclosure(L_, access == Access::WriteOnly ? WriteOnly : instance ? PropertyGet : StaticPropertyGet, 1);
+  lua_setfield(L_, -2, name.c_str());
+  lua_pop(L_, 1);
+  PushRef(L_, instance ? cls->setters : cls->staticSetters);
+  lua_pushlightuserdata(L_, p);
+  lua_pushcclosure(L_, access == Access::ReadOnly ? ReadOnly : instance ? PropertySet : StaticPropertySet, 1);
+  lua_setfield(L_, -2, name.c_str());
+  lua_pop(L_, 1);
+}
+
+void Binder::AddConstant(ClassInfo* cls, const std::string& name, const std::function<void(lua_State*)>& push) {
+  detail::PushRef(L_, cls->table);
+  push(L_);
+  lua_setfield(L_, -2, name.c_str());
+  lua_pop(L_, 1);
+}
+
+void Binder::SetMetamethod(ClassInfo* cls, const char* event, lua_CFunction f) {
+  detail::PushRef(L_, cls->metatable);
+  lua_pushcfunction(L_, f);
+  lua_setfield(L_, -2, event);
+  lua_pop(L_, 1);
+}
+
+void Binder::AliasMetamethod(ClassInfo* cls, const char* event, const std::string& method) {
+  detail::PushRef(L_, cls->metatable);
+  detail::PushRef(L_, cls->methods);
+  lua_getfield(L_, -1, method.c_str());
+  lua_remove(L_, -2);
+  lua_setfield(L_, -2, event);
+  lua_pop(L_, 1);
+}
+
+void Binder::CallableTable(ClassInfo* cls) {
+  detail::PushRef(L_, cls->table);
+  lua_getmetatable(L_, -1);
+  lua_pushcfunction(L_, detail::CallNew);
+  lua_setfield(L_, -2, "__call");
+  lua_pop(L_, 2);
+}
+
+void Binder::SealTable(ClassInfo* cls) {
+  detail::PushRef(L_, cls->table);
+  lua_getmetatable(L_, -1);
+  lua_pushlightuserdata(L_, cls);
+  lua_pushcclosure(L_, detail::SealedSet, 1);
+  lua_setfield(L_, -2, "__newindex");
+  lua_pop(L_, 2);
+}
+
+}  // namespace engine::lua

@@ -1,0 +1,494 @@
+// Registers host classes into a state as script tables inside namespace tables:
+//
+//   engine::lua::Binder b(state);
+//   b.BeginNamespace("Brennic").BeginNamespace("TCP");
+//   b.Class<Packet>("Packet")
+//       .Getter("CommandID", &Packet::CommandID)                         // read-only property
+//       .Property("ErrorCode", [](const Packet& p) { return p.ErrorCode(); },
+//                              [](Packet& p, std::int16_t v) { p.ErrorCode(v); });
+//   b.Class<InputPacket, Packet>("InputPacket")                          // derives from Packet
+//       .Constructor<int, Bytes>()                                       // InputPacket.New(id, bytes)
+//       .Method("ReadInt", &InputPacket::ReadInt);                       // p:ReadInt()
+//   b.Callback<TcpInputDelegate>("TcpInputDelegate");                    // script functions become handlers
+//   b.EndNamespace().EndNamespace();
+//
+// Members registered under one name are overloads: a call takes the first whose argument count
+// and types fit; none fitting raises "invalid arguments to method: <Qualified>.<name>" (for New:
+// "invalid arguments to ctor method: <Qualified>.New"). Register the more specific overload first.
+// Instance members check that the object still lives; a destroyed one raises
+// "attempt to use a destroyed <Type> (<Type>.<member>)". C++ exceptions never reach a script:
+// each bound call turns them into script errors.
+#pragma once
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Delegate.h"
+#include "engine/lua/Callbacks.h"
+#include "engine/lua/Function.h"
+#include "engine/lua/Runtime.h"
+#include "engine/lua/Stack.h"
+#include "engine/lua/ValueTypes.h"
+
+namespace engine::lua {
+
+class State;
+
+namespace detail {
+
+// ---- signatures of callables ----
+template <class R, class... A>
+struct Sig {
+  using Ret = R;
+  using Args = std::tuple<A...>;
+};
+
+template <class F>
+struct MemberSig;
+template <class C, class R, class... A>
+struct MemberSig<R (C::*)(A...)> : Sig<R, A...> {};
+template <class C, class R, class... A>
+struct MemberSig<R (C::*)(A...) const> : Sig<R, A...> {};
+template <class C, class R, class... A>
+struct MemberSig<R (C::*)(A...) noexcept> : Sig<R, A...> {};
+template <class C, class R, class... A>
+struct MemberSig<R (C::*)(A...) const noexcept> : Sig<R, A...> {};
+
+template <class F, class = void>
+struct CallableSig;
+template <class F>
+struct CallableSig<F, std::void_t<decltype(&F::operator())>> : MemberSig<decltype(&F::operator())> {};
+template <class R, class... A>
+struct CallableSig<R (*)(A...)> : Sig<R, A...> {};
+template <class R, class... A>
+struct CallableSig<R (*)(A...) noexcept> : Sig<R, A...> {};
+
+template <class Tuple>
+struct TupleTail;
+template <class H, class... T>
+struct TupleTail<std::tuple<H, T...>> {
+  using type = std::tuple<T...>;
+};
+
+template <class T>
+struct IsTuple : std::false_type {};
+template <class... T>
+struct IsTuple<std::tuple<T...>> : std::true_type {};
+
+// Pushes a call's result; returns how many values it pushed. A reference to a host object is
+// pushed as that object (borrowed), everything else by its Stack conversion; tuples spread.
+template <class R, class V>
+int PushResult(lua_State* L, V&& v) {
+  using P = Plain<R>;
+  if constexpr (std::is_lvalue_reference_v<R> && IsObjectType<P>::value) {
+    PushPointer(L, &v);
+    return 1;
+  } else if constexpr (IsTuple<P>::value) {
+    std::apply([L](const auto&... e) { (Stack<Plain<decltype(e)>>::Push(L, e), ...); }, v);
+    return static_cast<int>(std::tuple_size_v<P>);
+  } else {
+    Stack<P>::Push(L, v);
+    return 1;
+  }
+}
+
+enum class CallKind { Static, Member, SelfRef, SelfPtr };
+
+template <class T, CallKind K, class F, class R, class Args>
+struct Invoker;
+
+template <class T, CallKind K, class F, class R, class... A>
+struct Invoker<T, K, F, R, std::tuple<A...>> {
+  static constexpr int kArgc = static_cast<int>(sizeof...(A));
+
+  static bool Match([[maybe_unused]] lua_State* L, [[maybe_unused]] int first) {
+    return MatchAt(L, first, std::index_sequence_for<A...>{});
+  }
+  static int Call(lua_State* L, int first, void* self, void* fn, CallError& error) {
+    try {
+      return CallAt(L, first, static_cast<T*>(self), *static_cast<F*>(fn), std::index_sequence_for<A...>{});
+    } catch (...) {
+      CatchToError(error);
+      return -1;
+    }
+  }
+
+ private:
+  template <size_t... I>
+  static bool MatchAt([[maybe_unused]] lua_State* L, [[maybe_unused]] int first, std::index_sequence<I...>) {
+    return (Stack<Plain<A>>::Is(L, first + static_cast<int>(I)) && ...);
+  }
+  template <size_t... I>
+  static int CallAt([[maybe_unused]] lua_State* L, [[maybe_unused]] int first, [[maybe_unused]] T* self, F& f,
+                    std::index_sequence<I...>) {
+    if constexpr (std::is_void_v<R>) {
+      Do(self, f, Stack<Plain<A>>::Get(L, first + static_cast<int>(I))...);
+      return 0;
+    } else {
+      return PushResult<R>(L, Do(self, f, Stack<Plain<A>>::Get(L, first + static_cast<int>(I))...));
+    }
+  }
+  template <class... X>
+  static decltype(auto) Do([[maybe_unused]] T* self, F& f, X&&... x) {
+    if constexpr (K == CallKind::Static)
+      return f(std::forward<X>(x)...);
+    else if constexpr (K == CallKind::Member)
+      return (self->*f)(std::forward<X>(x)...);
+    else if constexpr (K == CallKind::SelfRef)
+      return f(*self, std::forward<X>(x)...);
+    else
+      return f(self, std::forward<X>(x)...);
+  }
+};
+
+template <class Inv, class F>
+Overload MakeOverload(F f) {
+  Overload o;
+  o.argc = Inv::kArgc;
+  o.match = &Inv::Match;
+  o.call = &Inv::Call;
+  o.fn = std::make_shared<F>(std::move(f));
+  return o;
+}
+
+// The overload for an instance member: a member function pointer, or a callable whose first
+// parameter is the object (T&, const T& or T*).
+template <class T, class F>
+Overload InstanceOverload(F f) {
+  if constexpr (std::is_member_function_pointer_v<F>) {
+    using S = MemberSig<F>;
+    return MakeOverload<Invoker<T, CallKind::Member, F, typename S::Ret, typename S::Args>>(std::move(f));
+  } else {
+    using S = CallableSig<F>;
+    using Self = std::tuple_element_t<0, typename S::Args>;
+    using Rest = typename TupleTail<typename S::Args>::type;
+    if constexpr (std::is_pointer_v<std::remove_reference_t<Self>>) {
+      static_assert(std::is_convertible_v<T*, Self>, "the first parameter must take the object");
+      return MakeOverload<Invoker<T, CallKind::SelfPtr, F, typename S::Ret, Rest>>(std::move(f));
+    } else {
+      static_assert(std::is_convertible_v<T&, Self>, "the first parameter must take the object");
+      return MakeOverload<Invoker<T, CallKind::SelfRef, F, typename S::Ret, Rest>>(std::move(f));
+    }
+  }
+}
+
+template <class F>
+Overload StaticOverload(F f) {
+  using S = CallableSig<F>;
+  return MakeOverload<Invoker<void, CallKind::Static, F, typename S::Ret, typename S::Args>>(std::move(f));
+}
+
+template <class D>
+struct CallbackSig;
+template <class... A>
+struct CallbackSig<engine::Delegate<A...>> {
+  static constexpr bool kMulticast = true;
+  using Invoke = void (*)(engine::Delegate<A...>&, A...);
+  static void Call(engine::Delegate<A...>& d, A... a) { d.Invoke(a...); }
+};
+template <class R, class... A>
+struct CallbackSig<std::function<R(A...)>> {
+  static constexpr bool kMulticast = false;
+  static R Call(std::function<R(A...)>& f, A... a) {
+    if (!f) throw std::runtime_error("the callback is empty");
+    return f(a...);
+  }
+};
+
+// Script-side operators of multicast handler values: d + f, f + d, d - f.
+template <class D>
+int DelegateAdd(lua_State* L);
+template <class D>
+int DelegateSub(lua_State* L);
+
+}  // namespace detail
+
+enum class Access { ReadWrite, ReadOnly, WriteOnly };
+
+template <class T>
+class ClassBuilder;
+template <class E>
+class EnumBuilder;
+
+class Binder {
+ public:
+  explicit Binder(State& state);
+  ~Binder();
+  Binder(const Binder&) = delete;
+  Binder& operator=(const Binder&) = delete;
+
+  // Enters the table `name` inside the current namespace (the global table at first), making it if missing.
+  Binder& BeginNamespace(const std::string& name);
+  Binder& EndNamespace();
+  // "Brennic.TCP." inside Brennic.TCP, "" at the global level.
+  const std::string& prefix() const { return prefixes_.back(); }
+  lua_State* L() const { return L_; }
+  State& state() const { return state_; }
+
+  // A class T (deriving from the registered class Base, when given).
+  template <class T, class Base = void>
+  ClassBuilder<T> Class(const std::string& name);
+  // An enumeration: a table of named numbers.
+  template <class E>
+  EnumBuilder<E> Enum(const std::string& name);
+  // A handler type (engine::Delegate<A...> or std::function<R(A...)>): scripts pass functions where
+  // it is expected, read handler fields as values that support d + f / d - f, call them as d(...),
+  // and make one from a function with Name(f) or Name.New(f).
+  template <class D>
+  void Callback(const std::string& name);
+
+  // ---- used by the builders ----
+  detail::ClassInfo* NewClass(const std::string& name, const std::type_info& type, const std::type_info* base,
+                              bool engineObject, bool polymorphic);
+  void AddMethod(detail::ClassInfo* cls, const std::string& name, bool instance, bool ctor, detail::Overload o);
+  void AddProperty(detail::ClassInfo* cls, const std::string& name, bool instance, detail::Overload getter,
+                   detail::Overload setter, Access access);
+  void AddConstant(detail::ClassInfo* cls, const std::string& name, const std::function<void(lua_State*)>& push);
+  void SetMetamethod(detail::ClassInfo* cls, const char* event, lua_CFunction f);
+  // Makes an instance method also the metamethod `event` of instances.
+  void AliasMetamethod(detail::ClassInfo* cls, const char* event, const std::string& method);
+  // Makes the class table callable: Name(...) runs its New.
+  void CallableTable(detail::ClassInfo* cls);
+  void SealTable(detail::ClassInfo* cls);  // no new keys on the class table (enumerations)
+  detail::Runtime& runtime() const { return *rt_; }
+
+ private:
+  State& state_;
+  lua_State* L_;
+  detail::Runtime* rt_;
+  std::vector<int> namespaces_;  // registry references; the global table first
+  std::vector<std::string> prefixes_;
+};
+
+template <class T>
+class ClassBuilder {
+ public:
+  ClassBuilder(Binder& b, detail::ClassInfo* cls) : b_(b), cls_(cls) {}
+
+  // An instance method: a member function pointer or a callable taking the object first.
+  template <class F>
+  ClassBuilder& Method(const std::string& name, F f) {
+    b_.AddMethod(cls_, name, true, false, detail::InstanceOverload<T>(std::move(f)));
+    return *this;
+  }
+  template <class F>
+  ClassBuilder& Static(const std::string& name, F f) {
+    b_.AddMethod(cls_, name, false, false, detail::StaticOverload(std::move(f)));
+    return *this;
+  }
+  // A hand-written binding taking any arguments (self first for instance methods). It must leave
+  // its arguments in place and push exactly the results it returns.
+  ClassBuilder& RawMethod(const std::string& name, lua_CFunction f) { return Raw(name, true, f); }
+  ClassBuilder& RawStatic(const std::string& name, lua_CFunction f) { return Raw(name, false, f); }
+
+  // New(A...) making a script-owned T.
+  template <class... A>
+  ClassBuilder& Constructor() {
+    return Factory([](A... a) { return std::make_shared<T>(std::forward<A>(a)...); });
+  }
+  // New(...) from a callable returning the new object (a shared_ptr, a pointer or a value).
+  template <class F>
+  ClassBuilder& Factory(F f) {
+    b_.AddMethod(cls_, "New", false, true, detail::StaticOverload(std::move(f)));
+    return *this;
+  }
+
+  template <class V>
+  ClassBuilder& Field(const std::string& name, V T::*member, Access access = Access::ReadWrite) {
+    return Property(
+        name, [member](T& self) -> V& { return self.*member; },
+        [member](T& self, V v) { self.*member = std::move(v); }, access);
+  }
+  template <class G, class S>
+  ClassBuilder& Property(const std::string& name, G getter, S setter, Access access = Access::ReadWrite) {
+    b_.AddProperty(cls_, name, true, access == Access::WriteOnly ? detail::Overload{} : detail::InstanceOverload<T>(getter),
+                   access == Access::ReadOnly ? detail::Overload{} : detail::InstanceOverload<T>(setter), access);
+    return *this;
+  }
+  template <class G>
+  ClassBuilder& Getter(const std::string& name, G getter) {
+    b_.AddProperty(cls_, name, true, detail::InstanceOverload<T>(std::move(getter)), {}, Access::ReadOnly);
+    return *this;
+  }
+  template <class S>
+  ClassBuilder& Setter(const std::string& name, S setter) {
+    b_.AddProperty(cls_, name, true, {}, detail::InstanceOverload<T>(std::move(setter)), Access::WriteOnly);
+    return *this;
+  }
+
+  template <class V>
+  ClassBuilder& StaticField(const std::string& name, V* variable, Access access = Access::ReadWrite) {
+    return StaticProperty(
+        name, [variable]() -> V& { return *variable; }, [variable](V v) { *variable = std::move(v); }, access);
+  }
+  template <class G, class S>
+  ClassBuilder& StaticProperty(const std::string& name, G getter, S setter, Access access = Access::ReadWrite) {
+    b_.AddProperty(cls_, name, false, access == Access::WriteOnly ? detail::Overload{} : detail::StaticOverload(getter),
+                   access == Access::ReadOnly ? detail::Overload{} : detail::StaticOverload(setter), access);
+    return *this;
+  }
+  template <class G>
+  ClassBuilder& StaticGetter(const std::string& name, G getter) {
+    b_.AddProperty(cls_, name, false, detail::StaticOverload(std::move(getter)), {}, Access::ReadOnly);
+    return *this;
+  }
+  template <class S>
+  ClassBuilder& StaticSetter(const std::string& name, S setter) {
+    b_.AddProperty(cls_, name, false, {}, detail::StaticOverload(std::move(setter)), Access::WriteOnly);
+    return *this;
+  }
+  // A fixed value in the class table.
+  template <class V>
+  ClassBuilder& Constant(const std::string& name, V value) {
+    b_.AddConstant(cls_, name, [value](lua_State* L) { Stack<Plain<V>>::Push(L, value); });
+    return *this;
+  }
+  ClassBuilder& Metamethod(const char* event, lua_CFunction f) {
+    b_.SetMetamethod(cls_, event, f);
+    return *this;
+  }
+  // Numeric keys on instances (obj[i], obj[i] = v); either may be none.
+  ClassBuilder& Indexer(lua_CFunction get, lua_CFunction set) {
+    cls_->indexGet = get;
+    cls_->indexSet = set;
+    return *this;
+  }
+
+  detail::ClassInfo* info() const { return cls_; }
+
+ private:
+  ClassBuilder& Raw(const std::string& name, bool instance, lua_CFunction f) {
+    detail::Overload o;
+    o.argc = -1;
+    o.raw = f;
+    b_.AddMethod(cls_, name, instance, false, std::move(o));
+    return *this;
+  }
+  Binder& b_;
+  detail::ClassInfo* cls_;
+};
+
+template <class E>
+class EnumBuilder {
+ public:
+  EnumBuilder(Binder& b, detail::ClassInfo* cls) : b_(b), cls_(cls) {}
+  EnumBuilder& Value(const std::string& name, E v) {
+    values_.push_back(v);
+    b_.AddConstant(cls_, name, [v](lua_State* L) { Stack<E>::Push(L, v); });
+    return *this;
+  }
+  ~EnumBuilder() {
+    // IntToEnum(n): the member with that number; anything else is not one of ours.
+    auto values = values_;
+    b_.AddMethod(cls_, "IntToEnum", false, false, detail::StaticOverload([values](int n) {
+                   for (E v : values)
+                     if (static_cast<int>(v) == n) return v;
+                   throw std::invalid_argument("no member with the number " + std::to_string(n));
+                 }));
+    b_.SealTable(cls_);
+  }
+  EnumBuilder(const EnumBuilder&) = delete;
+
+ private:
+  Binder& b_;
+  detail::ClassInfo* cls_;
+  std::vector<E> values_;
+};
+
+template <class T, class Base>
+ClassBuilder<T> Binder::Class(const std::string& name) {
+  const std::type_info* base = nullptr;
+  if constexpr (!std::is_void_v<Base>) {
+    static_assert(std::is_base_of_v<Base, T>, "Base must be a base class of T");
+    base = &typeid(Base);
+  }
+  detail::ClassInfo* cls =
+      NewClass(name, typeid(T), base, std::is_base_of_v<Object, T>, std::is_polymorphic_v<T>);
+  if constexpr (!std::is_void_v<Base>) {
+    cls->toBase = [](void* p) -> void* { return static_cast<Base*>(static_cast<T*>(p)); };
+    if constexpr (std::is_polymorphic_v<Base>)
+      cls->fromBase = [](void* p) -> void* { return dynamic_cast<T*>(static_cast<Base*>(p)); };
+    else
+      cls->fromBase = [](void* p) -> void* { return static_cast<T*>(static_cast<Base*>(p)); };
+  }
+  cls->toAny = [](const detail::Box& b) -> std::any {
+    T* p = static_cast<T*>(detail::Upcast(&b, typeid(T)));
+    if constexpr (std::is_base_of_v<Object, T>) return Ref<T>(b.dead() ? nullptr : p);
+    if (b.keep) return std::shared_ptr<T>(b.keep, p);
+    return p;
+  };
+  // Host "object" values holding this class push as it.
+  auto& pushers = rt_->anyPushers;
+  pushers[typeid(T*)] = [](lua_State* L, const std::any& a) { Stack<T*>::Push(L, std::any_cast<T*>(a)); };
+  pushers[typeid(std::shared_ptr<T>)] = [](lua_State* L, const std::any& a) {
+    Stack<std::shared_ptr<T>>::Push(L, std::any_cast<const std::shared_ptr<T>&>(a));
+  };
+  if constexpr (std::is_base_of_v<Object, T>)
+    pushers[typeid(Ref<T>)] = [](lua_State* L, const std::any& a) {
+      Stack<Ref<T>>::Push(L, std::any_cast<const Ref<T>&>(a));
+    };
+  return ClassBuilder<T>(*this, cls);
+}
+
+template <class E>
+EnumBuilder<E> Binder::Enum(const std::string& name) {
+  static_assert(std::is_enum_v<E>);
+  detail::ClassInfo* cls = NewClass(name, typeid(E), nullptr, false, false);
+  return EnumBuilder<E>(*this, cls);
+}
+
+template <class D>
+void Binder::Callback(const std::string& name) {
+  using Sig = detail::CallbackSig<D>;
+  ClassBuilder<D> c = Class<D>(name);
+  c.Method("Invoke", &Sig::Call);
+  c.Factory([](D d) { return d; });
+  AliasMetamethod(c.info(), "__call", "Invoke");  // d(...) invokes
+  if constexpr (Sig::kMulticast) {
+    c.Metamethod("__add", &detail::DelegateAdd<D>);
+    c.Metamethod("__sub", &detail::DelegateSub<D>);
+  }
+  CallableTable(c.info());
+}
+
+namespace detail {
+
+template <class D>
+int DelegateAdd(lua_State* L) {
+  int di = BoxedPointer<D>(L, 1) ? 1 : 2;
+  int fi = 3 - di;
+  D* d = BoxedPointer<D>(L, di);
+  if (!d || !lua_isfunction(L, fi)) {
+    lua_pushstring(L, "a handler can only be combined with a function");
+    return lua_error(L);
+  }
+  return Guard(L, [&] {
+    auto sum = std::make_shared<D>(*d);
+    AddScriptFunction(*sum, L, fi);
+    Stack<std::shared_ptr<D>>::Push(L, sum);
+    return 1;
+  });
+}
+
+template <class D>
+int DelegateSub(lua_State* L) {
+  D* d = BoxedPointer<D>(L, 1);
+  if (!d || !lua_isfunction(L, 2)) {
+    lua_pushstring(L, "a function can only be removed from a handler");
+    return lua_error(L);
+  }
+  return Guard(L, [&] {
+    auto rest = std::make_shared<D>(*d);
+    rest->RemoveKey(FunctionKey(L, 2));
+    Stack<std::shared_ptr<D>>::Push(L, rest);
+    return 1;
+  });
+}
+
+}  // namespace detail
+}  // namespace engine::lua

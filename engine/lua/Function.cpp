@@ -1,0 +1,164 @@
+#include "engine/lua/Function.h"
+
+#include <stdexcept>
+#include <thread>
+
+#include "engine/core/Player.h"
+#include "engine/lua/State.h"
+
+namespace engine::lua {
+
+namespace {
+const std::shared_ptr<StateLife>& NoLife() {
+  static const std::shared_ptr<StateLife> none;
+  return none;
+}
+}  // namespace
+
+Reference::Holder::~Holder() {
+  if (!life || ref == LUA_NOREF || ref == LUA_REFNIL || !life->L) return;
+  if (std::this_thread::get_id() == life->mainThread) {
+    luaL_unref(life->L, LUA_REGISTRYINDEX, ref);
+    return;
+  }
+  // Released on another thread: the registry is only touched on the main thread.
+  Player::Post([l = life, r = ref] {
+    if (l->L) luaL_unref(l->L, LUA_REGISTRYINDEX, r);
+  });
+}
+
+Reference Reference::At(lua_State* L, int idx) {
+  Reference r;
+  State* s = State::Of(L);
+  if (!s) return r;
+  r.h_ = std::make_shared<Holder>();
+  r.h_->life = s->life();
+  lua_pushvalue(L, idx);
+  r.h_->ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  return r;
+}
+
+bool Reference::Push(lua_State* L) const {
+  if (!alive()) return false;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, h_->ref);
+  return true;
+}
+
+const std::shared_ptr<StateLife>& Reference::life() const { return h_ ? h_->life : NoLife(); }
+
+bool Reference::operator==(const Reference& o) const {
+  if (h_ == o.h_) return true;
+  lua_State* L = state();
+  if (!L || L != o.state() || !lua_checkstack(L, 2)) return false;
+  Push(L);
+  o.Push(L);
+  bool same = lua_rawequal(L, -1, -2) != 0;
+  lua_pop(L, 2);
+  return same;
+}
+
+Value Value::At(lua_State* L, int idx) {
+  Value v;
+  int t = lua_type(L, idx);
+  switch (t) {
+    case LUA_TNONE:
+    case LUA_TNIL:
+      break;
+    case LUA_TBOOLEAN:
+      v = Value(lua_toboolean(L, idx) != 0);
+      break;
+    case LUA_TNUMBER:
+      v = Value(static_cast<double>(lua_tonumber(L, idx)));
+      break;
+    case LUA_TSTRING: {
+      size_t n = 0;
+      const char* s = lua_tolstring(L, idx, &n);
+      v = Value(std::string(s, n));
+      break;
+    }
+    default:
+      v.kind_ = Kind::Other;
+      v.typeName_ = t == kTypeCData ? "cdata" : lua_typename(L, t);
+      v.ref_ = Reference::At(L, idx);
+      break;
+  }
+  return v;
+}
+
+const std::string& Value::KindName() const {
+  static const std::string names[] = {"nil", "boolean", "number", "string", "userdata"};
+  return names[static_cast<int>(kind_)];
+}
+
+void Value::Push(lua_State* L) const {
+  switch (kind_) {
+    case Kind::Nil:
+      lua_pushnil(L);
+      break;
+    case Kind::Boolean:
+      lua_pushboolean(L, number_ != 0);
+      break;
+    case Kind::Number:
+      lua_pushnumber(L, number_);
+      break;
+    case Kind::String:
+      lua_pushlstring(L, string_.data(), string_.size());
+      break;
+    case Kind::Other:
+      if (!ref_.Push(L)) lua_pushnil(L);
+      break;
+  }
+}
+
+Function Function::At(lua_State* L, int idx) {
+  if (!lua_isfunction(L, idx)) return {};
+  return Function(Reference::At(L, idx));
+}
+
+namespace detail {
+
+int ErrorHandler(lua_State* L) {
+  const char* msg = lua_tostring(L, 1);
+  if (!msg) {
+    if (luaL_callmeta(L, 1, "__tostring") && lua_isstring(L, -1))
+      msg = lua_tostring(L, -1);
+    else
+      msg = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+  }
+  luaL_traceback(L, L, msg, 1);
+  return 1;
+}
+
+ScriptError SplitError(const std::string& text) {
+  static const std::string kMark = "\nstack traceback:";
+  auto at = text.find(kMark);
+  if (at == std::string::npos) return ScriptError(text, "");
+  return ScriptError(text.substr(0, at), text.substr(at + 1));
+}
+
+std::vector<Value> ProtectedCall(lua_State* L, int base, int nargs, bool wantResults) {
+  int status = lua_pcall(L, nargs, wantResults ? LUA_MULTRET : 0, base + 1);
+  if (status != 0) {
+    size_t n = 0;
+    const char* s = lua_tolstring(L, -1, &n);
+    std::string text = s ? std::string(s, n) : std::string("(error without a message)");
+    lua_settop(L, base);
+    throw SplitError(text);
+  }
+  std::vector<Value> out;
+  if (wantResults) {
+    int top = lua_gettop(L);
+    out.reserve(static_cast<size_t>(top - base - 1));
+    for (int i = base + 2; i <= top; ++i) out.push_back(Value::At(L, i));
+  }
+  lua_settop(L, base);
+  return out;
+}
+
+void RequireMainThread(const StateLife& life) {
+  if (std::this_thread::get_id() != life.mainThread)
+    throw std::logic_error("scripts can only be called on the main thread");
+}
+
+}  // namespace detail
+}  // namespace engine::lua

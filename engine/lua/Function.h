@@ -1,0 +1,165 @@
+// Host-side handles on script values: Reference (any value, kept alive in the registry), Value
+// (a script result: nil, boolean, number, string, or a reference to anything else) and Function
+// (a callable handle). Handles outlive their state safely: once it is closed they are inert, and
+// calling through them does nothing. Calls run on the main thread only; a script error reaches
+// the caller as a ScriptError with the script's message and stack.
+#pragma once
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/lua/Lua.h"
+#include "engine/lua/Runtime.h"
+#include "engine/lua/ScriptError.h"
+#include "engine/lua/Stack.h"
+
+namespace engine::lua {
+
+class Reference {
+ public:
+  Reference() = default;
+  // A reference to the value at idx (the stack is left as it was).
+  static Reference At(lua_State* L, int idx);
+  // Set, and its state still open.
+  bool alive() const { return h_ && h_->life->L; }
+  // Pushes the value; false (and nothing pushed) when the state is gone.
+  bool Push(lua_State* L) const;
+  lua_State* state() const { return h_ ? h_->life->L : nullptr; }
+  const std::shared_ptr<StateLife>& life() const;
+  bool operator==(const Reference& o) const;
+
+ private:
+  struct Holder {
+    std::shared_ptr<StateLife> life;
+    int ref = LUA_NOREF;
+    ~Holder();
+  };
+  std::shared_ptr<Holder> h_;
+};
+
+class Value {
+ public:
+  enum class Kind { Nil, Boolean, Number, String, Other };
+
+  Value() = default;
+  Value(bool b) : kind_(Kind::Boolean), number_(b ? 1 : 0) {}  // NOLINT
+  Value(double d) : kind_(Kind::Number), number_(d) {}         // NOLINT
+  Value(int i) : kind_(Kind::Number), number_(i) {}            // NOLINT
+  Value(std::string s) : kind_(Kind::String), string_(std::move(s)) {}  // NOLINT
+  Value(const char* s) : kind_(Kind::String), string_(s ? s : "") {}    // NOLINT
+  static Value At(lua_State* L, int idx);
+
+  Kind kind() const { return kind_; }
+  bool isNil() const { return kind_ == Kind::Nil; }
+  // The script's type name: "nil", "boolean", "number", "string", "table", "function", "userdata", ...
+  const std::string& typeName() const { return typeName_.empty() ? KindName() : typeName_; }
+  bool truthy() const { return kind_ != Kind::Nil && !(kind_ == Kind::Boolean && number_ == 0); }
+  double number() const { return kind_ == Kind::Number ? number_ : 0; }
+  bool boolean() const { return kind_ == Kind::Boolean && number_ != 0; }
+  const std::string& string() const { return string_; }
+  const Reference& reference() const { return ref_; }
+
+  // The host object this value holds as a T (none when it holds none, or a destroyed one).
+  template <class T>
+  T* AsObject() const {
+    lua_State* L = ref_.state();
+    if (!L || !ref_.Push(L)) return nullptr;
+    T* p = Stack<T*>::Get(L, -1);
+    lua_pop(L, 1);
+    return p;
+  }
+
+  void Push(lua_State* L) const;
+
+ private:
+  const std::string& KindName() const;
+  Kind kind_ = Kind::Nil;
+  double number_ = 0;
+  std::string string_;
+  std::string typeName_;
+  Reference ref_;
+};
+
+template <>
+struct Stack<Value> {
+  static bool Is(lua_State*, int) { return true; }
+  static Value Get(lua_State* L, int idx) { return Value::At(L, idx); }
+  static void Push(lua_State* L, const Value& v) { v.Push(L); }
+};
+
+namespace detail {
+// Pushes the error handler that adds the stack to a script error.
+inline void PushErrorHandler(lua_State* L, const StateLife& life) { lua_rawgeti(L, LUA_REGISTRYINDEX, life.errorHandler); }
+// The handler itself: the message (any value made text) followed by the stack.
+int ErrorHandler(lua_State* L);
+// Splits a handled error text into the message and the stack.
+ScriptError SplitError(const std::string& text);
+// Calls the function at base + 2 with the arguments above it and the error handler at base + 1.
+// Results (all of them) are returned and the stack is back at base. A script error restores the
+// stack and throws ScriptError.
+std::vector<Value> ProtectedCall(lua_State* L, int base, int nargs, bool wantResults);
+// Throws std::logic_error when called off the main thread of the state.
+void RequireMainThread(const StateLife& life);
+// Restores the stack to its height at construction when a push throws.
+struct StackRestore {
+  lua_State* L;
+  int top;
+  bool armed = true;
+  ~StackRestore() {
+    if (armed) lua_settop(L, top);
+  }
+};
+}  // namespace detail
+
+class Function {
+ public:
+  Function() = default;
+  explicit Function(Reference r) : ref_(std::move(r)) {}
+  // The function at idx (none when the value there is not a function).
+  static Function At(lua_State* L, int idx);
+
+  bool alive() const { return ref_.alive(); }
+  explicit operator bool() const { return alive(); }
+  const Reference& reference() const { return ref_; }
+  bool operator==(const Function& o) const { return ref_ == o.ref_; }
+
+  // Calls with the arguments converted by type; returns every result. A closed state: nothing.
+  template <class... A>
+  std::vector<Value> Call(A&&... args) const {
+    return Run(true, std::forward<A>(args)...);
+  }
+  // The same without collecting results.
+  template <class... A>
+  void Invoke(A&&... args) const {
+    Run(false, std::forward<A>(args)...);
+  }
+
+ private:
+  template <class... A>
+  std::vector<Value> Run(bool wantResults, A&&... args) const {
+    lua_State* L = ref_.state();
+    if (!L) return {};
+    detail::RequireMainThread(*ref_.life());
+    int base = lua_gettop(L);
+    if (!lua_checkstack(L, static_cast<int>(sizeof...(A)) + 4)) throw std::runtime_error("script stack overflow");
+    detail::StackRestore restore{L, base};
+    detail::PushErrorHandler(L, *ref_.life());
+    ref_.Push(L);
+    (Stack<Plain<A>>::Push(L, args), ...);
+    restore.armed = false;
+    return detail::ProtectedCall(L, base, static_cast<int>(sizeof...(A)), wantResults);
+  }
+  Reference ref_;
+};
+
+template <>
+struct Stack<Function> {
+  static bool Is(lua_State* L, int idx) { return lua_isnil(L, idx) || lua_isfunction(L, idx); }
+  static Function Get(lua_State* L, int idx) { return Function::At(L, idx); }
+  static void Push(lua_State* L, const Function& f) {
+    if (!f.reference().Push(L)) lua_pushnil(L);
+  }
+};
+
+}  // namespace engine::lua

@@ -1,0 +1,181 @@
+// The binding layer's bookkeeping inside one interpreter state: the registered classes, their
+// methods and properties, and the userdata ("box") through which a script holds a host object.
+// Binding code uses it through Stack.h and Binder.h; nothing outside engine/lua needs it.
+#pragma once
+#include <any>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/lua/Lua.h"
+
+namespace engine::lua {
+
+class State;
+
+// What outlives the state (function handles, callback wrappers, script tasks) looks here first:
+// L is none once the state is closed.
+struct StateLife {
+  lua_State* L = nullptr;
+  std::thread::id mainThread;
+  int errorHandler = LUA_NOREF;  // registry reference of the function that adds the stack to errors
+};
+
+namespace detail {
+
+struct ClassInfo;
+
+// The userdata behind every host object a script holds.
+struct Box {
+  const ClassInfo* cls = nullptr;
+  void* ptr = nullptr;                // a pointer of cls's C++ type
+  std::shared_ptr<ObjectLife> life;   // engine objects: their liveness record
+  std::shared_ptr<void> keep;         // objects whose ownership the script shares
+  bool dead() const { return life && !life->object; }
+  const void* identity() const { return life ? static_cast<const void*>(life.get()) : ptr; }
+};
+
+struct ClassInfo {
+  std::string name;       // "TcpClient"
+  std::string qualified;  // "Brennic.TCP.TcpClient"
+  const std::type_info* type = &typeid(void);
+  const ClassInfo* base = nullptr;
+  void* (*toBase)(void*) = nullptr;    // a pointer of this type to one of base's
+  void* (*fromBase)(void*) = nullptr;  // base's pointer to this type's, for an object known to be one
+  bool engineObject = false;
+  bool polymorphic = false;
+  // Registry references.
+  int metatable = LUA_NOREF;  // of instances
+  int table = LUA_NOREF;      // the class table in its namespace
+  int methods = LUA_NOREF, getters = LUA_NOREF, setters = LUA_NOREF;
+  int staticGetters = LUA_NOREF, staticSetters = LUA_NOREF;
+  // Instances as arrays: numeric keys (optional).
+  lua_CFunction indexGet = nullptr;
+  lua_CFunction indexSet = nullptr;
+  // The box's object as a std::any (for host "object" values that come back from scripts).
+  std::any (*toAny)(const Box&) = nullptr;
+};
+
+// A failure inside a bound call, raised as a script error once the C++ frames are left.
+struct CallError {
+  std::string text;
+  bool fromScript = false;  // a script error that came back through host code: raised as it is
+};
+
+struct Overload {
+  int argc = 0;  // arguments after self; -1: the raw function takes any
+  bool (*match)(lua_State*, int first) = nullptr;
+  int (*call)(lua_State*, int first, void* self, void* fn, CallError& error) = nullptr;
+  lua_CFunction raw = nullptr;
+  std::shared_ptr<void> fn;
+};
+
+struct Runtime;
+
+struct MethodSet {
+  Runtime* rt = nullptr;
+  const ClassInfo* cls = nullptr;
+  std::string name;
+  std::string qualified;  // "Brennic.TCP.TcpClient.send"
+  bool instance = false;
+  bool ctor = false;
+  std::vector<Overload> overloads;
+};
+
+struct Property {
+  Runtime* rt = nullptr;
+  const ClassInfo* cls = nullptr;
+  std::string name;
+  std::string qualified;
+  bool instance = false;
+  Overload get;  // no arguments, pushes the value
+  Overload set;  // one argument: the new value
+};
+
+struct Runtime {
+  State* state = nullptr;
+  lua_State* L = nullptr;
+  std::shared_ptr<StateLife> life;
+  bool checkStack = false;
+
+  std::unordered_map<std::type_index, ClassInfo*> byType;
+  std::vector<std::unique_ptr<ClassInfo>> classes;
+  std::vector<std::unique_ptr<MethodSet>> methodSets;
+  std::unordered_map<std::string, MethodSet*> methodIndex;  // "Q.name" (static) / "Q:name" (instance)
+  std::vector<std::unique_ptr<Property>> properties;
+  std::unordered_map<std::type_index, int> valueMetatables;  // Vector3 & co.
+  std::unordered_map<std::type_index, std::function<void(lua_State*, const std::any&)>> anyPushers;
+
+  int objectCache = LUA_NOREF;  // weak-valued: object key -> box
+  int boot = LUA_NOREF;         // the Lua-side factories of index functions
+  int eq = LUA_NOREF, tostring = LUA_NOREF, gc = LUA_NOREF;
+
+  static Runtime* Of(lua_State* L);
+  const ClassInfo* Find(const std::type_info& type) const {
+    auto it = byType.find(type);
+    return it == byType.end() ? nullptr : it->second;
+  }
+};
+
+// Tag stored in slot 1 of every box metatable (slot 2 holds its ClassInfo).
+extern const char kBoxTag;
+
+// The box at idx, or none when the value is not one of ours.
+inline Box* ToBox(lua_State* L, int idx) {
+  if (lua_type(L, idx) != LUA_TUSERDATA || !lua_getmetatable(L, idx)) return nullptr;
+  lua_rawgeti(L, -1, 1);
+  bool ours = lua_touserdata(L, -1) == &kBoxTag;
+  lua_pop(L, 2);
+  return ours ? static_cast<Box*>(lua_touserdata(L, idx)) : nullptr;
+}
+
+// The box's object as a pointer to `target` (a registered class it is or derives from), or none.
+inline void* Upcast(const Box* b, const std::type_info& target) {
+  void* p = b->ptr;
+  for (const ClassInfo* c = b->cls; c; c = c->base) {
+    if (*c->type == target) return p;
+    if (!c->base) break;
+    p = c->toBase(p);
+  }
+  return nullptr;
+}
+
+// Pushes a host object. dynamicType: the object's most derived type when known; keep: shared
+// ownership (none: the host keeps the object alive, or it is an engine object with a liveness record).
+// Throws std::runtime_error when no registered class fits.
+void PushObject(lua_State* L, const std::type_info& staticType, void* ptr, const std::type_info* dynamicType,
+                Object* engineObject, std::shared_ptr<void> keep);
+
+// The text scripts see for a destroyed object: "attempt to use a destroyed GameObject (GameObject.name)".
+std::string DestroyedText(const Box* box, const std::string& member);
+
+// Rethrows the interpreter's own errors unwinding through host frames; any C++ exception becomes
+// the call's error. Call only from inside a catch block.
+void CatchToError(CallError& error);
+
+// Runs the body of a hand-written lua_CFunction (returning its result count) so that a C++
+// exception becomes a script error instead of crossing into the interpreter.
+template <class Body>
+int Guard(lua_State* L, Body&& body) {
+  int n;
+  {
+    CallError error;
+    try {
+      n = body();
+    } catch (...) {
+      CatchToError(error);
+      n = -1;
+    }
+    if (n < 0) lua_pushlstring(L, error.text.data(), error.text.size());
+  }
+  return n < 0 ? lua_error(L) : n;
+}
+
+}  // namespace detail
+}  // namespace engine::lua

@@ -1,0 +1,384 @@
+#include "engine/lua/State.h"
+
+#include <stdexcept>
+#include <thread>
+
+#include "engine/core/Math.h"
+#include "engine/lua/BaseScripts.h"
+#include "engine/lua/Binder.h"
+#include "engine/lua/NativeLibs.h"
+#include "engine/lua/Tasks.h"
+
+namespace engine::lua {
+
+namespace detail {
+void InstallRuntime(lua_State* L, Runtime* rt);
+void InstallBoot(lua_State* L, Runtime* rt);
+}  // namespace detail
+
+namespace {
+
+constexpr const char* kCoreModule = "engine.lua.core";
+
+struct ValueTypeName {
+  const std::type_info* type;
+  const char* name;
+};
+const ValueTypeName kValueTypes[] = {{&typeid(Vector2), "Vector2"},
+                                     {&typeid(Vector3), "Vector3"},
+                                     {&typeid(Quaternion), "Quaternion"},
+                                     {&typeid(Color), "Color"},
+                                     {&typeid(Rect), "Rect"}};
+
+State* Self(lua_State* L) { return static_cast<State*>(lua_touserdata(L, lua_upvalueindex(1))); }
+
+// ---- the internal table the base scripts reach with require "engine.lua.core" ----
+
+// isnull(v): nil, or a host object that is destroyed (or was never set).
+int CoreIsNull(lua_State* L) {
+  if (lua_isnoneornil(L, 1)) {
+    lua_pushboolean(L, 1);
+    return 1;
+  }
+  detail::Box* b = detail::ToBox(L, 1);
+  lua_pushboolean(L, b && (b->dead() || !b->ptr));
+  return 1;
+}
+
+// valuetype(name): the shared metatable of a value type, for the base scripts to fill.
+int CoreValueType(lua_State* L) {
+  const char* name = luaL_checkstring(L, 1);
+  detail::Runtime* rt = detail::Runtime::Of(L);
+  for (const auto& v : kValueTypes)
+    if (std::string_view(name) == v.name) {
+      lua_rawgeti(L, LUA_REGISTRYINDEX, rt->valueMetatables.at(*v.type));
+      return 1;
+    }
+  return luaL_error(L, "no value type %s", name);
+}
+
+int OpenCore(lua_State* L) {
+  lua_newtable(L);
+  lua_pushcfunction(L, CoreIsNull);
+  lua_setfield(L, -2, "isnull");
+  lua_pushcfunction(L, CoreValueType);
+  lua_setfield(L, -2, "valuetype");
+  OpenTaskSupport(L, lua_gettop(L));
+  return 1;
+}
+
+// ---- script loading ----
+
+// The package searcher: asks the loader.
+int Searcher(lua_State* L) {
+  State* s = Self(L);
+  std::string name = luaL_checkstring(L, 1);
+  if (!s->LoadModule(name)) {
+    if (lua_isnil(L, -1)) {
+      lua_pop(L, 1);
+      lua_pushfstring(L, "\n\tno script '%s' in the script folders", name.c_str());
+      return 1;
+    }
+    return lua_error(L);  // found but does not compile
+  }
+  return 1;
+}
+
+// dofile(name): runs a script from the loader.
+int DoFileFromLoader(lua_State* L) {
+  State* s = Self(L);
+  std::string name = luaL_checkstring(L, 1);
+  lua_settop(L, 1);
+  if (!s->LoadModule(name)) {
+    if (lua_isnil(L, -1)) return luaL_error(L, "cannot open %s", name.c_str());
+    return lua_error(L);
+  }
+  lua_call(L, 0, LUA_MULTRET);
+  return lua_gettop(L) - 1;
+}
+
+// loadfile(name): the script's function, or nil and the reason.
+int LoadFileFromLoader(lua_State* L) {
+  State* s = Self(L);
+  std::string name = luaL_checkstring(L, 1);
+  if (s->LoadModule(name)) return 1;
+  if (lua_isnil(L, -1)) lua_pushfstring(L, "cannot open %s", name.c_str());
+  lua_pushnil(L);
+  lua_insert(L, -2);
+  return 2;
+}
+
+// Everything that touches the interpreter while it is being built runs protected.
+int Build(lua_State* L) {
+  State* s = static_cast<State*>(lua_touserdata(L, 1));
+  lua_settop(L, 0);
+  luaL_openlibs(L);
+  OpenNativeLibraries(L);
+  detail::InstallBoot(L, &s->runtime());
+  for (const auto& v : kValueTypes) {
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, -2, "__index");
+    lua_pushstring(L, v.name);
+    lua_setfield(L, -2, "__name");
+    s->runtime().valueMetatables[*v.type] = luaL_ref(L, LUA_REGISTRYINDEX);
+  }
+
+  lua_getglobal(L, "package");
+  int package = lua_gettop(L);
+  lua_getfield(L, package, "preload");
+  lua_pushcfunction(L, OpenCore);
+  lua_setfield(L, -2, kCoreModule);
+  lua_pop(L, 1);
+  // Searchers: the preloaded modules, then the loader; no files, no native modules from disk.
+  lua_getfield(L, package, "loaders");
+  lua_rawgeti(L, -1, 1);
+  lua_newtable(L);
+  lua_insert(L, -2);
+  lua_rawseti(L, -2, 1);
+  lua_pushlightuserdata(L, s);
+  lua_pushcclosure(L, Searcher, 1);
+  lua_rawseti(L, -2, 2);
+  lua_setfield(L, package, "loaders");
+  lua_pop(L, 1);
+  lua_pushstring(L, "");
+  lua_setfield(L, package, "path");
+  lua_pushstring(L, "");
+  lua_setfield(L, package, "cpath");
+  lua_pushnil(L);
+  lua_setfield(L, package, "loadlib");
+  lua_settop(L, package - 1);
+
+  lua_pushlightuserdata(L, s);
+  lua_pushcclosure(L, DoFileFromLoader, 1);
+  lua_setglobal(L, "dofile");
+  lua_pushlightuserdata(L, s);
+  lua_pushcclosure(L, LoadFileFromLoader, 1);
+  lua_setglobal(L, "loadfile");
+  return 0;
+}
+
+// Index access of ObjectArray: 0-based, as host arrays are.
+int ArrayIndex(lua_State* L, bool set) {
+  auto* a = BoxedPointer<std::vector<std::any>>(L, 1);
+  lua_Number i = lua_tonumber(L, 2);
+  if (!a || !(i >= 0 && i < static_cast<lua_Number>(a->size())) || i != static_cast<lua_Number>(static_cast<size_t>(i)))
+    return luaL_error(L, "index out of range");
+  size_t at = static_cast<size_t>(i);
+  return detail::Guard(L, [&] {
+    if (set) {
+      (*a)[at] = Stack<std::any>::Get(L, 3);
+      return 0;
+    }
+    Stack<std::any>::Push(L, (*a)[at]);
+    return 1;
+  });
+}
+int ArrayGet(lua_State* L) { return ArrayIndex(L, false); }
+int ArraySet(lua_State* L) { return ArrayIndex(L, true); }
+
+// array:ToTable(): the elements as a script sequence (1-based).
+int ArrayToTable(lua_State* L) {
+  auto* a = BoxedPointer<std::vector<std::any>>(L, 1);
+  return detail::Guard(L, [&] {
+    lua_createtable(L, static_cast<int>(a->size()), 0);
+    int i = 0;
+    for (const auto& e : *a) {
+      Stack<std::any>::Push(L, e);
+      lua_rawseti(L, -2, ++i);
+    }
+    return 1;
+  });
+}
+
+// Classes every state has: host object arrays ("object[]" values handed to scripts).
+void RegisterBuiltins(State& s) {
+  using Array = std::vector<std::any>;
+  Binder b(s);
+  b.Class<Array>("ObjectArray")
+      .Getter("Length", [](const Array& a) { return static_cast<int>(a.size()); })
+      .RawMethod("ToTable", ArrayToTable)
+      .Indexer(ArrayGet, ArraySet);
+  s.runtime().anyPushers[typeid(Array)] = [](lua_State* L, const std::any& v) {
+    Stack<std::shared_ptr<Array>>::Push(L, std::make_shared<Array>(std::any_cast<const Array&>(v)));
+  };
+}
+
+}  // namespace
+
+std::string NormalizeModuleName(std::string name) {
+  if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".lua") == 0) name.resize(name.size() - 4);
+  for (char& c : name)
+    if (c == '.') c = '/';
+  return name;
+}
+
+State::State() {
+  L_ = luaL_newstate();
+  if (!L_) throw std::runtime_error("cannot create the script interpreter");
+  life_ = std::make_shared<StateLife>();
+  life_->L = L_;
+  life_->mainThread = std::this_thread::get_id();
+  rt_ = std::make_unique<detail::Runtime>();
+  rt_->state = this;
+  rt_->L = L_;
+  rt_->life = life_;
+#ifndef NDEBUG
+  rt_->checkStack = true;
+#endif
+  detail::InstallRuntime(L_, rt_.get());
+  lua_pushcfunction(L_, detail::ErrorHandler);
+  life_->errorHandler = luaL_ref(L_, LUA_REGISTRYINDEX);
+  if (lua_cpcall(L_, Build, this) != 0) {
+    std::string why = lua_tostring(L_, -1) ? lua_tostring(L_, -1) : "unknown error";
+    Close();
+    throw std::runtime_error("cannot set up the script interpreter: " + why);
+  }
+  RegisterBuiltins(*this);
+  // The default loader finds only the base scripts.
+  loader_ = [](const std::string& name) -> std::optional<Chunk> {
+    std::string path = std::string(BaseScripts::kDirectory) + "/" + NormalizeModuleName(name) + ".lua";
+    if (const std::string* text = BaseScripts::Find(path)) return Chunk{*text, "@" + path};
+    return std::nullopt;
+  };
+  lua_settop(L_, 0);
+}
+
+State::~State() { Close(); }
+
+void State::Close() {
+  if (!L_) return;
+  auto tasks = std::move(tasks_);
+  tasks_.clear();
+  for (auto& [thread, handle] : tasks) handle.Stop();
+  functions_.clear();
+  lua_State* L = L_;
+  L_ = nullptr;
+  life_->L = nullptr;
+  lua_close(L);
+}
+
+State* State::Of(lua_State* L) {
+  detail::Runtime* rt = detail::Runtime::Of(L);
+  return rt ? rt->state : nullptr;
+}
+
+void State::SetLoader(Loader loader) { loader_ = std::move(loader); }
+void State::SetTaskStarter(TaskStarter starter) { taskStarter_ = std::move(starter); }
+void State::SetStackChecks(bool on) { rt_->checkStack = on; }
+bool State::stackChecks() const { return rt_->checkStack; }
+
+bool State::LoadModule(const std::string& moduleName) {
+  std::optional<Chunk> chunk;
+  std::string failure;
+  try {
+    if (moduleName.empty() || !loader_)
+      chunk.reset();
+    else
+      chunk = loader_(moduleName);
+  } catch (const std::exception& e) {
+    failure = std::string("error loading script '") + moduleName + "': " + e.what();
+  }
+  if (!failure.empty()) {
+    lua_pushlstring(L_, failure.data(), failure.size());
+    return false;
+  }
+  if (!chunk) {
+    lua_pushnil(L_);
+    return false;
+  }
+  if (luaL_loadbuffer(L_, chunk->bytes.data(), chunk->bytes.size(), chunk->name.c_str()) != 0) return false;
+  return true;
+}
+
+void State::Start() {
+  detail::RequireMainThread(*life_);
+  if (started_ || !L_) return;
+  started_ = true;
+  DoString(std::string("require '") + BaseScripts::kEntry + "'", "=(binding start)");
+}
+
+std::vector<Value> State::DoString(std::string_view code, const std::string& chunkName) {
+  if (!L_) return {};
+  detail::RequireMainThread(*life_);
+  int base = lua_gettop(L_);
+  detail::PushErrorHandler(L_, *life_);
+  if (luaL_loadbuffer(L_, code.data(), code.size(), chunkName.c_str()) != 0) {
+    std::string why = lua_tostring(L_, -1);
+    lua_settop(L_, base);
+    throw ScriptError(why, "");
+  }
+  return detail::ProtectedCall(L_, base, 0, true);
+}
+
+std::vector<Value> State::DoFile(const std::string& moduleName) {
+  if (!L_) return {};
+  detail::RequireMainThread(*life_);
+  int base = lua_gettop(L_);
+  detail::PushErrorHandler(L_, *life_);
+  if (!LoadModule(moduleName)) {
+    std::string why = lua_isnil(L_, -1) ? "cannot open " + moduleName : std::string(lua_tostring(L_, -1));
+    lua_settop(L_, base);
+    throw ScriptError(why, "");
+  }
+  return detail::ProtectedCall(L_, base, 0, true);
+}
+
+bool State::PushGlobal(std::string_view dottedName) {
+  lua_pushvalue(L_, LUA_GLOBALSINDEX);
+  size_t start = 0;
+  while (true) {
+    size_t dot = dottedName.find('.', start);
+    std::string_view part = dottedName.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    if (!lua_istable(L_, -1) || part.empty()) {
+      lua_pop(L_, 1);
+      lua_pushnil(L_);
+      return false;
+    }
+    lua_pushlstring(L_, part.data(), part.size());
+    lua_gettable(L_, -2);
+    lua_remove(L_, -2);
+    if (dot == std::string_view::npos) return !lua_isnil(L_, -1);
+    start = dot + 1;
+  }
+}
+
+Value State::GetGlobal(std::string_view dottedName) {
+  if (!L_) return {};
+  detail::RequireMainThread(*life_);
+  PushGlobal(dottedName);
+  Value v = Value::At(L_, -1);
+  lua_pop(L_, 1);
+  return v;
+}
+
+Function State::GetFunction(std::string_view dottedName) {
+  if (!L_) return {};
+  auto it = functions_.find(dottedName);
+  if (it != functions_.end()) return it->second;
+  detail::RequireMainThread(*life_);
+  PushGlobal(dottedName);
+  Function f = Function::At(L_, -1);
+  lua_pop(L_, 1);
+  if (f) functions_.emplace(std::string(dottedName), f);
+  return f;
+}
+
+void State::FullGC() {
+  if (!L_) return;
+  detail::RequireMainThread(*life_);
+  lua_gc(L_, LUA_GCCOLLECT, 0);
+}
+
+void State::TrackTask(const void* thread, TaskHandle handle) { tasks_[thread] = std::move(handle); }
+void State::UntrackTask(const void* thread) { tasks_.erase(thread); }
+TaskHandle State::FindTask(const void* thread) const {
+  auto it = tasks_.find(thread);
+  return it == tasks_.end() ? TaskHandle() : it->second;
+}
+TaskHandle State::StartEngineTask(Task task) {
+  if (taskStarter_) return taskStarter_(std::move(task));
+  return Tasks::Start(std::move(task), nullptr, "script task");
+}
+
+}  // namespace engine::lua

@@ -1,0 +1,104 @@
+// One interpreter state: LuaJIT with the standard libraries and the native libraries ("pb", lpeg,
+// bit, socket.core, cjson and cjson.safe), the binding runtime, and the script loader. Scripts run
+// on the thread that made the state (the main thread) only.
+//
+// Scripts come only from the loader: `require`, `dofile`, `loadfile` and DoFile ask it by module
+// name; nothing is read from the file system and no native module is loaded from disk. Until a
+// loader is set the state finds only the binding layer's own base scripts (BaseScripts.h).
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Task.h"
+#include "engine/lua/Function.h"
+#include "engine/lua/Lua.h"
+#include "engine/lua/Runtime.h"
+
+namespace engine::lua {
+
+// A module name as the search folders use it: a trailing ".lua" removed, dots made "/".
+std::string NormalizeModuleName(std::string name);
+
+class State {
+ public:
+  struct Chunk {
+    std::string bytes;
+    std::string name;  // shown in messages and stacks, e.g. "@Assets/Scripts_lua/Main.lua"
+  };
+  // The chunk for a module name as scripts write it ("Main.lua", "Game.Login"), or none.
+  using Loader = std::function<std::optional<Chunk>(const std::string& moduleName)>;
+  // Starts the engine task that drives a script task (on the object scripts' tasks run on).
+  using TaskStarter = std::function<TaskHandle(Task)>;
+
+  // Interpreter up, libraries open, the stack empty. Throws std::runtime_error when it cannot.
+  State();
+  ~State();
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  lua_State* L() const { return L_; }
+  bool closed() const { return L_ == nullptr; }
+  // Disposes of the interpreter: every script object dies, handles and callback wrappers go inert,
+  // script tasks stop.
+  void Close();
+  const std::shared_ptr<StateLife>& life() const { return life_; }
+  // The State that owns L (or a coroutine of it); none for other interpreters.
+  static State* Of(lua_State* L);
+
+  void SetLoader(Loader loader);
+  void SetTaskStarter(TaskStarter starter);
+  // Runs the binding layer's base scripts (through the loader). Once per state.
+  void Start();
+  bool started() const { return started_; }
+
+  // Runs code. Throws ScriptError on a script error.
+  std::vector<Value> DoString(std::string_view code, const std::string& chunkName = "=(host)");
+  // Loads a script through the loader and runs it; a missing script is a ScriptError too.
+  std::vector<Value> DoFile(const std::string& moduleName);
+  // A global function by dotted name ("LuaAPI.Tcp.OnSocket"), resolved once and then kept by
+  // name; none (and nothing kept) when there is no function under that name.
+  Function GetFunction(std::string_view dottedName);
+  void ForgetFunctions() { functions_.clear(); }
+  // The value under a dotted global name (nil when a step is missing or not a table).
+  Value GetGlobal(std::string_view dottedName);
+  // Pushes the value under a dotted global name; false (nil pushed) when a step is missing.
+  bool PushGlobal(std::string_view dottedName);
+
+  // One full collection cycle.
+  void FullGC();
+  // Debug builds check in every binding that the stack is left balanced; tests may switch it on.
+  void SetStackChecks(bool on);
+  bool stackChecks() const;
+
+  detail::Runtime& runtime() { return *rt_; }
+  // Script tasks (used by the task support).
+  void TrackTask(const void* thread, TaskHandle handle);
+  void UntrackTask(const void* thread);
+  TaskHandle FindTask(const void* thread) const;
+  TaskHandle StartEngineTask(Task task);
+
+  // Loads a chunk through the loader without running it: pushes the function, or pushes an error
+  // text and returns false.
+  bool LoadModule(const std::string& moduleName);
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  lua_State* L_ = nullptr;
+  std::shared_ptr<StateLife> life_;
+  std::unique_ptr<detail::Runtime> rt_;
+  Loader loader_;
+  TaskStarter taskStarter_;
+  bool started_ = false;
+  std::unordered_map<std::string, Function, Hash, std::equal_to<>> functions_;
+  std::unordered_map<const void*, TaskHandle> tasks_;
+};
+
+}  // namespace engine::lua
