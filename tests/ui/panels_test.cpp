@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "UiFixture.h"
+#include "client/host/PokerConst.h"
+#include "engine/core/Log.h"
 
 namespace {
 
@@ -98,6 +100,34 @@ TEST_F(Panels, TheUiRootCarriesItsCameras) {
     EXPECT_EQ(camera->transform()->parent(), uiRoot->transform());
   }
   EXPECT_GT(IMO::pixelSize(), 0.0f);
+}
+
+TEST_F(Panels, ShippedScreensLoadCleanlyWithTheirChildPaths) {
+  struct Screen {
+    std::string path;
+    std::vector<const char*> children;
+  } screens[] = {
+      {PokerConst::LoadingViewPath, {"ContentPanel/Label", "ContentPanel/Progress", "ContentPanel/Version"}},
+      {PokerConst::TipsViewPath,
+       {"TipsLabel", "Confirm", "Confirm/Label", "Cancel", "Cancel/Label", "MidPos", "Title"}},
+      {PokerConst::NetDetectionViewPath,
+       {"ContentLabel", "CloseBtn", "Btns", "Btns/Confirm", "Btns/Cancel", "Btns/Skip"}},
+      {"UI/Reservation/Prefab/LogErrorWin", {"Scroll/ErrorText", "Btns/Copy", "Btns/Clear", "Btns/Close"}},
+  };
+  engine::Prefs::SetString("SelectLanguage", "en");  // no support list to read
+  std::vector<std::string> complaints;
+  int token = engine::Log::AddListener([&](engine::LogType type, const std::string& line) {
+    if (type != engine::LogType::Log) complaints.push_back(line);
+  });
+  ASSERT_TRUE(IMO::UIRoot());
+  for (auto& screen : screens) {
+    GameObject* go = Brennic::ResourceManager::LoadAndInstance(screen.path, "", IMO::UIRoot());
+    ASSERT_TRUE(go) << screen.path;
+    for (const char* child : screen.children) EXPECT_TRUE(Child(go, child)) << screen.path << " lacks " << child;
+  }
+  Frame();
+  engine::Log::RemoveListener(token);
+  EXPECT_TRUE(complaints.empty()) << "unknown types or bad fields: " << testing::PrintToString(complaints);
 }
 
 }  // namespace
