@@ -1,6 +1,7 @@
 // The network-detection view's outcomes with the reachability forced and the ping hosts on
 // loopback or unresolvable (nothing leaves the machine). Where this process may not send ICMP
 // echoes the loopback ping reports -1 like a silent host, and the expectations follow.
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "UiFixture.h"
@@ -171,6 +172,15 @@ TEST_F(Detection, NeitherHostAnsweringOffersTheAppSettings) {
   EXPECT_EQ(res["network"], "0");
   EXPECT_EQ(res["google"].get<std::string>().rfind("11001>>", 0), 0u);
   EXPECT_EQ(res["btn"], "close");
+}
+
+TEST_F(Detection, AMissingTemplateOpensNothing) {
+  std::filesystem::remove(root / "app/Resources/UI/Reservation/Prefab/UINetWorkDetection.tpl.json");
+  engine::Resources::UnloadUnusedAssets();
+  engine::LogCapture log;
+  EXPECT_FALSE(NetWorkUtils::OpenNetworkDetection(true));
+  EXPECT_TRUE(log.Contains("no template at UI/Reservation/Prefab/UINetWorkDetection"));
+  EXPECT_EQ(engine::GameObject::Find("UINetWorkDetection"), nullptr);
 }
 
 TEST_F(Detection, TheSecondHostIsABuildSetting) {

@@ -57,8 +57,8 @@ bool NetWorkUtils::OpenNetworkDetection(bool canSkip) {
   auto tpl = ResourceManager::getInstance().Load(PokerConst::NetDetectionViewPath);
   engine::GameObject* root = IMO::UIRoot();
   if (!tpl || !root) {
-    Logger::Error("NetWorkUtils.OpenNetworkDetection: no " + std::string(tpl ? "UI root" : "template at ") +
-                  (tpl ? "" : PokerConst::NetDetectionViewPath));
+    Logger::Error(tpl ? std::string("NetWorkUtils.OpenNetworkDetection: no UI root")
+                      : "NetWorkUtils.OpenNetworkDetection: no template at " + PokerConst::NetDetectionViewPath);
     return false;
   }
   engine::GameObject* go = ResourceManager::InstanceGameObject(*tpl, "", root->transform());
