@@ -422,6 +422,15 @@ ClassInfo* Binder::NewClass(const std::string& name, const std::type_info& type,
   return cls;
 }
 
+void Binder::Alias(const std::type_info& type, const std::string& name) {
+  const ClassInfo* cls = rt_->Find(type);
+  if (!cls) throw std::logic_error("alias of an unregistered class: " + prefix() + name);
+  detail::PushRef(L_, namespaces_.back());
+  detail::PushRef(L_, cls->table);
+  lua_setfield(L_, -2, name.c_str());
+  lua_pop(L_, 1);
+}
+
 void Binder::AddMethod(ClassInfo* cls, const std::string& name, bool instance, bool ctor, detail::Overload o) {
   using namespace detail;
   MethodSet*& set = rt_->methodIndex[cls->qualified + (instance ? ":" : ".") + name];

@@ -238,9 +238,13 @@ class Binder {
   EnumBuilder<E> Enum(const std::string& name);
   // A handler type (engine::Delegate<A...> or std::function<R(A...)>): scripts pass functions where
   // it is expected, read handler fields as values that support d + f / d - f, call them as d(...),
-  // and make one from a function with Name(f) or Name.New(f).
+  // and make one from a function with Name(f) or Name.New(f). Handler types that are the same C++
+  // type under several names (a text handler of the TCP client and of the HTTP client) share one
+  // class table; the later names are aliases of the first.
   template <class D>
   void Callback(const std::string& name);
+  // Puts the class table of an already registered type under `name` in the current namespace.
+  void Alias(const std::type_info& type, const std::string& name);
 
   // ---- used by the builders ----
   detail::ClassInfo* NewClass(const std::string& name, const std::type_info& type, const std::type_info* base,
@@ -445,6 +449,7 @@ EnumBuilder<E> Binder::Enum(const std::string& name) {
 template <class D>
 void Binder::Callback(const std::string& name) {
   using Sig = detail::CallbackSig<D>;
+  if (rt_->Find(typeid(D))) return Alias(typeid(D), name);
   ClassBuilder<D> c = Class<D>(name);
   c.Method("Invoke", &Sig::Call);
   c.Factory([](D d) { return d; });
@@ -458,18 +463,23 @@ void Binder::Callback(const std::string& name) {
 
 namespace detail {
 
+// d + f (or f + d) adds the function; d + e adds the handlers of e, as one entry, after d's.
 template <class D>
 int DelegateAdd(lua_State* L) {
   int di = BoxedPointer<D>(L, 1) ? 1 : 2;
-  int fi = 3 - di;
+  int oi = 3 - di;
   D* d = BoxedPointer<D>(L, di);
-  if (!d || !lua_isfunction(L, fi)) {
-    lua_pushstring(L, "a handler can only be combined with a function");
+  D* other = BoxedPointer<D>(L, oi);
+  if (!d || (!lua_isfunction(L, oi) && !other)) {
+    lua_pushstring(L, "a handler can only be combined with a function or a handler");
     return lua_error(L);
   }
   return Guard(L, [&] {
     auto sum = std::make_shared<D>(*d);
-    AddScriptFunction(*sum, L, fi);
+    if (other)
+      AddHandlers(*sum, *other);
+    else
+      AddScriptFunction(*sum, L, oi);
     Stack<std::shared_ptr<D>>::Push(L, sum);
     return 1;
   });

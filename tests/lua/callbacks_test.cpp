@@ -83,7 +83,7 @@ TEST_F(CallbackTest, ScriptsSetAddAndRemoveHandlers) {
   s.DoString("Notifier.Get().onEvent = nil");
   EXPECT_TRUE(n.onEvent.Empty());
   EXPECT_EQ(Eval(s, "return select(2, pcall(function() return Notifier.Get().onEvent + 1 end))"),
-            "a handler can only be combined with a function");
+            "a handler can only be combined with a function or a handler");
 }
 
 TEST_F(CallbackTest, HandlersWithResultsConvertThem) {
