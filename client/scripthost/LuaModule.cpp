@@ -82,7 +82,11 @@ std::optional<engine::lua::State::Chunk> LuaModule::FindScript(const std::string
 
 void LuaModule::OnUpdate(float deltaTime, float uncaleTime) {
   if (!lua_) return;
-  if (engine::lua::Function f = GetFunction("LuaAPI.GameUpdate")) f.Invoke(deltaTime, uncaleTime);
+  static constexpr std::string_view kGameUpdate = "LuaAPI.GameUpdate";
+  if (const engine::lua::Function* f = lua_->FindFunction(kGameUpdate))
+    f->Invoke(deltaTime, uncaleTime);
+  else
+    Logger::Error("[LuaModule.GetFunction] can not find the lua function: " + std::string(kGameUpdate));
 }
 
 void LuaModule::OnRelease() {

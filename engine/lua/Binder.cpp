@@ -79,11 +79,13 @@ int CheckBalance(lua_State* L, const Runtime* rt, const std::string& where, int 
   return n;
 }
 
+// Runs a typed overload; kNoMatch (nothing done) when the arguments do not fit it.
 int RunTyped(lua_State* L, const MethodSet* m, const Overload& o, void* self, int first, int top) {
   int n;
   {
     CallError error;
     n = o.call(L, first, self, o.fn.get(), error);
+    if (n == kNoMatch) return n;
     if (n < 0) PushCallError(L, m->qualified, error);
   }
   if (n < 0) return lua_error(L);
@@ -115,7 +117,8 @@ int InstanceDispatch(lua_State* L) {
   if (box->dead()) return Raise(L, DestroyedText(box, m->name));
   for (const Overload& o : m->overloads) {
     if (o.raw) return RunRaw(L, m, o, top);
-    if (o.argc == top - 1 && o.match(L, 2)) return RunTyped(L, m, o, self, 2, top);
+    if (o.argc == top - 1)
+      if (int n = RunTyped(L, m, o, self, 2, top); n != kNoMatch) return n;
   }
   return InvalidArguments(L, m);
 }
@@ -125,7 +128,8 @@ int StaticDispatch(lua_State* L) {
   int top = lua_gettop(L);
   for (const Overload& o : m->overloads) {
     if (o.raw) return RunRaw(L, m, o, top);
-    if (o.argc == top && o.match(L, 1)) return RunTyped(L, m, o, nullptr, 1, top);
+    if (o.argc == top)
+      if (int n = RunTyped(L, m, o, nullptr, 1, top); n != kNoMatch) return n;
   }
   return InvalidArguments(L, m);
 }
@@ -136,6 +140,7 @@ int RunAccessor(lua_State* L, const Property* p, const Overload& o, void* self, 
   {
     CallError error;
     n = o.call(L, first, self, o.fn.get(), error);
+    if (n == kNoMatch) error.text = "invalid value";
     if (n < 0) PushCallError(L, p->qualified, error);
   }
   if (n < 0) return lua_error(L);

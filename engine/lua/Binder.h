@@ -102,6 +102,36 @@ enum class CallKind { Static, Member, SelfRef, SelfPtr };
 template <class T, CallKind K, class F, class R, class Args>
 struct Invoker;
 
+// Where a converted argument waits for the call: values by value, objects by pointer.
+template <class A>
+struct Slot {
+  using Got = decltype(Stack<Plain<A>>::Get(std::declval<lua_State*>(), 0));
+  static constexpr bool kRef = std::is_reference_v<Got>;
+  using type = std::conditional_t<kRef, std::remove_reference_t<Got>*, Plain<Got>>;
+  // Converts the argument at idx when it fits; one look at the script value for numbers.
+  static bool Fill(lua_State* L, int idx, type& out) {
+    if constexpr (requires(Plain<A>& v) { Stack<Plain<A>>::TryGet(L, idx, v); } && !kRef) {
+      return Stack<Plain<A>>::TryGet(L, idx, out);
+    } else {
+      if (!Stack<Plain<A>>::Is(L, idx)) return false;
+      if constexpr (kRef)
+        out = &Stack<Plain<A>>::Get(L, idx);
+      else
+        out = Stack<Plain<A>>::Get(L, idx);
+      return true;
+    }
+  }
+  static decltype(auto) Use(type& v) {
+    if constexpr (kRef)
+      return *v;
+    else
+      return std::move(v);
+  }
+};
+
+// What Overload::call returns when the arguments do not fit its parameters.
+inline constexpr int kNoMatch = -2;
+
 template <class T, CallKind K, class F, class R, class... A>
 struct Invoker<T, K, F, R, std::tuple<A...>> {
   static constexpr int kArgc = static_cast<int>(sizeof...(A));
@@ -109,6 +139,8 @@ struct Invoker<T, K, F, R, std::tuple<A...>> {
   static bool Match([[maybe_unused]] lua_State* L, [[maybe_unused]] int first) {
     return MatchAt(L, first, std::index_sequence_for<A...>{});
   }
+  // Converts and calls: the result count, kNoMatch when an argument does not fit, or -1 with
+  // `error` set when the call failed.
   static int Call(lua_State* L, int first, void* self, void* fn, CallError& error) {
     try {
       return CallAt(L, first, static_cast<T*>(self), *static_cast<F*>(fn), std::index_sequence_for<A...>{});
@@ -126,11 +158,13 @@ struct Invoker<T, K, F, R, std::tuple<A...>> {
   template <size_t... I>
   static int CallAt([[maybe_unused]] lua_State* L, [[maybe_unused]] int first, [[maybe_unused]] T* self, F& f,
                     std::index_sequence<I...>) {
+    [[maybe_unused]] std::tuple<typename Slot<A>::type...> args;
+    if (!(Slot<A>::Fill(L, first + static_cast<int>(I), std::get<I>(args)) && ...)) return kNoMatch;
     if constexpr (std::is_void_v<R>) {
-      Do(self, f, Stack<Plain<A>>::Get(L, first + static_cast<int>(I))...);
+      Do(self, f, Slot<A>::Use(std::get<I>(args))...);
       return 0;
     } else {
-      return PushResult<R>(L, Do(self, f, Stack<Plain<A>>::Get(L, first + static_cast<int>(I))...));
+      return PushResult<R>(L, Do(self, f, Slot<A>::Use(std::get<I>(args))...));
     }
   }
   template <class... X>

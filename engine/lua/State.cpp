@@ -252,6 +252,7 @@ void State::Close() {
   tasks_.clear();
   for (auto& [thread, handle] : tasks) handle.Stop();
   functions_.clear();
+  last_ = nullptr;
   lua_State* L = L_;
   L_ = nullptr;
   life_->L = nullptr;
@@ -353,15 +354,26 @@ Value State::GetGlobal(std::string_view dottedName) {
 }
 
 Function State::GetFunction(std::string_view dottedName) {
-  if (!L_) return {};
+  const Function* f = FindFunction(dottedName);
+  return f ? *f : Function();
+}
+
+const Function* State::FindFunction(std::string_view dottedName) {
+  if (!L_) return nullptr;
+  if (last_ && last_->first == dottedName) return &last_->second;
   auto it = functions_.find(dottedName);
-  if (it != functions_.end()) return it->second;
+  if (it != functions_.end()) {
+    last_ = &*it;
+    return &it->second;
+  }
   detail::RequireMainThread(*life_);
   PushGlobal(dottedName);
   Function f = Function::At(L_, -1);
   lua_pop(L_, 1);
-  if (f) functions_.emplace(std::string(dottedName), f);
-  return f;
+  if (!f) return nullptr;
+  auto added = functions_.emplace(std::string(dottedName), std::move(f)).first;
+  last_ = &*added;
+  return &added->second;
 }
 
 void State::FullGC() {

@@ -63,7 +63,13 @@ class State {
   // A global function by dotted name ("LuaAPI.Tcp.OnSocket"), resolved once and then kept by
   // name; none (and nothing kept) when there is no function under that name.
   Function GetFunction(std::string_view dottedName);
-  void ForgetFunctions() { functions_.clear(); }
+  // The same without copying the handle: a pointer into the name cache (valid until the cache is
+  // cleared or the state closed), or none.
+  const Function* FindFunction(std::string_view dottedName);
+  void ForgetFunctions() {
+    functions_.clear();
+    last_ = nullptr;
+  }
   // The value under a dotted global name (nil when a step is missing or not a table).
   Value GetGlobal(std::string_view dottedName);
   // Pushes the value under a dotted global name; false (nil pushed) when a step is missing.
@@ -98,6 +104,8 @@ class State {
   TaskStarter taskStarter_;
   bool started_ = false;
   std::unordered_map<std::string, Function, Hash, std::equal_to<>> functions_;
+  // The entry found last: a caller asking for the same name every frame skips the hashing.
+  const std::pair<const std::string, Function>* last_ = nullptr;
   std::unordered_map<const void*, TaskHandle> tasks_;
 };
 
