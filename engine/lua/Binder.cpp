@@ -220,6 +220,19 @@ int SealedSet(lua_State* L) {
   return Raise(L, cls->qualified + " cannot be changed");
 }
 
+// __index of a namespace table with lazy classes: registers the class a script asks for.
+int LazyIndexBody(lua_State* L) {
+  if (lua_type(L, 2) != LUA_TSTRING) return 0;
+  std::string qualified = std::string(lua_tostring(L, lua_upvalueindex(1))) + lua_tostring(L, 2);
+  return Guard(L, [&] {
+    Runtime* rt = Runtime::Of(L);
+    if (!rt || !rt->RegisterLazy(qualified)) return 0;
+    lua_pushvalue(L, 2);
+    lua_rawget(L, 1);
+    return 1;
+  });
+}
+
 int CallNew(lua_State* L) {
   lua_getfield(L, 1, "New");
   lua_replace(L, 1);
@@ -289,6 +302,8 @@ void CallFactory(lua_State* L, Runtime* rt, const char* factory, int nargs) {
 
 }  // namespace
 
+int LazyIndex(lua_State* L) { return LazyIndexBody(L); }
+
 void InstallBoot(lua_State* L, Runtime* rt) {
   if (luaL_loadbuffer(L, kBootChunk, sizeof(kBootChunk) - 1, "=binding") != 0) throw std::runtime_error(lua_tostring(L, -1));
   lua_call(L, 0, 1);
@@ -334,6 +349,7 @@ Binder& Binder::BeginNamespace(const std::string& name) {
   namespaces_.push_back(luaL_ref(L_, LUA_REGISTRYINDEX));
   lua_pop(L_, 1);
   prefixes_.push_back(prefix() + name + ".");
+  path_.push_back(name);
   return *this;
 }
 
@@ -342,6 +358,7 @@ Binder& Binder::EndNamespace() {
   luaL_unref(L_, LUA_REGISTRYINDEX, namespaces_.back());
   namespaces_.pop_back();
   prefixes_.pop_back();
+  path_.pop_back();
   return *this;
 }
 
@@ -425,6 +442,20 @@ ClassInfo* Binder::NewClass(const std::string& name, const std::type_info& type,
   lua_setfield(L_, -2, name.c_str());
   lua_pop(L_, 1);
   return cls;
+}
+
+void Binder::InstallLazyLookup() {
+  detail::PushRef(L_, namespaces_.back());
+  if (lua_getmetatable(L_, -1)) {  // installed already
+    lua_pop(L_, 2);
+    return;
+  }
+  lua_newtable(L_);
+  lua_pushstring(L_, prefix().c_str());
+  lua_pushcclosure(L_, detail::LazyIndex, 1);
+  lua_setfield(L_, -2, "__index");
+  lua_setmetatable(L_, -2);
+  lua_pop(L_, 1);
 }
 
 void Binder::Alias(const std::type_info& type, const std::string& name) {

@@ -277,6 +277,11 @@ class Binder {
   // class table; the later names are aliases of the first.
   template <class D>
   void Callback(const std::string& name);
+  // A class registered on first use, by a script reading it from its namespace table or by the
+  // host handing one of its objects to a script: configure(ClassBuilder<T>&) adds its members
+  // then. Only inside a namespace table (not the global table).
+  template <class T, class Configure>
+  void Lazy(const std::string& name, Configure configure);
   // Puts the class table of an already registered type under `name` in the current namespace.
   void Alias(const std::type_info& type, const std::string& name);
 
@@ -293,6 +298,11 @@ class Binder {
   // Makes the class table callable: Name(...) runs its New.
   void CallableTable(detail::ClassInfo* cls);
   void SealTable(detail::ClassInfo* cls);  // no new keys on the class table (enumerations)
+  // Lets host "object" values (std::any) holding a T*, shared_ptr<T> or Ref<T> reach scripts.
+  template <class T>
+  void AddAnyPushers();
+  // Makes missing keys of the current namespace table look for lazy classes.
+  void InstallLazyLookup();
   detail::Runtime& runtime() const { return *rt_; }
 
  private:
@@ -301,6 +311,7 @@ class Binder {
   detail::Runtime* rt_;
   std::vector<int> namespaces_;  // registry references; the global table first
   std::vector<std::string> prefixes_;
+  std::vector<std::string> path_;  // the namespace names below the global table
 };
 
 template <class T>
@@ -460,6 +471,12 @@ ClassBuilder<T> Binder::Class(const std::string& name) {
     if (b.keep) return std::shared_ptr<T>(b.keep, p);
     return p;
   };
+  AddAnyPushers<T>();
+  return ClassBuilder<T>(*this, cls);
+}
+
+template <class T>
+void Binder::AddAnyPushers() {
   // Host "object" values holding this class push as it.
   auto& pushers = rt_->anyPushers;
   pushers[typeid(T*)] = [](lua_State* L, const std::any& a) { Stack<T*>::Push(L, std::any_cast<T*>(a)); };
@@ -470,7 +487,6 @@ ClassBuilder<T> Binder::Class(const std::string& name) {
     pushers[typeid(Ref<T>)] = [](lua_State* L, const std::any& a) {
       Stack<Ref<T>>::Push(L, std::any_cast<const Ref<T>&>(a));
     };
-  return ClassBuilder<T>(*this, cls);
 }
 
 template <class E>
@@ -493,6 +509,23 @@ void Binder::Callback(const std::string& name) {
     c.Metamethod("__sub", &detail::DelegateSub<D>);
   }
   CallableTable(c.info());
+}
+
+template <class T, class Configure>
+void Binder::Lazy(const std::string& name, Configure configure) {
+  if (path_.empty()) throw std::logic_error("lazy classes live inside a namespace table: " + name);
+  std::string qualified = prefix() + name;
+  State* state = &state_;
+  std::vector<std::string> where = path_;
+  rt_->lazyByName[qualified] = [state, where, name, configure]() mutable {
+    Binder b(*state);
+    for (const auto& n : where) b.BeginNamespace(n);
+    ClassBuilder<T> c = b.template Class<T>(name);
+    configure(c);
+  };
+  rt_->lazyByType[typeid(T)] = qualified;
+  AddAnyPushers<T>();
+  InstallLazyLookup();
 }
 
 namespace detail {

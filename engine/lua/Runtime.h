@@ -112,6 +112,13 @@ struct Runtime {
   std::unordered_map<std::type_index, int> valueMetatables;  // Vector3 & co.
   std::unordered_map<std::type_index, std::function<void(lua_State*, const std::any&)>> anyPushers;
 
+  // Classes registered on first use: by qualified name (a script reads it) and by type (the host
+  // pushes one). Each entry runs once and is then forgotten.
+  std::unordered_map<std::string, std::function<void()>> lazyByName;
+  std::unordered_map<std::type_index, std::string> lazyByType;
+  // Registers the lazy class `qualified` now; false when there is none under that name.
+  bool RegisterLazy(const std::string& qualified);
+
   int objectCache = LUA_NOREF;  // weak-valued: object key -> box
   int boot = LUA_NOREF;         // the Lua-side factories of index functions
   int eq = LUA_NOREF, tostring = LUA_NOREF, gc = LUA_NOREF;

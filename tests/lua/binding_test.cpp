@@ -216,3 +216,37 @@ TEST_F(BindingTest, UnbalancedBindingsAreCaughtWhenStackChecksAreOn) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Clip {
+  float length = 2.5f;
+};
+struct Curve {
+  int keys = 3;
+};
+
+TEST(LazyClasses, AreRegisteredWhenAScriptReadsThemOrTheHostPushesOne) {
+  State s;
+  {
+    Binder b(s);
+    b.BeginNamespace("anim");
+    b.Lazy<Clip>("Clip", [](engine::lua::ClassBuilder<Clip>& c) { c.Constructor<>().Field("length", &Clip::length); });
+    b.Lazy<Curve>("Curve", [](engine::lua::ClassBuilder<Curve>& c) { c.Field("keys", &Curve::keys); });
+    b.EndNamespace();
+  }
+  EXPECT_EQ(Eval(s, "return rawget(anim, 'Clip') == nil"), "true");
+  EXPECT_EQ(Eval(s, "return anim.Clip.New().length * 2"), "5");
+  EXPECT_EQ(Eval(s, "return rawget(anim, 'Clip') ~= nil"), "true");
+  EXPECT_EQ(Eval(s, "return anim.Nothing"), "nil");
+
+  // The host hands over an object of a class no script has read yet.
+  Curve curve;
+  s.DoString("function keys(c) return c.keys end");
+  auto r = s.GetFunction("keys").Call(&curve);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].number(), 3);
+  EXPECT_EQ(Eval(s, "return rawget(anim, 'Curve') ~= nil"), "true");
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "client/net/InputPacket.h"
 #include "client/scripthost/LuaGameObjectBridge.h"
 #include "client/scripthost/NativeModule.h"
+#include "engine/anim/SkeletonAnimation.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "tests/scripthost/ScriptHostFixture.h"
@@ -194,6 +195,23 @@ TEST_F(ScriptHostTest, ScriptTasksRunOnTheAppTaskRunner) {
     engine::Player::RunFrame();
   }
   EXPECT_EQ(Calls(), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptHostTest, AnimationTypesAreUsableThoughRegisteredOnlyOnFirstUse) {
+  Start("function Play(a) local e = a.state:SetAnimation(0, 'idle', true) return e.animationName, e.loop end");
+  auto* go = engine::GameObject::Create("hero");
+  auto* anim = go->AddComponent<engine::anim::SkeletonAnimation>();
+  anim->animations = {{"idle", 1.0f}};
+  auto r = module->CallFunction("Play", {std::any(anim)});
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].string(), "idle");
+  EXPECT_TRUE(r[1].boolean());
+  auto t = module->lua()->DoString("return type(engine.AnimationState.GetCurrent)");
+  EXPECT_EQ(t[0].string(), "function");
 }
 
 }  // namespace
