@@ -6,6 +6,7 @@
 #include "client/host/Logger.h"
 #include "client/host/TaskRunner.h"
 #include "client/host/Util.h"
+#include "client/content/ResourceManager.h"
 #include "client/scripthost/LuaBinds.h"
 #include "client/scripthost/LuaConst.h"
 #include "client/scripthost/LuaGameObjectBridge.h"
@@ -146,12 +147,14 @@ void LuaModule::AttachForwarders() {
   // subsystems that own those fields once they land.
   if (!nativeHandle_) nativeHandle_ = NativeModule::CallBackNotify.Add(&LuaModule::HandleNativeEvent);
   if (!bridgeHandle_) bridgeHandle_ = LuaGameObjectBridge::gameobjectNotify.Add(&LuaModule::HandleGameObjectNotify);
+  if (!assetHandle_) assetHandle_ = Brennic::ResourceManager::InitCallBack.Add(&LuaModule::AssetLoadedFinish);
 }
 
 void LuaModule::DetachForwarders() {
   if (nativeHandle_) NativeModule::CallBackNotify.RemoveHandle(nativeHandle_);
   if (bridgeHandle_) LuaGameObjectBridge::gameobjectNotify.RemoveHandle(bridgeHandle_);
-  nativeHandle_ = bridgeHandle_ = 0;
+  if (assetHandle_) Brennic::ResourceManager::InitCallBack.RemoveHandle(assetHandle_);
+  nativeHandle_ = bridgeHandle_ = assetHandle_ = 0;
 }
 
 void LuaModule::AssetLoadedFinish(const std::string& id, const std::any& args) {

@@ -12,7 +12,13 @@ namespace luabind {
 void RegisterEngine(engine::lua::Binder& b) {
   using engine::GameObject;
   b.BeginNamespace("engine");
-  b.Class<GameObject>("GameObject")
+  b.Class<engine::Object>("Object")
+      // obj.name: string
+      .Property("name", [](engine::Object& o) { return o.name(); },
+                [](engine::Object& o, std::string n) { o.set_name(std::move(n)); })
+      // obj:GetInstanceID() -> number
+      .Method("GetInstanceID", [](engine::Object& o) { return o.GetInstanceID(); });
+  b.Class<GameObject, engine::Object>("GameObject")
       // GameObject.New(name?) -> GameObject
       .Factory([](const std::string& name) { return GameObject::Create(name); })
       .Factory([] { return GameObject::Create(); })
@@ -20,15 +26,11 @@ void RegisterEngine(engine::lua::Binder& b) {
       .Static("Find", [](const std::string& path) { return GameObject::Find(path); })
       // GameObject.Destroy(go)
       .Static("Destroy", [](GameObject* go) { engine::Destroy(go); })
-      // go.name: string
-      .Property("name", [](GameObject& g) { return g.name(); }, [](GameObject& g, std::string n) { g.set_name(std::move(n)); })
       // go.activeSelf: boolean (read-only)
       .Getter("activeSelf", [](GameObject& g) { return g.activeSelf(); })
       // go:SetActive(on)
-      .Method("SetActive", [](GameObject& g, bool on) { g.SetActive(on); })
-      // go:GetInstanceID() -> number
-      .Method("GetInstanceID", [](GameObject& g) { return g.GetInstanceID(); });
-  b.Class<engine::Texture>("Texture")
+      .Method("SetActive", [](GameObject& g, bool on) { g.SetActive(on); });
+  b.Class<engine::Texture, engine::Object>("Texture")
       // tex.width, tex.height: number (read-only)
       .Getter("width", [](engine::Texture& t) { return t.width(); })
       .Getter("height", [](engine::Texture& t) { return t.height(); });

@@ -1,6 +1,9 @@
 // Script classes in the global table.
+#include <functional>
 #include <string>
+#include <tuple>
 
+#include "client/host/TaskRunner.h"
 #include "client/net/http/NetWorkUtils.h"
 #include "client/scripthost/InputModule.h"
 #include "client/scripthost/LuaBinds.h"
@@ -39,6 +42,11 @@ void RegisterGlobals(engine::lua::Binder& b) {
   b.Class<NetWorkUtils>("NetWorkUtils")
       // NetWorkUtils.IsConnectedNetwork() -> boolean
       .Static("IsConnectedNetwork", &NetWorkUtils::IsConnectedNetwork)
+      // NetWorkUtils.PingCheck(host, fn(ms or -1, error text)): runs on the app's task runner
+      .Static("PingCheck",
+              [](const std::string& host, std::function<void(int, const std::string&)> callback) {
+                Brennic::TaskRunner::AddTask(NetWorkUtils::PingCheck(host, std::move(callback)));
+              })
       // NetWorkUtils.ResolveHostNameToIP(host) -> address text, error text
       .Static("ResolveHostNameToIP", [](const std::string& host) {
         std::string error;

@@ -30,6 +30,7 @@ function LuaAPI.Tcp.OnStart(...) record('OnStart', ...) end
 function LuaAPI.Http.OnNotify(...) record('Http', ...) end
 function LuaAPI.Native.OnNotify(id, args) record('Native', id, args.Length, args.Length > 0 and args[0] or nil) end
 function LuaAPI.UI.OnEvent(...) record('UIEvent', ...) end
+function LuaAPI.UI.OnNotify(...) record('UINotify', ...) end
 function LuaAPI.VexmoorGameObjectNotify(...) record('Bridge', ...) end
 function LuaAPI.GameUpdate(dt, ut) record('Update', dt, ut) end
 function Main() record('Main') end

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "client/content/ResourceManager.h"
 #include "client/host/TaskRunner.h"
 #include "client/host/Util.h"
 #include "client/net/InputPacket.h"
@@ -136,6 +137,9 @@ TEST_F(ScriptHostTest, NativeEventsPassTheArrayAsOneArgumentAndNothingReachesScr
   EXPECT_EQ(Calls(), "Native evt 2 {\"Method\":\"x\"}");
   LuaModule::HandleUIClickEvent(5, std::any(std::string("arg")));
   EXPECT_EQ(Calls(), "UIEvent 5 arg");
+  engine::GameObject* loaded = engine::GameObject::Create("Loaded");
+  Brennic::ResourceManager::InitCallBack.Invoke("UI/Panel", std::any(static_cast<engine::Object*>(loaded)));
+  EXPECT_EQ(Calls(), "UINotify UI/Panel <GameObject: Loaded>");
 
   module->OnRelease();
   EXPECT_EQ(LuaModule::instance, nullptr);
@@ -143,7 +147,9 @@ TEST_F(ScriptHostTest, NativeEventsPassTheArrayAsOneArgumentAndNothingReachesScr
   EXPECT_NO_THROW(NativeModule::CallBackNotify.Invoke("evt", {}));
   EXPECT_NO_THROW(LuaModule::HandleUIClickEvent(5, std::any()));
   EXPECT_NO_THROW(module->OnUpdate(0.1f, 0.1f));
+  EXPECT_NO_THROW(Brennic::ResourceManager::InitCallBack.Invoke("UI/Panel", std::any()));
   EXPECT_TRUE(NativeModule::CallBackNotify.Empty());
+  EXPECT_TRUE(Brennic::ResourceManager::InitCallBack.Empty());
   EXPECT_FALSE(Orrinet::Util::scriptFullCollect);
 }
 
