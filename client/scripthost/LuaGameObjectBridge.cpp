@@ -1,7 +1,9 @@
 #include "client/scripthost/LuaGameObjectBridge.h"
 
+#include <exception>
 #include <string>
 
+#include "client/host/Logger.h"
 #include "client/host/PokerClient.h"
 #include "client/scripthost/LuaModule.h"
 #include "engine/assets/ComponentRegistry.h"
@@ -10,13 +12,22 @@ void LuaGameObjectBridge::Awake() {
   if (PokerClient* host = PokerClient::Instance()) luaModule = host->FindModule<LuaModule>("LuaModule");
 }
 
-void LuaGameObjectBridge::Start() {
-  if (LuaObjectID != -1) gameobjectNotify.Invoke(std::to_string(LuaObjectID), std::string("Start"));
+namespace {
+// The notices run inside the engine's lifecycle calls, which do not expect exceptions: a failing
+// handler (a script error) is logged here instead of unwinding through the frame loop.
+void Notify(int id, const char* word) {
+  if (id == -1) return;
+  try {
+    LuaGameObjectBridge::gameobjectNotify.Invoke(std::to_string(id), std::string(word));
+  } catch (const std::exception& e) {
+    Logger::Error(std::string("[LuaGameObjectBridge] ") + word + " notice of " + std::to_string(id) + " failed: " + e.what());
+  }
 }
+}  // namespace
 
-void LuaGameObjectBridge::OnDestroy() {
-  if (LuaObjectID != -1) gameobjectNotify.Invoke(std::to_string(LuaObjectID), std::string("Destroy"));
-}
+void LuaGameObjectBridge::Start() { Notify(LuaObjectID, "Start"); }
+
+void LuaGameObjectBridge::OnDestroy() { Notify(LuaObjectID, "Destroy"); }
 
 void LuaGameObjectBridge::RegisterType() {
   engine::ComponentRegistry::Register<LuaGameObjectBridge>("LuaGameObjectBridge")

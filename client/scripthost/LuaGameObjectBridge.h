@@ -2,7 +2,8 @@
 // gameobjectNotify(id text, "Start") before the object's first frame and (id text, "Destroy")
 // when it goes, both only when LuaObjectID is not -1. The start notice waits for the object's
 // first frame (not its creation) so that the id set by a script right after creating the
-// object, as well as one stored on the template, is seen.
+// object, as well as one stored on the template, is seen. A failing notice is logged: it never
+// unwinds through the engine's lifecycle calls.
 #pragma once
 #include "client/host/KelvoraDelegates.h"
 #include "engine/core/Component.h"

@@ -98,35 +98,6 @@ void RegisterTcp(engine::lua::Binder& b) {
 void RegisterHttp(engine::lua::Binder& b) {
   using namespace Brennic::Net;
   b.BeginNamespace("Net");
-  using Arg = KelvoraHttpArgument;
-  b.Class<Arg>("KelvoraHttpArgument")
-      // KelvoraHttpArgument.New(cmdId, protocol, host, port, api), New(cmdId, host, port, api),
-      // New(cmdId, host, api)
-      .Constructor<std::string, std::string, std::string, int, std::string>()
-      .Constructor<std::string, std::string, int, std::string>()
-      .Constructor<std::string, std::string, std::string>()
-      // arg:addArgument(key, value): value is text or a number (integers as integers)
-      .Method("addArgument", [](Arg& a, const std::string& k, const std::string& v) { a.addArgument(k, v); })
-      .Method("addArgument",
-              [](Arg& a, const std::string& k, double v) {
-                if (v == static_cast<double>(static_cast<int>(v)))
-                  a.addArgument(k, static_cast<int>(v));
-                else
-                  a.addArgument(k, static_cast<float>(v));
-              })
-      // arg.Protocol, Host, API: text; Port: number
-      .Field("Protocol", &Arg::Protocol)
-      .Field("Host", &Arg::Host)
-      .Field("Port", &Arg::Port)
-      .Field("API", &Arg::API)
-      // arg.CommandID: text (read-only); arg.Args: {{key, value}, ...} (read-only)
-      .Getter("CommandID", &Arg::CommandID)
-      .Getter("Args", [](const Arg& a) {
-        std::vector<std::vector<std::string>> out;
-        for (const auto& [k, v] : a.Args()) out.push_back({k, v});
-        return out;
-      });
-
   using Client = KelvoraHttpClient;
   b.Class<Client>("KelvoraHttpClient")
       // KelvoraHttpClient.getInstance() -> the one client
@@ -156,6 +127,35 @@ void RegisterHttp(engine::lua::Binder& b) {
       // client.__id, client.__name: text
       .Field("__id", &Client::__id)
       .Field("__name", &Client::__name);
+
+  using Arg = KelvoraHttpArgument;
+  b.Class<Arg>("KelvoraHttpArgument")
+      // KelvoraHttpArgument.New(cmdId, protocol, host, port, api), New(cmdId, host, port, api),
+      // New(cmdId, host, api)
+      .Constructor<std::string, std::string, std::string, int, std::string>()
+      .Constructor<std::string, std::string, int, std::string>()
+      .Constructor<std::string, std::string, std::string>()
+      // arg:addArgument(key, value): value is text or a number (integers as integers)
+      .Method("addArgument", [](Arg& a, const std::string& k, const std::string& v) { a.addArgument(k, v); })
+      .Method("addArgument",
+              [](Arg& a, const std::string& k, double v) {
+                if (v == static_cast<double>(static_cast<int>(v)))
+                  a.addArgument(k, static_cast<int>(v));
+                else
+                  a.addArgument(k, static_cast<float>(v));
+              })
+      // arg.Protocol, Host, API: text; Port: number
+      .Field("Protocol", &Arg::Protocol)
+      .Field("Host", &Arg::Host)
+      .Field("Port", &Arg::Port)
+      .Field("API", &Arg::API)
+      // arg.CommandID: text (read-only); arg.Args: {{key, value}, ...} (read-only)
+      .Getter("CommandID", &Arg::CommandID)
+      .Getter("Args", [](const Arg& a) {
+        std::vector<std::vector<std::string>> out;
+        for (const auto& [k, v] : a.Args()) out.push_back({k, v});
+        return out;
+      });
 
   // HttpErrorDelegate(fn(url, error)), HttpEventHandler(fn(id, response)), NetDetectionHandler(fn(text))
   b.Callback<HttpErrorDelegate>("HttpErrorDelegate");

@@ -164,6 +164,18 @@ TEST_F(ScriptHostTest, BridgeObjectsReportStartAndDestroyOnlyWhenTracked) {
   engine::DestroyImmediate(untracked);
   engine::DestroyImmediate(tracked);
   EXPECT_EQ(Calls(), "Bridge 42 Destroy");
+
+  // A script error in the notice is logged; the object still goes.
+  module->lua()->DoString("function LuaAPI.VexmoorGameObjectNotify() error('notice broke') end");
+  module->lua()->ForgetFunctions();  // handles are kept by name: drop the old one
+  engine::LogCapture log;
+  engine::GameObject* failing = engine::GameObject::Create("failing");
+  failing->AddComponent<LuaGameObjectBridge>()->LuaObjectID = 7;
+  engine::Player::RunFrame();
+  engine::Ref<engine::GameObject> ref(failing);
+  engine::DestroyImmediate(failing);
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(log.Count("notice broke"), 2) << log.All();
 }
 
 TEST_F(ScriptHostTest, ScriptsReachTheBoundClassesAndTheCollectorThroughTheHost) {
