@@ -199,3 +199,26 @@ TEST(LuaState, BaseScriptsAreBuiltIn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Host object arrays: 0-based like the host's, length, a script copy, and errors (not crashes)
+// past the end, including errors raised from inside a hand-written binding.
+TEST(LuaState, HostArraysIndexFromZeroAndRefuseOutOfRange) {
+  State s;
+  s.DoString(
+      "function probe(a) local ok, e = pcall(function() return a[5] end)"
+      " local t = a:ToTable() a[1] = 'changed'"
+      " return a.Length, a[0], e, #t, t[2], a[1] end");
+  auto r = s.GetFunction("probe").CallWith({std::any(std::vector<std::any>{std::any(1), std::any(std::string("x"))})});
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_EQ(r[0].number(), 2);
+  EXPECT_EQ(r[1].number(), 1);
+  EXPECT_NE(r[2].string().find("index out of range"), std::string::npos) << r[2].string();
+  EXPECT_EQ(r[3].number(), 2);
+  EXPECT_EQ(r[4].string(), "x");
+  EXPECT_EQ(r[5].string(), "changed");
+  EXPECT_EQ(lua_gettop(s.L()), 0);
+}
+
+}  // namespace
