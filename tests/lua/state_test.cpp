@@ -49,6 +49,9 @@ TEST(LuaState, NativeLibrariesAreLoadedUnderTheirNames) {
       {"local lpeg = require 'lpeg' return lpeg.match(lpeg.C(lpeg.R('az')^1), 'abc1')", "abc"},
       {"return require('bit').band(0xff, 0x0f)", "15"},
       {"return type(require('socket.core').gettime)", "function"},
+#ifdef PC_HAVE_PB
+      {"return type(require('pb').encode) .. type(require('pb').decode)", "functionfunction"},
+#endif
   };
   for (const auto& c : cases) EXPECT_EQ(Eval(s, c.code), c.expected) << c.code;
 }
