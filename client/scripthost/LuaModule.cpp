@@ -83,11 +83,10 @@ std::optional<engine::lua::State::Chunk> LuaModule::FindScript(const std::string
 
 void LuaModule::OnUpdate(float deltaTime, float uncaleTime) {
   if (!lua_) return;
-  static constexpr std::string_view kGameUpdate = "LuaAPI.GameUpdate";
-  if (const engine::lua::Function* f = lua_->FindFunction(kGameUpdate))
+  if (const engine::lua::Function* f = lua_->FindFunction(gameUpdate_))
     f->Invoke(deltaTime, uncaleTime);
   else
-    Logger::Error("[LuaModule.GetFunction] can not find the lua function: " + std::string(kGameUpdate));
+    Logger::Error("[LuaModule.GetFunction] can not find the lua function: " + gameUpdate_.name());
 }
 
 void LuaModule::OnRelease() {

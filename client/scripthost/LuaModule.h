@@ -84,6 +84,7 @@ class LuaModule final : public Brennic::IGameModule, public Brennic::IScriptCall
 
   std::shared_ptr<const IScriptAssets> assets_;
   std::unique_ptr<engine::lua::State> lua_;
+  engine::lua::FunctionName gameUpdate_{"LuaAPI.GameUpdate"};
   std::vector<std::string> patterns_;
   std::uint64_t nativeHandle_ = 0;
   std::uint64_t bridgeHandle_ = 0;

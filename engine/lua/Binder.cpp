@@ -73,7 +73,7 @@ int InvalidArguments(lua_State* L, const MethodSet* m) {
   return Raise(L, (m->ctor ? "invalid arguments to ctor method: " : "invalid arguments to method: ") + m->qualified);
 }
 
-int CheckBalance(lua_State* L, const Runtime* rt, const std::string& where, int expected, int n) {
+inline int CheckBalance(lua_State* L, const Runtime* rt, const std::string& where, int expected, int n) {
   if (rt->checkStack && lua_gettop(L) != expected)
     return Raise(L, "stack imbalance in " + where + ": " + std::to_string(lua_gettop(L) - expected) + " extra values");
   return n;

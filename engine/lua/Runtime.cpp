@@ -113,7 +113,7 @@ void PushObject(lua_State* L, const std::type_info& staticType, void* ptr, const
   }
   lua_pop(L, 1);  // cache key
   void* mem = lua_newuserdata(L, sizeof(Box));
-  new (mem) Box{cls, p, engineObject ? engineObject->life() : nullptr, std::move(keep)};
+  new (mem) Box{&kBoxTag, cls, p, engineObject ? engineObject->life() : nullptr, std::move(keep)};
   lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatable);
   lua_setmetatable(L, -2);
   lua_pushvalue(L, -1);

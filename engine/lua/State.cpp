@@ -1,5 +1,6 @@
 #include "engine/lua/State.h"
 
+#include <atomic>
 #include <stdexcept>
 #include <thread>
 
@@ -253,6 +254,7 @@ void State::Close() {
   for (auto& [thread, handle] : tasks) handle.Stop();
   functions_.clear();
   last_ = nullptr;
+  generation_ = NextGeneration();
   lua_State* L = L_;
   L_ = nullptr;
   life_->L = nullptr;
@@ -356,6 +358,19 @@ Value State::GetGlobal(std::string_view dottedName) {
 Function State::GetFunction(std::string_view dottedName) {
   const Function* f = FindFunction(dottedName);
   return f ? *f : Function();
+}
+
+std::uint64_t State::NextGeneration() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+const Function* State::FindFunction(FunctionName& name) {
+  if (name.generation_ == generation_ && name.entry_ && L_) return name.entry_;
+  const Function* f = FindFunction(name.name_);
+  name.generation_ = f ? generation_ : 0;  // a miss is not kept
+  name.entry_ = f;
+  return f;
 }
 
 const Function* State::FindFunction(std::string_view dottedName) {

@@ -125,6 +125,21 @@ TEST(LuaState, FunctionsAreFoundByDottedNameAndKept) {
   s.DoString("function LuaAPI.Tcp.Later() return 1 end");
   EXPECT_TRUE(s.GetFunction("LuaAPI.Tcp.Later"));
   EXPECT_EQ(lua_gettop(s.L()), 0);
+
+  // A remembered name: kept until the cache is forgotten, a miss looked up again.
+  engine::lua::FunctionName name("Tick");
+  EXPECT_EQ(s.FindFunction(name), nullptr);
+  s.DoString("function Tick() return 1 end");
+  ASSERT_NE(s.FindFunction(name), nullptr);
+  s.DoString("function Tick() return 2 end");
+  EXPECT_EQ(s.FindFunction(name)->Call()[0].number(), 1);  // the handle kept by name
+  s.ForgetFunctions();
+  EXPECT_EQ(s.FindFunction(name)->Call()[0].number(), 2);
+  State other;
+  other.DoString("function Tick() return 3 end");
+  EXPECT_EQ(other.FindFunction(name)->Call()[0].number(), 3);  // another state, its own entry
+  s.Close();
+  EXPECT_EQ(s.FindFunction(name), nullptr);
 }
 
 TEST(LuaState, ValueTypesCrossAsTablesWithMethods) {
