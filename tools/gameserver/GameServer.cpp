@@ -1,5 +1,7 @@
 #include "tools/gameserver/GameServer.h"
 
+#include "tools/gameserver/SampleGame.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -71,9 +73,10 @@ bool IsLoopback(const sockaddr* a) {
 const char* Usage() {
   return "gameserver [--host 127.0.0.1|::1|localhost] [--port N] [--max-seconds S] [--echo]\n"
          "           [--error-code N] [--delay-ms N] [--burst N] [--answer-every N] [--close-after N]\n"
-         "           [--send-length N] [--short-payload] [--drop-mid]\n"
+         "           [--send-length N] [--short-payload] [--drop-mid] [--sample]\n"
          "Prints the port it listens on as the first line of standard output, answers every request\n"
-         "with its command id and index id, and exits after --max-seconds (default 30).\n";
+         "with its command id and index id, and exits after --max-seconds (default 30).\n"
+         "--sample: log-in (1001) and heartbeat (1002) get the sample game's answers.\n";
 }
 
 bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& error) {
@@ -124,6 +127,8 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string& er
       o.sendLength = 5;
     } else if (a == "--drop-mid") {
       o.dropMid = true;
+    } else if (a == "--sample") {
+      o.sample = true;
     } else {
       error = "unknown option " + a;
       return false;
@@ -300,7 +305,17 @@ void Server::Serve(int fd) {
         alive = false;
         break;
       }
-      if (requests % options_.answerEvery == 0) {
+      std::optional<sample::Reply> reply;
+      if (options_.sample) {
+        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+        reply = sample::Answer(cmd, body, static_cast<std::size_t>(length - kHead), now);
+      }
+      if (reply) {
+        AppendFrame(out, cmd, index, mark, static_cast<std::uint16_t>(reply->errorCode), reply->body.data(),
+                    reply->body.size());
+      } else if (requests % options_.answerEvery == 0) {
         for (int k = 0; k < options_.burst; ++k)
           AppendFrame(out, cmd, index, mark, static_cast<std::uint16_t>(options_.errorCode), body, bodyLen);
         if (options_.delayMs > 0) {

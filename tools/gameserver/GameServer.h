@@ -1,7 +1,7 @@
 // A small game server of our own that speaks the client's frames: a 4-byte little-endian
 // length, then the 10-byte head (command id, index id, mark code, error code) and the body.
 // Every request is answered with its own command id and index id. What else it does is chosen
-// per run (Options): echo bodies, answer late, answer several times or only every Nth request,
+// per run (Options): the sample game's log-in and heartbeat answers (SampleGame.h), echo bodies, answer late, answer several times or only every Nth request,
 // close after N frames, send a raw length field, drop the connection in the middle of a frame.
 // It listens on loopback only and stops by itself after a bounded time.
 // Used in-process by the tests and the benchmarks, and as the `gameserver` tool.
@@ -34,6 +34,9 @@ struct Options {
   // than the head; 0, 65536, 65537 and negative values probe the client's limits.
   std::optional<std::int32_t> sendLength;
   bool dropMid = false;  // the first request gets half an answer, then the connection drops
+  // Log-in (1001) and heartbeat (1002) get the sample game's answers (their own error codes and
+  // bodies); other commands are answered as the options above say.
+  bool sample = false;
 };
 
 // Parses tool arguments (see Usage()); false with `error` on an unknown or malformed one.
