@@ -1,0 +1,33 @@
+-- The game server's messages: the descriptor set made by protoc from sample/proto/sample.proto
+-- when the content is published, loaded into "pb".
+local Log = require "Game.Log"
+local pb = require "pb"
+
+local Proto = {path = "Assets/Arts/Config/Runtime/sample.pb", loaded = false}
+
+-- Command ids of the game server.
+Proto.LOGIN = 1001
+Proto.HEARTBEAT = 1002
+
+function Proto.Load()
+  local bytes = Log.Try("reading " .. Proto.path, function() return VersionManager.LoadBytes(Proto.path) end)
+  if not bytes or #bytes == 0 then
+    Log.Error("schema %s is missing", Proto.path)
+    return false
+  end
+  local ok, err = pb.load(bytes)
+  if not ok then
+    Log.Error("schema %s does not load: %s", Proto.path, tostring(err))
+    return false
+  end
+  Proto.loaded = pb.type("sample.LoginResp") ~= nil
+  Log.Info("schema loaded: %d bytes, LoginReq %s", #bytes, pb.type("sample.LoginReq") and "known" or "unknown")
+  return Proto.loaded
+end
+
+function Proto.Encode(name, value) return pb.encode("sample." .. name, value) end
+
+-- The decoded table, or nil and the reason.
+function Proto.Decode(name, bytes) return pb.decode("sample." .. name, bytes) end
+
+return Proto
