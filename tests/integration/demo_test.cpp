@@ -1,0 +1,104 @@
+// The demo end to end: scripts/demo publishes the sample, starts nginx and the game server, and
+// runs the player against them. One bounded run; the tests read its log and its summary.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/TempDir.h"
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+namespace {
+
+struct DemoRun {
+  int status = -1;
+  std::string output;  // the demo's own lines and its summary
+  std::string log;     // the player's log
+  std::vector<int> pids;
+};
+
+const DemoRun& Demo() {
+  static const DemoRun run = [] {
+    DemoRun r;
+    TempDir dir("pc-demo-test");
+    const std::string cmd = std::string("PC_BUILD_DIR='") + PC_BINARY_DIR + "' PC_DEMO_NO_BUILD=1 PC_DEMO_QUIET=1" +
+                            " PC_DEMO_LOG='" + (dir / "client.log") + "' PC_DEMO_PIDS='" + (dir / "pids") + "'" +
+                            " timeout -k 10 150 '" + PC_SOURCE_DIR + "/scripts/demo' --seconds 12 > '" +
+                            (dir / "out") + "' 2>&1";
+    const int rc = std::system(cmd.c_str());
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.output = ReadFile(dir / "out");
+    r.log = ReadFile(dir / "client.log");
+    std::istringstream pids(ReadFile(dir / "pids"));
+    for (int pid; pids >> pid;) r.pids.push_back(pid);
+    return r;
+  }();
+  return run;
+}
+
+// Where `text` first appears in the log, or npos.
+std::size_t At(const std::string& text) { return Demo().log.find(text); }
+
+int Count(const std::string& pattern) {
+  const std::regex re(pattern);
+  const std::string& log = Demo().log;
+  return static_cast<int>(std::distance(std::sregex_iterator(log.begin(), log.end(), re), std::sregex_iterator()));
+}
+
+}  // namespace
+
+TEST(ScriptsDemo, RunsAndQuitsCleanly) {
+  EXPECT_EQ(Demo().status, 0) << Demo().output;
+  EXPECT_NE(Demo().output.find("player exit status: 0"), std::string::npos) << Demo().output;
+  EXPECT_EQ(Count(R"(\[sample\] .* failed: )"), 0) << Demo().log;
+}
+
+TEST(ScriptsDemo, BootsThroughTheHotUpdateIntoTheGame) {
+  // Start-up, update and run states, in this order, and the scripts only after the run state.
+  const std::vector<std::string> milestones = {"Enter state AppStartup", "Enter state AppUpdate", "Enter state AppRun",
+                                               "[sample] Main: the sample game starts"};
+  std::size_t last = 0;
+  for (const auto& m : milestones) {
+    SCOPED_TRACE(m);
+    const std::size_t at = At(m);
+    ASSERT_NE(at, std::string::npos) << Demo().log;
+    EXPECT_GE(at, last);
+    last = at;
+  }
+  // The update fetched the record and the published files from nginx, and installed the bundles.
+  for (const char* path : {"/hotupdate/HotUpdate.txt", "/hotupdate/Android/versions.json",
+                           "/hotupdate/Android/bundles/scripts_lua.zip@"}) {
+    SCOPED_TRACE(path);
+    EXPECT_NE(Demo().output.find(path), std::string::npos) << Demo().output;
+  }
+  EXPECT_NE(Demo().output.find("scripts_lua.zip@"), Demo().output.rfind("scripts_lua.zip@")) << Demo().output;
+}
+
+TEST(ScriptsDemo, TheSampleTalksToBothServers) {
+  EXPECT_EQ(Count(R"(\[sample\] lobby opened: LobbyPanel)"), 1) << Demo().log;
+  EXPECT_EQ(Count(R"(\[sample\] schema loaded: [1-9][0-9]* bytes)"), 1);
+  EXPECT_EQ(Count(R"(\[sample\] login ok: uid=[0-9]+ nickname=demo server_time=[0-9]+)"), 1);
+  // 12 s with a heartbeat every 3 s, and the app two seconds in the background half-way.
+  EXPECT_GE(Count(R"(\[sample\] heartbeat [0-9]+: server_time=[0-9]+ rtt=[0-9]+ms)"), 2);
+  EXPECT_EQ(Count(R"(\[sample\] http notice: [0-9]+ bytes: Tonight: double chips)"), 1);
+  EXPECT_EQ(Count(R"(\[sample\] http failed: notice-missing: .*404)"), 1);
+  EXPECT_EQ(Count(R"(\[sample\] host event 60004 \(app paused\))"), 1);
+  EXPECT_EQ(Count(R"(\[sample\] host event 60003 \(app resumed\))"), 1);
+  EXPECT_EQ(Count(R"(\[sample\] host event 60002)"), 0);  // the connection held
+  EXPECT_LT(At("[sample] login ok"), At("[sample] heartbeat 1:"));
+}
+
+TEST(ScriptsDemo, StopsEveryProcessItStarted) {
+  ASSERT_GE(Demo().pids.size(), 3u) << Demo().output;  // game server, nginx, player
+  for (int pid : Demo().pids) {
+    SCOPED_TRACE(pid);
+    EXPECT_NE(::kill(pid, 0), 0);
+  }
+}
