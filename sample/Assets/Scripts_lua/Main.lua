@@ -76,8 +76,10 @@ function LuaAPI.Http.OnNotify(id, response)
   Notice.OnResponse(id, response)
 end
 
+-- Native and download notices: (script event id, an array whose first element is the message).
 function LuaAPI.Native.OnNotify(id, args)
-  Log.Info("native event %s", tostring(id))
+  local first = Log.Try("reading a native notice", function() return args.Length > 0 and args[0] or nil end)
+  Log.Info("native event %s: %s", tostring(id), tostring(first))
 end
 
 function LuaAPI.UI.OnNotify(id, a, b)

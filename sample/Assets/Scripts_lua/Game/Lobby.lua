@@ -20,7 +20,12 @@ end
 function Lobby.Show(child, text)
   if not Lobby.root then return end
   Log.Try("showing " .. child, function()
-    local go = UITools.GetGameObject(child, Lobby.root)
+    local go
+    if UITools then
+      go = UITools.GetGameObject(child, Lobby.root)
+    else
+      go = Lobby.root.transform:Find(child).gameObject
+    end
     go:GetComponent("UILabel").text = text
   end)
 end
