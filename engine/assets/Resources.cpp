@@ -122,8 +122,10 @@ std::shared_ptr<AudioClip> Resources::LoadAudio(const std::string& path) {
 }
 
 std::shared_ptr<Object> Resources::LoadOfKind(const std::string& path, const std::string& ending) {
-  const AssetKind* kind = FindAssetKind("x" + ending);
-  if (!kind || kind->ending != ending) return nullptr;
+  const AssetKind* kind = nullptr;
+  for (const auto& k : RegisteredAssetKinds())
+    if (k.ending == ending) kind = &k;
+  if (!kind) return nullptr;
   auto file = FilePath(path + ending);
   if (!file) return nullptr;
   auto bytes = ReadFile(*file);
