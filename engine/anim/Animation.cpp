@@ -21,7 +21,8 @@ WrapMode Animation::EffectiveWrapMode(const AnimationClipState& s, WrapMode comp
 }
 
 float Animation::WrapTime(float time, float length, WrapMode mode) {
-  if (length <= 0) return 0;
+  if (!(length > 0) || std::isnan(time)) return 0;
+  if (std::isinf(time) && (mode == WrapMode::Loop || mode == WrapMode::PingPong)) return 0;
   switch (mode) {
     case WrapMode::Loop: {
       float t = std::fmod(time, length);

@@ -88,7 +88,8 @@ class Animation : public Behaviour {
   void Sample();
 
   static WrapMode EffectiveWrapMode(const AnimationClipState& s, WrapMode component);
-  // The clip time a state's time stands for under a wrap mode.
+  // The clip time a state's time stands for under a wrap mode (0 for a clip of length 0, and for a
+  // time that is not a finite number where the mode would wrap it).
   static float WrapTime(float time, float length, WrapMode mode);
 
  private:

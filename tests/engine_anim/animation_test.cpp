@@ -1,6 +1,7 @@
 // The clip animation component and its real-time companion on the manual clock: wrap modes, child
 // paths, several properties of one object, play/stop, sampling by hand, paused games, templates.
 #include <cmath>
+#include <limits>
 
 #include "AnimTest.h"
 #include "engine/assets/Resources.h"
@@ -61,6 +62,25 @@ TEST_F(AnimTest, EachWrapModeOnGameTime) {
       EXPECT_EQ(anim->GetState("slide")->time, 0) << "a finished clip rewinds";
     }
   }
+}
+
+TEST(WrapTime, EdgesOfEachMode) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    WrapMode mode;
+    float time, length, expected;
+  };
+  const Case cases[] = {
+      {WrapMode::Loop, 2.0f, 2, 0},        {WrapMode::Loop, -0.5f, 2, 1.5f},
+      {WrapMode::PingPong, 2.0f, 2, 2},    {WrapMode::PingPong, 4.0f, 2, 0},
+      {WrapMode::PingPong, -0.5f, 2, 0.5f}, {WrapMode::Once, -1, 2, 0},
+      {WrapMode::ClampForever, 9, 2, 2},   {WrapMode::Loop, 1, 0, 0},
+      {WrapMode::Loop, inf, 2, 0},         {WrapMode::PingPong, -inf, 2, 0},
+      {WrapMode::ClampForever, inf, 2, 2}, {WrapMode::Once, std::nanf(""), 2, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Animation::WrapTime(c.time, c.length, c.mode), c.expected)
+        << static_cast<int>(c.mode) << " at " << c.time << " of " << c.length;
 }
 
 TEST_F(AnimTest, ComponentWrapModeSpeedAndTimeScale) {
