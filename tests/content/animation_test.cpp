@@ -119,4 +119,12 @@ TEST_F(Clips, InDebugBuildsClipsAndSoundsComeFromTheBuiltInStoreAndStayValid) {
   Frame(0.25);
   Frame(0.25);
   EXPECT_NEAR(X(go), 1.25f, 1e-4);
+
+  PokerClient::buildStates = [](Brennic::KelvoraFSMStateMachine&) {};
+  MakeHost();
+  ResourceManager::GCPrefab("Assets/FX/deal");
+  for (int i = 0; i < 7; ++i) Frame(0.3);  // 2.1 s of game time
+  EXPECT_FALSE(ResourceManager::deliveredAssets.count("Assets/FX/deal")) << "clean-up lets go of it";
+  EXPECT_TRUE(ResourceManager::deliveredAssets.count("Assets/FX/Slide"));
+  EXPECT_EQ(go->GetComponent<Animation>()->GetClip("slide"), clip) << "the playing object keeps its clip";
 }
