@@ -421,6 +421,13 @@ void Downloader::Finished(const std::shared_ptr<Job>& job) {
       // 416: the partial file does not fit the file on the server; start over next time.
       Fail(*job, req->error(), req->responseCode() == 416);
       return;
+    case R::DataProcessingError:
+      if (req->error() == "Maximum file size exceeded") {  // curl refused a Content-Length over the entry's size
+        Fail(*job, "long body (the answer is larger than " + std::to_string(it.size) + " bytes)", true);
+        return;
+      }
+      Fail(*job, req->error(), false);
+      return;
     default: Fail(*job, req->error(), false); return;
   }
   long code = req->responseCode();

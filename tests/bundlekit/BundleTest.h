@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -64,6 +65,21 @@ inline void WriteSampleContent(const testsupport::TempDir& dir, const std::strin
   dir.Write("Assets/Slots/Gems/reel.txt", "gems " + reel);
 }
 
+// Every file installed under the data folder matches the MD5 its name carries.
+inline void ExpectInstalledFilesVerify(const std::string& platformRoot) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(platformRoot + "/files", ec)) return;
+  for (auto& e : fs::recursive_directory_iterator(platformRoot + "/files")) {
+    if (!e.is_regular_file()) continue;
+    std::string name = e.path().filename().string();
+    auto at = name.rfind('@');
+    ASSERT_NE(at, std::string::npos) << name;
+    EXPECT_EQ(bundlekit::Md5::OfFile(e.path().string()).value_or(""), name.substr(at + 1)) << e.path();
+  }
+}
+
+
 class BundleTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -119,19 +135,7 @@ class BundleTest : public ::testing::Test {
     return t;
   }
 
-  // Every file installed under the data folder matches the MD5 its name carries.
-  static void ExpectInstalledFilesVerify(const std::string& platformRoot) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!fs::is_directory(platformRoot + "/files", ec)) return;
-    for (auto& e : fs::recursive_directory_iterator(platformRoot + "/files")) {
-      if (!e.is_regular_file()) continue;
-      std::string name = e.path().filename().string();
-      auto at = name.rfind('@');
-      ASSERT_NE(at, std::string::npos) << name;
-      EXPECT_EQ(bundlekit::Md5::OfFile(e.path().string()).value_or(""), name.substr(at + 1)) << e.path();
-    }
-  }
+  static void ExpectInstalledFilesVerify(const std::string& root) { bundletest::ExpectInstalledFilesVerify(root); }
 
   testsupport::TempDir data{"pc-bundle-data"};
   std::shared_ptr<engine::ManualClock> clock;
