@@ -188,6 +188,40 @@ TEST_F(LibraryTest, CorruptedBundleEndsFailedAndIsNeverInstalled) {
   EXPECT_LE(t->progress(), 1.0f);
 }
 
+TEST_F(LibraryTest, LargeFilesAreHashedWhileTheyGrowAndAFlippedByteStillFails) {
+  std::string noise;
+  std::uint32_t x = 99;
+  for (int i = 0; i < (3 << 20); ++i) {
+    x = x * 1664525u + 1013904223u;
+    noise += static_cast<char>(x >> 24);
+  }
+  content.Write("Assets/Slots/Gems/big.bin", noise);
+  ASSERT_TRUE(bundletest::Publish(content.path(), cdn(), {"--version", "2"}));
+  ASSERT_TRUE(StartNginx("limit_rate 16m;")) << nginx.lastError();
+  ConfigureAndUpdate();
+  auto& lib = Library::Get();
+  ASSERT_GT(lib.content().Bundle("slots/gems.zip")->size, 2u << 20);
+  auto t = DownloadGroups({"Gems"});
+  ASSERT_EQ(t->status(), TransferStatus::Success) << t->error();
+
+  std::string file = BundleFileOnServer("slots/gems.zip");
+  std::string bytes = testsupport::ReadFile(file);
+  bytes[bytes.size() - 100] ^= 1;  // in the part hashed last
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  lib.ClearGroups({"Gems"});
+  t = DownloadGroups({"Gems"});
+  EXPECT_EQ(t->status(), TransferStatus::Failed);
+  EXPECT_EQ(t->error().rfind("slots/gems.zip: MD5 mismatch", 0), 0u) << t->error();
+  bytes[bytes.size() - 100] ^= 1;
+  bytes[1000] ^= 1;  // in the part hashed while it downloads
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  t->Retry();
+  ASSERT_TRUE(PumpUntil([&] { return t->isDone(); }));
+  EXPECT_EQ(t->error().rfind("slots/gems.zip: MD5 mismatch", 0), 0u) << t->error();
+  EXPECT_FALSE(lib.IsBundlePresent("slots/gems.zip"));
+  ExpectInstalledFilesVerify(platformRoot());
+}
+
 TEST_F(LibraryTest, HttpErrorsFailTheFileWithTheStatusLineAndRetryRecovers) {
   ASSERT_TRUE(StartNginx("location ~ /gems.zip { return 500; }")) << nginx.lastError();
   ConfigureAndUpdate();
