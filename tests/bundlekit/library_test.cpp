@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "bundlekit/Library.h"
+#include "engine/media/AudioClip.h"
+#include "engine/media/Texture2D.h"
 #include "tests/bundlekit/BundleTest.h"
 #include "tests/support/NginxServer.h"
 
@@ -123,6 +125,19 @@ TEST_F(LibraryTest, GroupsDownloadVerifyAndLoad) {
   ASSERT_TRUE(lobby && lobby->tmpl);
   EXPECT_EQ(lobby->tmpl->name(), "Lobby");
   EXPECT_FALSE(lib.Load("Assets/Arts/Lobby/Lobby.tpl.json", AssetType::Texture));
+  auto icon = lib.Load("Assets/Arts/Lobby/icon.png", AssetType::Texture);
+  ASSERT_TRUE(icon);
+  auto texture = std::dynamic_pointer_cast<engine::Texture2D>(icon->object);
+  ASSERT_TRUE(texture);
+  EXPECT_EQ(texture->width(), 3);
+  EXPECT_EQ(texture->height(), 2);
+  auto click = lib.Load("Assets/Arts/Lobby/click.wav");
+  ASSERT_TRUE(click);
+  auto clip = std::dynamic_pointer_cast<engine::AudioClip>(click->object);
+  ASSERT_TRUE(clip);
+  EXPECT_FLOAT_EQ(clip->length(), 0.1f);
+  EXPECT_EQ(lib.Load("Assets/Arts/Lobby/click.wav", AssetType::Text)->text().substr(0, 4), "RIFF");  // its bytes
+  EXPECT_FALSE(lib.Load("Assets/Arts/Lobby/click.wav", AssetType::Texture));
   EXPECT_FALSE(lib.Load("Assets/Slots/Gems/reel.txt"));  // not downloaded
   EXPECT_FALSE(lib.Load("Assets/Nope.txt"));
   EXPECT_EQ(lib.AssetPathsOfGroups({"Fruit"}),
