@@ -147,6 +147,8 @@ class Library {
   // Completes on a later frame with the handle (none on failure).
   void LoadAsync(std::string_view assetPath, AssetType type, std::function<void(AssetHandle)> done);
   void Release(const AssetHandle& handle);
+  // Closes the bundles kept open for loading (objects already loaded stay valid).
+  void UnloadBundles() { open_.clear(); }
   // The type an asset path loads as when Any is asked (by its ending, as bundles decide).
   static AssetType TypeOfPath(std::string_view assetPath);
 
