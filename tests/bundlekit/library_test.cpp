@@ -307,6 +307,33 @@ TEST_F(LibraryTest, PauseKeepsThePartialFileAndResumeContinuesIt) {
   ExpectInstalledFilesVerify(platformRoot());
 }
 
+TEST_F(LibraryTest, AtMostTheSetNumberOfFilesRunAtOnceAndBandwidthIsMeasured) {
+  ASSERT_TRUE(StartNginx("limit_rate 64k;")) << nginx.lastError();
+  auto s = SettingsFor(nginx.Url("/cdn"));
+  s.maxConcurrent = 2;
+  auto& lib = Library::Get();
+  lib.Configure(s);
+  std::string error;
+  ASSERT_TRUE(Update(lib.CheckVersion(), &error)) << error;
+  auto t = lib.Download(lib.MeasureGroups({"Base", "Fruit", "Gems"}));
+  int most = 0;
+  double fastest = 0;
+  std::uint64_t lastReceived = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    int running = bundlekit::Downloader::Get().runningCount();
+    most = std::max(most, running);
+    fastest = std::max(fastest, lib.Bandwidth());
+    EXPECT_GE(t->receivedBytes(), lastReceived);
+    lastReceived = t->receivedBytes();
+    return t->isDone();
+  }));
+  ASSERT_EQ(t->status(), TransferStatus::Success) << t->error();
+  EXPECT_EQ(most, 2);
+  EXPECT_GT(fastest, 0);
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(lib.Bandwidth(), 0);  // nothing runs
+}
+
 TEST_F(LibraryTest, NewVersionFetchesOnlyChangedListsAndDropsOldFiles) {
   ASSERT_TRUE(StartNginx()) << nginx.lastError();
   ConfigureAndUpdate();
