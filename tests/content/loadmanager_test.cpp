@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "client/content/LoadManager.h"
+#include "client/host/HostSetup.h"
 #include "client/host/PokerClient.h"
 #include "client/host/TaskRunner.h"
 #include "client/localization/Localizable.h"
@@ -15,6 +16,7 @@
 #include "engine/core/Log.h"
 #include "engine/net/WebRequest.h"
 #include "engine/services/Services.h"
+#include "engine/ui/UI.h"
 #include "tests/bundlekit/BundleTest.h"
 #include "tests/support/NginxServer.h"
 
@@ -51,6 +53,9 @@ class LoadManagerTest : public bundletest::BundleTest {
     cfg.temporaryCachePath = data / "cache";
     engine::Application::Configure(cfg);
     engine::Resources::SetRoot(cfg.dataPath + "/Resources");
+    RegisterHostComponents();  // the dialogs are the shipped panel templates
+    engine::ui::RegisterComponents();
+    TipsManager::autoAnswer = TipsManager::AutoAnswer::None;
     engine::services::ServiceJournal::Clear();
     LoadManager::OnRelease();
     PokerClient::updateProgress.Clear();
