@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -70,13 +71,15 @@ class Child {
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
-  // The exit status after waiting at most `seconds`; -1 when it did not end (it is then killed).
+  // The exit status after waiting at most `seconds` (1000 + the signal that ended it); -1 when it
+  // did not end (it is then killed).
   int Wait(int seconds) {
-    for (int i = 0; i < seconds * 100; ++i) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);  // 1000 + the signal
       }
       pollfd p{out_, POLLIN, 0};
       if (::poll(&p, 1, 10) > 0) {
