@@ -7,6 +7,11 @@
 #include <random>
 
 #include "client/host/Logger.h"
+#include "client/host/PokerClient.h"
+#include "client/content/LoadManager.h"
+#include "client/localization/Localizable.h"
+#include "client/localization/MultiLanguageUtil.h"
+#include "engine/core/GameObject.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/Application.h"
 #include "engine/core/Time.h"
@@ -15,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Contains(const std::vector<std::string>& list, const std::string& s) {
+bool Listed(const std::vector<std::string>& list, const std::string& s) {
   return std::find(list.begin(), list.end(), s) != list.end();
 }
 void Erase(std::vector<std::string>& list, const std::string& s) {
@@ -151,7 +156,7 @@ bool VersionManager::HasGroup(const std::vector<std::string>& groups) {
 
 void VersionManager::Download(const std::string& group) {
   VersionManager* vm = Instance();
-  if (!vm || !HasGroup(group) || Contains(PreparedGroup, group)) return;
+  if (!vm || !HasGroup(group) || Listed(PreparedGroup, group)) return;
   if (bundlekit::Library::Get().AssetPathsOfGroups({group}).empty()) return;
   PreparedGroup.push_back(group);
   vm->downloadGroup[group] = 0;
@@ -172,7 +177,7 @@ void VersionManager::Update() {
       ++i;
       continue;
     }
-    if (!Contains(startGroup, group)) {
+    if (!Listed(startGroup, group)) {
       StartTask(DownloadAsync(group, true, true));
       startGroup.push_back(group);
       ++i;
@@ -186,7 +191,7 @@ void VersionManager::Update() {
 }
 
 engine::Task VersionManager::DownloadAsync(std::string group, bool updateManifest, bool download) {
-  if (Contains(startGroup, group)) co_return;  // (the scheduler records it right after this first step)
+  if (Listed(startGroup, group)) co_return;  // (the scheduler records it right after this first step)
   if (download) downloadGroup[group] = 0;
   if (updateManifest) {
     auto h = UpdateVersionAsync();
@@ -308,7 +313,7 @@ bool VersionManager::IsAutoDownloadGroup(const std::string& group) {
 
 bool VersionManager::IsPackageInnerGroup(const std::string& group) {
   VersionManager* vm = Instance();
-  return vm && vm->groupInfo && Contains(vm->groupInfo->preloadGroup, group);
+  return vm && vm->groupInfo && Listed(vm->groupInfo->preloadGroup, group);
 }
 
 void VersionManager::HandleAutoDownload() {
@@ -383,4 +388,138 @@ void VersionManager::DoReleaseCache(const std::string& key) {
   }
   for (auto& h : it->second) bundlekit::Library::Get().Release(h);
   vm->cachedRelease.erase(it);
+}
+
+engine::Task VersionManager::CheckUpdateVersionWithProgress() {
+  while (isChecking) co_await engine::NextFrame();
+  isChecking = true;
+  auto& lib = bundlekit::Library::Get();
+  auto check = lib.CheckVersion();
+  while (!check->isDone()) co_await engine::NextFrame();
+  if (!check->ok()) {
+    Logger::Warning("Failed to update version information, please check the network status and try again.");
+  } else if (check->bytesToDownload() > 0) {
+    auto t = check->StartTransfer();
+    t->updated.Add([](const bundlekit::Transfer& x) {
+      float total = LoadManager::ToMegabytes(static_cast<double>(x.totalBytes()));
+      PokerClient::UpdateProgress(Localizable::GetGameStateStr(0), x.progress(), true,
+                                  LoadManager::TwoDecimals(x.progress() * total) + "MB/" +
+                                      LoadManager::TwoDecimals(total) + "MB",
+                                  LoadManager::TransformNetSpeedStr(
+                                      LoadManager::ToMegabytes(bundlekit::Library::Get().Bandwidth()), 1));
+    });
+    while (!t->isDone()) co_await engine::NextFrame();
+    t->updated.Clear();
+  }
+  isChecking = false;
+}
+
+engine::Task VersionManager::CheckUpdateGroupConfig() {
+  auto& lib = bundlekit::Library::Get();
+  auto size = lib.MeasureAssets({GroupConfigPath});
+  if (size.bytesToDownload > 0) {
+    auto t = lib.Download(size);
+    while (!t->isDone()) co_await engine::NextFrame();
+    if (t->status() != bundlekit::TransferStatus::Success) {
+      Logger::Warning("Failed to update GroupInfoConfig, please check the network status and try again.");
+      co_return;
+    }
+  }
+  ReloadGroupInfo();
+}
+
+engine::TaskHandle VersionManager::GetPreloadResDownloadSize() {
+  VersionManager* vm = Instance();
+  if (!vm) return {};
+  return vm->StartTask(vm->GetPreloadResDownloadSizeAsync());
+}
+
+engine::Task VersionManager::GetPreloadResDownloadSizeAsync() {
+  if (!groupInfo) {
+    Logger::Error("groupInfo is null,check GroupInfoConfig.asset!");
+    co_return;
+  }
+  std::vector<std::string> assets;
+  if (!groupInfo->isCompletePkg) {
+    assets = bundlekit::Library::Get().AssetPathsOfGroups(groupInfo->preloadGroup);
+    assets.insert(assets.end(), groupInfo->preloadAsset.begin(), groupInfo->preloadAsset.end());
+  }
+  preloadResDownloadSize = bundlekit::Library::Get().MeasureAssets(assets);
+}
+
+namespace {
+
+bool AllConfigured(const std::vector<std::string>& groups) {
+  bool ok = true;
+  for (auto& g : groups)
+    if (!VersionManager::HasGroup(g)) {
+      Logger::Error("read GroupInfoConfig.asset error. not found group = " + g);
+      ok = false;
+    }
+  return ok;
+}
+
+engine::Task RealProgressTask(std::vector<std::string> groups, VersionManager::DownloadHandler handler) {
+  while (VersionManager::isChecking) co_await engine::NextFrame();
+  auto size = bundlekit::Library::Get().MeasureGroups(groups);
+  float status = VersionManager::GetDownloadProgress(groups);
+  if (!handler) co_return;
+  if (status < 0) handler(-1);
+  else
+    handler(size.totalBytes == 0 ? 1.0f
+                                 : 1.0f - static_cast<float>(static_cast<double>(size.bytesToDownload) /
+                                                             static_cast<double>(size.totalBytes)));
+}
+
+engine::Task SizeTask(std::vector<std::string> groups, VersionManager::DownloadHandler handler) {
+  auto size = bundlekit::Library::Get().MeasureGroups(groups);
+  if (handler) handler(static_cast<float>(size.bytesToDownload));
+  co_return;
+}
+
+engine::Task ClearTask(std::vector<std::string> groups) {
+  bundlekit::Library::Get().ClearGroups(groups);
+  VersionManager::RefreshDownloadStatus(groups);
+  VersionManager::downloadInitFinished.Invoke();
+  co_return;
+}
+
+}  // namespace
+
+void VersionManager::GetRealDownloadProgress(const std::vector<std::string>& groups, DownloadHandler downloadHandler) {
+  VersionManager* vm = Instance();
+  if (!vm || !AllConfigured(groups)) return;
+  vm->StartTask(RealProgressTask(groups, std::move(downloadHandler)));
+}
+
+void VersionManager::GetDownloadSize(const std::vector<std::string>& groups, DownloadHandler downloadHandler) {
+  VersionManager* vm = Instance();
+  if (!vm || !AllConfigured(groups)) return;
+  vm->StartTask(SizeTask(groups, std::move(downloadHandler)));
+}
+
+void VersionManager::ClearResByGroupNames(const std::vector<std::string>& groupNames) {
+  VersionManager* vm = Instance();
+  if (!vm) return;
+  vm->StartTask(ClearTask(groupNames));
+}
+
+bool VersionManager::IsDownloaded(const std::string& assetPath, bool checkStreamingAssets) {
+  // Shipped bundles always count as present in the library; the flag is handed through unchanged.
+  (void)checkStreamingAssets;
+  return bundlekit::Library::Get().IsDownloaded(assetPath, true);
+}
+
+engine::GameObject* VersionManager::LoadAndInstance(const std::string& path) {
+  auto h = Load(path, bundlekit::AssetType::Template);
+  if (!h || !h->tmpl) return nullptr;
+  engine::GameObject* go = engine::Instantiate(*h->tmpl);
+  if (!go) return nullptr;
+  std::string name = go->name();
+  for (std::size_t at; (at = name.find("(Clone)")) != std::string::npos;) name.erase(at, 7);
+  go->set_name(name);
+  go->SetActive(true);
+  MultiLanguageUtil::ChangeGameObjectLanuage(path, go, MultiLanguageUtil::GetPlayerLanguageShort());
+  if (InitCallBack) InitCallBack(path, go);
+  return go;
 }

@@ -91,7 +91,37 @@ class VersionManager final : public engine::Behaviour {
   static std::string GetDownloadData();
   static void SaveDownloadData(const std::string& data);
 
+  engine::Task CheckUpdateVersionWithProgress();
+  engine::Task CheckUpdateGroupConfig();
+  static engine::TaskHandle GetPreloadResDownloadSize();
+  engine::Task GetPreloadResDownloadSizeAsync();
+  bundlekit::DownloadSize preloadResDownloadSize;
+
+  using DownloadHandler = std::function<void(float)>;
+  static void GetRealDownloadProgress(const std::vector<std::string>& groups, DownloadHandler downloadHandler);
+  static void GetDownloadSize(const std::vector<std::string>& groups, DownloadHandler downloadHandler);
+  static void ClearResByGroupNames(const std::vector<std::string>& groupNames);
+  static bool IsDownloaded(const std::string& assetPath, bool checkStreamingAssets);
+  static bool Contains(const std::string& assetPath) { return bundlekit::Library::Get().Contains(assetPath); }
+  static void StopDownload(const std::vector<std::string>& groups) {
+    for (auto& g : groups) StopDownload(g);
+  }
+  static void PauseDownload(const std::vector<std::string>& groups) {
+    for (auto& g : groups) PauseDownload(g);
+  }
+  static void ResumeDownload(const std::vector<std::string>& groups) {
+    for (auto& g : groups) ResumeDownload(g);
+  }
+  static bool IsDownloading(const std::vector<std::string>& groups) {
+    for (auto& g : groups)
+      if (IsDownloading(g)) return true;
+    return false;
+  }
+
   // ---- loading ----
+  // Told about every object LoadAndInstance makes (path, object).
+  static inline std::function<void(const std::string&, engine::GameObject*)> InitCallBack;
+  static engine::GameObject* LoadAndInstance(const std::string& path);
   static bundlekit::AssetHandle Load(const std::string& path, bundlekit::AssetType type);
   static std::string LoadTextAsset(const std::string& path);
   static std::string LoadBytes(const std::string& path);

@@ -160,4 +160,55 @@ TEST_F(VersionManagerTest, UnloadAllReleasesBatchesAndTheStatusFileRoundTrips) {
   EXPECT_EQ(vm->downloadStatusFile, data / "Bundles/DownloadStatus.txt");
 }
 
+TEST_F(VersionManagerTest, SizesProgressPreloadAndClearing) {
+  float missing = -2, real = -2;
+  VersionManager::GetDownloadSize({"Fruit"}, [&](float v) { missing = v; });
+  VersionManager::GetRealDownloadProgress({"Base"}, [&](float v) { real = v; });
+  ASSERT_TRUE(PumpUntil([&] { return missing != -2 && real != -2; }));
+  EXPECT_FLOAT_EQ(missing, static_cast<float>(bundlekit::Library::Get().MeasureGroups({"Fruit"}).bytesToDownload));
+  EXPECT_GT(missing, 0);
+  EXPECT_FLOAT_EQ(real, 1.0f);  // shipped: nothing missing
+  engine::LogCapture log;
+  bool called = false;
+  VersionManager::GetDownloadSize({"Fruit", "Nope"}, [&](float) { called = true; });
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_FALSE(called);
+  EXPECT_TRUE(log.Contains("read GroupInfoConfig.asset error. not found group = Nope"));
+
+  // Preload: the Base group's assets, all shipped, so nothing to fetch; a complete package asks none.
+  auto h = VersionManager::GetPreloadResDownloadSize();
+  ASSERT_TRUE(PumpUntil([&] { return h.done(); }));
+  EXPECT_EQ(vm->preloadResDownloadSize.bytesToDownload, 0u);
+  EXPECT_GT(vm->preloadResDownloadSize.totalBytes, 0u);
+  vm->groupInfo->isCompletePkg = true;
+  h = VersionManager::GetPreloadResDownloadSize();
+  ASSERT_TRUE(PumpUntil([&] { return h.done(); }));
+  EXPECT_EQ(vm->preloadResDownloadSize.totalBytes, 0u);
+
+  // Clearing a downloaded group makes it absent again and tells the scripts.
+  VersionManager::Download("Fruit");
+  ASSERT_TRUE(PumpUntil([] { return VersionManager::GetDownloadProgress("Fruit") == 100; }));
+  int told = 0;
+  VersionManager::downloadInitFinished.Add([&] { ++told; });
+  VersionManager::ClearResByGroupNames({"Fruit"});
+  ASSERT_TRUE(PumpUntil([&] { return told == 1; }));
+  EXPECT_EQ(VersionManager::GetDownloadProgress("Fruit"), -1);
+  EXPECT_FALSE(VersionManager::IsDownloaded("Assets/Slots/Fruit/reel.txt", false));
+  EXPECT_TRUE(VersionManager::Contains("Assets/Slots/Fruit/reel.txt"));
+}
+
+TEST_F(VersionManagerTest, LoadAndInstanceMakesAnActiveObjectAndTellsTheCallback) {
+  std::vector<std::string> told;
+  VersionManager::InitCallBack = [&](const std::string& path, engine::GameObject* go) {
+    told.push_back(path + " " + go->name());
+  };
+  engine::GameObject* go = VersionManager::LoadAndInstance("Assets/Arts/Lobby/Lobby.tpl.json");
+  VersionManager::InitCallBack = nullptr;
+  ASSERT_TRUE(go);
+  EXPECT_EQ(go->name(), "Lobby");
+  EXPECT_TRUE(go->activeSelf());
+  EXPECT_EQ(told, std::vector<std::string>{"Assets/Arts/Lobby/Lobby.tpl.json Lobby"});
+  EXPECT_EQ(vm->cached.size(), 1u);
+}
+
 }  // namespace
