@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "client/content/ResourceManager.h"
+#include "client/host/AppData.h"
 #include "client/host/Logger.h"
 #include "client/host/PokerClient.h"
 #include "client/content/LoadManager.h"
@@ -72,6 +74,10 @@ void VersionManager::ResetStatics() {
 }
 
 engine::Task VersionManager::Init() {
+  appName.clear();
+  if (auto* channel = AppData::ChannelData())
+    for (char c : channel->AppName)
+      if (c != ' ') appName += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   auto& lib = bundlekit::Library::Get();
   lib.SetVerifyByHash(true);
   lib.SetLogging(false);
@@ -510,7 +516,8 @@ bool VersionManager::IsDownloaded(const std::string& assetPath, bool checkStream
   return bundlekit::Library::Get().IsDownloaded(assetPath, true);
 }
 
-engine::GameObject* VersionManager::LoadAndInstance(const std::string& path) {
+engine::GameObject* VersionManager::LoadAndInstance(const std::string& givenPath) {
+  std::string path = GetRealAssetPath(givenPath);
   auto h = Load(path, bundlekit::AssetType::Template);
   if (!h || !h->tmpl) return nullptr;
   engine::GameObject* go = engine::Instantiate(*h->tmpl);
@@ -522,4 +529,55 @@ engine::GameObject* VersionManager::LoadAndInstance(const std::string& path) {
   MultiLanguageUtil::ChangeGameObjectLanuage(path, go, MultiLanguageUtil::GetPlayerLanguageShort());
   if (InitCallBack) InitCallBack(path, go);
   return go;
+}
+
+engine::GameObject* VersionManager::LoadAndInstance(const std::string& path, const std::string& name,
+                                                    engine::Transform* parent) {
+  engine::GameObject* go = LoadAndInstance(path);
+  if (!go) return nullptr;
+  if (parent) {
+    go->transform()->SetParent(parent, false);
+    go->transform()->set_localPosition({0, 0, 0});
+    go->transform()->set_localScale({1, 1, 1});
+  }
+  if (!name.empty()) go->set_name(name);
+  if (InitCallBack) InitCallBack(path, go);
+  return go;
+}
+
+engine::GameObject* VersionManager::LoadAndInstance(const std::string& path, engine::Transform* parent) {
+  return LoadAndInstance(path, std::string(), parent);
+}
+
+engine::GameObject* VersionManager::LoadAndInstance(const std::string& path, const std::string& name) {
+  return LoadAndInstance(path, name, nullptr);
+}
+
+std::shared_ptr<engine::AudioClip> VersionManager::LoadAudioClip(const std::string& path) {
+  auto h = Load(GetRealAssetPath(path), bundlekit::AssetType::Any);
+  return h ? std::dynamic_pointer_cast<engine::AudioClip>(h->object) : nullptr;
+}
+
+void VersionManager::LoadAsync(const std::string& givenPath, bundlekit::AssetType type) {
+  std::string path = GetRealAssetPath(givenPath);
+  bundlekit::Library::Get().LoadAsync(path, type, [path](bundlekit::AssetHandle h) {
+    if (!h) return;
+    if (VersionManager* vm = Instance()) vm->cached.push_back(h);
+    if (!h->tmpl) return;  // only templates make scene objects
+    engine::GameObject* go = engine::Instantiate(*h->tmpl);
+    if (!go) return;
+    go->SetActive(false);
+    MultiLanguageUtil::ChangeGameObjectLanuage(path, go, MultiLanguageUtil::GetPlayerLanguageShort());
+    if (Brennic::ResourceManager::InitCallBack) Brennic::ResourceManager::InitCallBack.Invoke(path, std::any(go));
+  });
+}
+
+std::string VersionManager::GetRealAssetPath(const std::string& path) {
+  auto& lib = bundlekit::Library::Get();
+  if (!lib.simulation() || appName.empty()) return path;
+  fs::path p(path);
+  fs::path alt = p.parent_path() / (p.stem().string() + "@@" + appName + p.extension().string());
+  std::error_code ec;
+  if (fs::is_regular_file(fs::path(lib.settings().simulationDir) / alt, ec)) return alt.generic_string();
+  return path;
 }

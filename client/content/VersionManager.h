@@ -14,6 +14,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Delegate.h"
 #include "engine/core/Task.h"
+#include "engine/core/Transform.h"
+#include "engine/media/AudioClip.h"
 
 class GroupInfo {
  public:
@@ -122,6 +124,17 @@ class VersionManager final : public engine::Behaviour {
   // Told about every object LoadAndInstance makes (path, object).
   static inline std::function<void(const std::string&, engine::GameObject*)> InitCallBack;
   static engine::GameObject* LoadAndInstance(const std::string& path);
+  static engine::GameObject* LoadAndInstance(const std::string& path, engine::Transform* parent);
+  static engine::GameObject* LoadAndInstance(const std::string& path, const std::string& name);
+  static engine::GameObject* LoadAndInstance(const std::string& path, const std::string& name, engine::Transform* parent);
+  // Loads on a later frame, instantiates the template deactivated, relabels it and hands it to the
+  // resource manager's InitCallBack.
+  static void LoadAsync(const std::string& path, bundlekit::AssetType type);
+  static std::shared_ptr<engine::AudioClip> LoadAudioClip(const std::string& path);
+  // The channel's app name without spaces, lower case (set by Init).
+  static inline std::string appName;
+  // Development mode: "a/b/x.png" -> "a/b/x@@<appName>.png" when that file exists.
+  static std::string GetRealAssetPath(const std::string& path);
   static bundlekit::AssetHandle Load(const std::string& path, bundlekit::AssetType type);
   static std::string LoadTextAsset(const std::string& path);
   static std::string LoadBytes(const std::string& path);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "client/content/ResourceManager.h"
 #include "client/content/VersionManager.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
@@ -209,6 +210,39 @@ TEST_F(VersionManagerTest, LoadAndInstanceMakesAnActiveObjectAndTellsTheCallback
   EXPECT_TRUE(go->activeSelf());
   EXPECT_EQ(told, std::vector<std::string>{"Assets/Arts/Lobby/Lobby.tpl.json Lobby"});
   EXPECT_EQ(vm->cached.size(), 1u);
+}
+
+TEST_F(VersionManagerTest, InstanceFormsAsyncLoadsAndDevelopmentPaths) {
+  int told = 0;
+  VersionManager::InitCallBack = [&](const std::string&, engine::GameObject*) { ++told; };
+  engine::GameObject* parent = engine::GameObject::Create("Parent");
+  engine::GameObject* go = VersionManager::LoadAndInstance("Assets/Arts/Lobby/Lobby.tpl.json", "Renamed", parent->transform());
+  VersionManager::InitCallBack = nullptr;
+  ASSERT_TRUE(go);
+  EXPECT_EQ(told, 2);  // once by the plain form, once more with parent and name
+  EXPECT_EQ(go->name(), "Renamed");
+  EXPECT_EQ(go->transform()->parent(), parent->transform());
+
+  engine::GameObject* made = nullptr;
+  Brennic::ResourceManager::InitCallBack.Clear();
+  Brennic::ResourceManager::InitCallBack.Add(
+      [&](const std::string&, const std::any& obj) { made = std::any_cast<engine::GameObject*>(obj); });
+  VersionManager::LoadAsync("Assets/Arts/Lobby/Lobby.tpl.json", bundlekit::AssetType::Any);
+  EXPECT_FALSE(made);
+  ASSERT_TRUE(PumpUntil([&] { return made != nullptr; }));
+  EXPECT_FALSE(made->activeSelf());
+  Brennic::ResourceManager::InitCallBack.Clear();
+
+  // Development mode: an app's own variant of a file wins when it exists.
+  content.Write("Assets/Arts/Lobby/bg@@poker.bytes", "poker");
+  auto s = SettingsFor("");
+  s.simulationDir = content.path();
+  bundlekit::Library::Get().Configure(s);
+  VersionManager::appName = "poker";
+  EXPECT_EQ(VersionManager::GetRealAssetPath("Assets/Arts/Lobby/bg.bytes"), "Assets/Arts/Lobby/bg@@poker.bytes");
+  EXPECT_EQ(VersionManager::GetRealAssetPath("Assets/Scripts_lua/Main.lua"), "Assets/Scripts_lua/Main.lua");
+  VersionManager::appName.clear();
+  EXPECT_EQ(VersionManager::GetRealAssetPath("Assets/Arts/Lobby/bg.bytes"), "Assets/Arts/Lobby/bg.bytes");
 }
 
 }  // namespace
