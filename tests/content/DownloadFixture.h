@@ -11,6 +11,7 @@
 
 #include "bundlekit/Library.h"
 #include "client/content/LoadManager.h"
+#include "client/content/VersionManager.h"
 #include "engine/net/Reachability.h"
 #include "tests/bundlekit/BundleTest.h"
 #include "tests/host/HostFixture.h"
@@ -41,6 +42,7 @@ class DownloadFixture : public hosttest::HostFixture {
     bundlekit::Downloader::Get().Reset();
     bundlekit::Library::Get().Configure({});
     LoadManager::getInstance().OnRelease();
+    VersionManager::ResetStatics();
     engine::net::Reachability::Force(engine::net::ReachabilitySetting::Automatic);
     HostFixture::TearDown();
   }
