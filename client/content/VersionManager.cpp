@@ -7,6 +7,7 @@
 
 #include "client/content/LoadManager.h"
 #include "client/content/ResourceManager.h"
+#include "client/content/UpdateManager.h"
 #include "client/host/AppData.h"
 #include "client/host/BuildSettings.h"
 #include "client/host/IScriptCaller.h"
@@ -288,8 +289,14 @@ void VersionManager::CheckHotUpdateStateInRunTime(bool /*considerSvnCtrl*/) {
 }
 
 engine::Task VersionManager::IECheckHotUpdateStateInRunTime() {
-  if (requestHotUpdateData) co_await requestHotUpdateData();
-  if (!AppData::HotUpdateData || !mustHotUpdateData || !mustHotUpdateData()) co_return;
+  if (requestHotUpdateData) {
+    co_await requestHotUpdateData();
+  } else {
+    co_await UpdateManager::RequestHotUpdateDataStatic();
+  }
+  bool must = mustHotUpdateData ? mustHotUpdateData()
+                                : UpdateManager::CheckDataVersionStatic() == AppVersionState::MustHotUpdateData;
+  if (!AppData::HotUpdateData || !must) co_return;
   auto update = UpdateVersionAsync();
   engine::WaitForTask wait6(update);
   co_await wait6;

@@ -58,14 +58,14 @@ class VersionManager final : public engine::Behaviour {
   std::map<std::string, std::vector<bundlekit::AssetHandle>> cachedRelease;
   std::string downloadStatusFile;
   int maxRetryTimes = 3;  // player.json "maxRetryTimes"
-  bundlekit::DownloadSize preloadResDownloadSize;
+  std::optional<bundlekit::DownloadSize> preloadResDownloadSize;  // none until measured
   std::optional<GroupInfo> groupInfo;
 
   // Raises a native event for the scripts (the map's "Method" names it). Replaceable; by default
   // the event's JSON text goes to the scripts' native-event entry through the script module.
   static inline std::function<void(const std::map<std::string, std::string>&)> callBackToLua;
-  // The run-time content check's two steps, installed by the hot-update flow: fetch the
-  // hot-update record, then say whether the content must be brought up to date.
+  // The run-time content check's two steps (by default the hot-update flow's static variants):
+  // fetch the hot-update record, then say whether the content must be brought up to date.
   static inline std::function<engine::Task()> requestHotUpdateData;
   static inline std::function<bool()> mustHotUpdateData;
 

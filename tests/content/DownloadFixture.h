@@ -12,6 +12,8 @@
 #include "bundlekit/Library.h"
 #include "client/content/LoadManager.h"
 #include "client/content/VersionManager.h"
+#include "client/host/Util.h"
+#include "client/localization/MultiLanguageUtil.h"
 #include "engine/net/Reachability.h"
 #include "tests/bundlekit/BundleTest.h"
 #include "tests/host/HostFixture.h"
@@ -33,6 +35,7 @@ class DownloadFixture : public hosttest::HostFixture {
     HostFixture::SetUp();
     engine::net::Reachability::Install();
     engine::net::Reachability::Force(engine::net::ReachabilitySetting::LocalNetwork);
+    WriteTexts();
     bundletest::WriteSampleContent(content);
     ASSERT_TRUE(bundletest::Publish(content.path(), cdn(), {"--version", "1"}));
     PokerClient::updateProgress.Add([this](const std::string& info, float p, bool d, const std::string& size,
@@ -47,6 +50,22 @@ class DownloadFixture : public hosttest::HostFixture {
     HostFixture::TearDown();
   }
 
+  // The host texts in English, so dialogs and status lines carry real words.
+  void WriteTexts() {
+    std::string dir = Orrinet::Util::LanguageDirectory();
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "SupportLanguage.txt") << R"({"common": "en"})";
+    std::ofstream out(dir + "CSLocalizable_EN.txt");
+    const std::pair<const char*, const char*> texts[] = {
+        {"CheckingVersion", "Checking version"}, {"Updating", "Updating"},   {"Retry", "Retry"},
+        {"NetWorkError", "Network error"},       {"UpgradeError", "Update failed"},
+        {"UpgradeTips", "Download {0}MB?"},      {"Update", "Update"},       {"ExitGame", "Exit"},
+        {"Skip", "Skip"},                        {"NewVersionApp", "A new version"},
+        {"GoDownLoad", "Download"},              {"DownLoadTips", "Use mobile data?"},
+        {"UseFlow", "Use data"}};
+    for (auto& [k, v] : texts) out << k << " = \"" << v << "\"\n";
+    MultiLanguageUtil::ClearCaches();
+  }
   std::string cdn() const { return nginx.root() / "cdn"; }
   bool StartNginx(const std::string& extra = {}) {
     accessLog = (root / "access.log").string();

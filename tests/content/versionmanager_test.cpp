@@ -146,10 +146,10 @@ TEST_F(VersionManagerTest, ShippedGroupIsCompleteRightAfterInit) {
   ASSERT_TRUE(PumpUntil([&] { return VM::GetPreloadResDownloadSize().done(); }));
   auto gems = Library::Get().MeasureAssets({"Assets/Slots/Gems/reel.txt"});
   EXPECT_GT(gems.bytesToDownload, 0u);
-  EXPECT_EQ(vm->preloadResDownloadSize.bytesToDownload, gems.bytesToDownload);
+  EXPECT_EQ(vm->preloadResDownloadSize->bytesToDownload, gems.bytesToDownload);
   vm->groupInfo->isCompletePkg = true;
   ASSERT_TRUE(PumpUntil([&] { return VM::GetPreloadResDownloadSize().done(); }));
-  EXPECT_EQ(vm->preloadResDownloadSize.bytesToDownload, 0u);
+  EXPECT_EQ(vm->preloadResDownloadSize->bytesToDownload, 0u);
 }
 
 TEST_F(VersionManagerTest, QueueingRules) {
