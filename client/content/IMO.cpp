@@ -2,6 +2,7 @@
 
 #include "client/host/PokerClient.h"
 #include "engine/assets/Template.h"
+#include "engine/ui/Root.h"
 
 engine::GameObject* IMO::UIRoot() {
   if (engine::GameObject* root = _uiRoot.get()) return root;
@@ -16,6 +17,12 @@ engine::GameObject* IMO::Camera(engine::Ref<engine::GameObject>& held, const cha
   return held.get();
 }
 
+float IMO::pixelSize() {
+  engine::GameObject* root = UIRoot();
+  auto* uiRoot = root ? root->GetComponent<engine::ui::Root>() : nullptr;
+  return uiRoot ? uiRoot->pixelSizeAdjustment() : 1.0f;
+}
+
 engine::GameObject* IMO::GlobalGenerateGameObject() {
   PokerClient* host = PokerClient::Instance();
   return host ? host->gameObject() : nullptr;
@@ -24,6 +31,7 @@ engine::GameObject* IMO::GlobalGenerateGameObject() {
 void IMO::OnRelease() {
   _uiRoot.reset();
   _guiCamera.reset();
-  // The panel manager and the download manager release here too once they exist.
+  PanelManager::OnRelease();
   Brennic::ResourceManager::OnRelease();
+  // The download manager releases here too once it exists.
 }

@@ -2,12 +2,14 @@
 // looked up again once they are destroyed.
 #pragma once
 #include "client/content/ResourceManager.h"
+#include "client/ui/PanelManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 
 class IMO {
  public:
   static Brennic::ResourceManager& ResourcesManager() { return Brennic::ResourceManager::getInstance(); }
+  static ::PanelManager& PanelManager() { return ::PanelManager::getInstance(); }
   // The live UI root; made from the built-in template "UI/UIRoot" when none is held.
   static engine::GameObject* UIRoot();
   static engine::GameObject* guiCamera() { return Camera(_guiCamera, "UICamera"); }
@@ -15,6 +17,8 @@ class IMO {
   static engine::GameObject* EFCamera() { return Camera(_efCamera, "EFCamera"); }
   static engine::GameObject* SceneCamera() { return Camera(_3dCamera, "3DCamera"); }
   static void set_SceneCamera(engine::GameObject* camera) { _3dCamera = camera; }
+  // The UI root's pixel size adjustment (1 when the root carries no toolkit root component).
+  static float pixelSize();
   // The host's own scene object; none without a host.
   static engine::GameObject* GlobalGenerateGameObject();
   static void OnRelease();

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <exception>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <stdexcept>
 
 #include "client/content/KelvoraAssetbundleConfig.h"
@@ -16,31 +18,37 @@
 #include "client/localization/Localizable.h"
 #include "client/localization/MultiLanguageUtil.h"
 #include "client/ui/TipsManager.h"
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
 #include "engine/core/Task.h"
 #include "engine/core/Transform.h"
+#include "engine/ui/Widget.h"
 
 namespace Brennic {
 
 namespace {
 
-// The UI widget types of the toolkit: a template carrying one of them below its root is a screen.
-const char* const kWidgetTypes[] = {"UIWidget", "UILabel", "UISprite", "UITexture", "UI2DSprite", "UIBasicSprite"};
-
-bool HasComponent(const engine::Json& object, const char* const* types, size_t count) {
+bool HasComponent(const engine::Json& object, const std::function<bool(const std::string&)>& match) {
   if (auto it = object.find("components"); it != object.end() && it->is_array())
     for (const auto& c : *it)
-      if (c.is_object() && c.contains("type") && c["type"].is_string())
-        for (size_t i = 0; i < count; ++i)
-          if (c["type"].get<std::string>() == types[i]) return true;
+      if (c.is_object() && c.contains("type") && c["type"].is_string() && match(c["type"].get<std::string>()))
+        return true;
   return false;
+}
+
+// Whether components registered under this type name are UI widgets; an unregistered name is not.
+bool IsWidgetType(const std::string& typeName) {
+  const engine::ComponentType* type = engine::ComponentRegistry::Find(typeName);
+  if (!type || !type->make) return false;
+  std::unique_ptr<engine::Component> probe = type->make();
+  return dynamic_cast<engine::ui::Widget*>(probe.get()) != nullptr;
 }
 
 bool ChildHasWidget(const engine::Json& object) {
   if (auto it = object.find("children"); it != object.end() && it->is_array())
     for (const auto& child : *it)
-      if (HasComponent(child, kWidgetTypes, std::size(kWidgetTypes)) || ChildHasWidget(child)) return true;
+      if (HasComponent(child, IsWidgetType) || ChildHasWidget(child)) return true;
   return false;
 }
 
@@ -48,8 +56,8 @@ bool ChildHasWidget(const engine::Json& object) {
 bool IsScreenTemplate(const engine::Object* o) {
   auto* tpl = dynamic_cast<const engine::Template*>(o);
   if (!tpl) return false;
-  static const char* const canvas[] = {"CanvasRenderer"};
-  return HasComponent(tpl->root(), canvas, 1) || ChildHasWidget(tpl->root());
+  return HasComponent(tpl->root(), [](const std::string& t) { return t == "CanvasRenderer"; }) ||
+         ChildHasWidget(tpl->root());
 }
 
 std::string FileStem(const std::string& path) {
@@ -124,8 +132,13 @@ void ResourceManager::Reset() {
   basesLoading_.clear();
 }
 
-void ResourceManager::ApplyPlayerLanguage(engine::GameObject* go) {
-  if (go && changeGameObjectLanguage) changeGameObjectLanguage(go, MultiLanguageUtil::GetPlayerLanguageShort());
+void ResourceManager::ApplyPlayerLanguage(const std::string& path, engine::GameObject* go) {
+  if (!go) return;
+  const std::string language = MultiLanguageUtil::GetPlayerLanguageShort();
+  if (changeGameObjectLanguage)
+    changeGameObjectLanguage(path, go, language);
+  else
+    MultiLanguageUtil::ChangeGameObjectLanuage(path, go, language);
 }
 
 // ---------------------------------------------------------------- built-in store
@@ -199,7 +212,7 @@ engine::GameObject* ResourceManager::LoadAndInstance(const std::string& path) {
     return nullptr;
   }
   engine::GameObject* go = InstanceGameObject(*tpl, "", nullptr);
-  ApplyPlayerLanguage(go);
+  ApplyPlayerLanguage(path, go);
   return go;
 }
 
@@ -211,7 +224,7 @@ engine::GameObject* ResourceManager::LoadAndInstance(const std::string& path, co
     return nullptr;
   }
   engine::GameObject* go = InstanceGameObject(*tpl, name, parentTransform);
-  ApplyPlayerLanguage(go);
+  ApplyPlayerLanguage(path, go);
   return go;
 }
 
@@ -237,7 +250,7 @@ engine::Object* ResourceManager::LoadAssetFinish(const std::string& path, std::s
   engine::Object* result = obj.get();
   if (auto* tpl = dynamic_cast<engine::Template*>(obj.get())) {
     engine::GameObject* go = InstanceGameObject(*tpl, tpl->name(), nullptr);
-    ApplyPlayerLanguage(go);
+    ApplyPlayerLanguage(path, go);
     result = go;
   }
   if (InitCallBack) InitCallBack.Invoke(path, std::any(result));

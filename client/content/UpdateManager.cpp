@@ -18,6 +18,7 @@
 #include "client/host/Util.h"
 #include "client/localization/Localizable.h"
 #include "client/net/http/KelvoraHttpClient.h"
+#include "client/net/http/NetWorkUtils.h"
 #include "client/ui/TipsManager.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
@@ -146,8 +147,7 @@ void UpdateManager::ShowNetError() {
         if (openNetworkDetection) {
           openNetworkDetection(true);
         } else {
-          Logger::Log("OpenNetworkDetection canSkip=true");
-          engine::services::ServiceJournal::Record({"ui", "OpenNetworkDetection", {{"canSkip", "true"}}});
+          Brennic::Net::NetWorkUtils::OpenNetworkDetection(true);
         }
       },
       Localizable::Retry(), Localizable::NetworkDetection);

@@ -53,8 +53,8 @@ class UpdateManager {
   static void OnFinishHotUpdateInfoStatic(const std::shared_ptr<engine::net::WebRequest>& callBackWWW);
   static AppVersionState CheckDataVersionStatic();
 
-  // What the desktop has no facility for yet, replaceable by the native and UI layers: opening an
-  // address with the system, handing a package to the installer, the network detection view.
+  // Opening an address with the system and handing a package to the installer (the native layer
+  // installs these), and the network detection view (NetWorkUtils' view unless replaced).
   static inline std::function<void(const std::string&)> openURL;
   static inline std::function<void(const std::string&)> installApk;
   static inline std::function<void(bool canSkip)> openNetworkDetection;

@@ -48,9 +48,8 @@ struct ClearOnExit {
   ~ClearOnExit() { flag = false; }
 };
 
-void ApplyLanguage(engine::GameObject* go) {
-  if (go && Brennic::ResourceManager::changeGameObjectLanguage)
-    Brennic::ResourceManager::changeGameObjectLanguage(go, MultiLanguageUtil::GetPlayerLanguageShort());
+void ApplyLanguage(const std::string& path, engine::GameObject* go) {
+  Brennic::ResourceManager::ApplyPlayerLanguage(path, go);
 }
 
 void RemoveClone(engine::GameObject* go) {
@@ -643,7 +642,7 @@ engine::GameObject* VersionManager::Instantiate(const std::string& path) {
   if (!go) return nullptr;
   RemoveClone(go);
   go->SetActive(true);
-  ApplyLanguage(go);
+  ApplyLanguage(path, go);
   return go;
 }
 
@@ -688,7 +687,7 @@ void VersionManager::LoadAsync(const std::string& path, bundlekit::AssetType typ
     engine::GameObject* go = engine::Instantiate(*h->tmpl);
     if (!go) return;
     go->SetActive(false);
-    ApplyLanguage(go);
+    ApplyLanguage(path, go);
     if (Brennic::ResourceManager::InitCallBack)
       Brennic::ResourceManager::InitCallBack.Invoke(path, std::any(static_cast<engine::Object*>(go)));
   });

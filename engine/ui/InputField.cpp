@@ -95,10 +95,17 @@ void InputField::Submit() {
 void InputField::UpdateLabel() {
   Label* l = label.get();
   if (!l) return;
+  if (!labelEncodingKnown_) {
+    labelEncoding_ = l->supportEncoding();
+    labelEncodingKnown_ = true;
+  }
   if (value_.empty() && !isSelected()) {
+    l->set_supportEncoding(labelEncoding_);
     l->set_text(defaultText);
     return;
   }
+  // What the player typed is shown as typed: brackets in it are not colour tags.
+  l->set_supportEncoding(false);
   if (inputType == InputType::Password)
     l->set_text(std::string(DecodeUtf8(value_).size(), '*'));
   else

@@ -3,7 +3,8 @@
 // "return" / "enter" submits (raising onSubmit) unless onReturnKey is NewLine. Each character
 // passes the validation setting, then the onValidate hook (which returns the character to
 // insert, or 0 to refuse it); characterLimit (0: none) caps the length in characters. The label
-// shows the value, '*' per character for passwords, or defaultText when empty and not selected.
+// shows the value as typed (brackets are not colour tags), '*' per character for passwords, or
+// defaultText (with the label's own tag setting) when empty and not selected.
 // keyboardType and inputType describe the on-screen keyboard a phone would show.
 #pragma once
 #include <functional>
@@ -57,6 +58,7 @@ class InputField : public Behaviour, public EventReceiver {
   char32_t Validate(char32_t c) const;
   void UpdateLabel();
   std::string value_;
+  bool labelEncoding_ = true, labelEncodingKnown_ = false;  // the label's own tag setting, for defaultText
 };
 
 }  // namespace engine::ui

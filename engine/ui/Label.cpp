@@ -79,13 +79,28 @@ void Label::ProcessText() {
     case Overflow::ClampContent:
       layout = LayoutText(plain, fs, spacingX_, spacingY_, w, h, maxLines_);
       break;
-    case Overflow::ShrinkContent:
-      for (int size = fontSize_; size >= 1; --size) {
-        layout = LayoutText(plain, static_cast<float>(size), spacingX_, spacingY_, w, 0, maxLines_);
-        finalFontSize_ = size;
-        if (layout.fits && layout.size.x <= w + 1e-4f && layout.size.y <= h + 1e-4f) break;
+    case Overflow::ShrinkContent: {
+      // A smaller size never needs more lines, so whether the text fits only changes once as the
+      // size goes down: search for the largest size that fits (size 1 when none does).
+      auto layoutAt = [&](int size) {
+        return LayoutText(plain, static_cast<float>(size), spacingX_, spacingY_, w, 0, maxLines_);
+      };
+      auto fitsIn = [&](const TextLayout& l) { return l.fits && l.size.x <= w + 1e-4f && l.size.y <= h + 1e-4f; };
+      layout = layoutAt(fontSize_);
+      if (!fitsIn(layout)) {
+        int lo = 1, hi = fontSize_ - 1;  // the answer lies in lo..hi, or is 1
+        while (lo < hi) {
+          int mid = lo + (hi - lo + 1) / 2;
+          if (fitsIn(layoutAt(mid)))
+            lo = mid;
+          else
+            hi = mid - 1;
+        }
+        finalFontSize_ = std::max(lo, 1);
+        layout = layoutAt(finalFontSize_);
       }
       break;
+    }
   }
   processed_ = Join(layout.lines);
   printed_ = layout.size;

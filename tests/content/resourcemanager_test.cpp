@@ -1,6 +1,7 @@
 // The resource manager on real zip bundles (written with libzip, checked with unzip), its built-in
 // store, its clean-up tasks, the global access point and scene loading.
 #include <any>
+#include <tuple>
 
 #include "ContentFixture.h"
 #include "client/content/IMO.h"
@@ -9,6 +10,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/media/Texture2D.h"
+#include "engine/ui/UI.h"
 
 using namespace engine;
 using Brennic::KelvoraAssetbundleConfig;
@@ -191,9 +193,10 @@ TEST_F(Content, BundleNamesThatLeaveTheBundleFolderAreRefused) {
 }
 
 TEST_F(Content, OfSeveralAssetsNamedAlikeTheScreenTemplateIsTaken) {
+  ui::RegisterComponents();  // "UI widget" is what the toolkit's component table says it is
   WriteConfig({{"screens", Entry("screens", false, {"Assets/UI/Panel.prefab", "Assets/UI/Icon.prefab"})}},
               nlohmann::json::object());
-  const char* plain = R"({"name": "Panel"})";
+  const char* plain = R"({"name": "Panel", "children": [{"name": "Hit", "components": [{"type": "UIButton"}]}]})";
   const char* screen = R"({"name": "Panel", "children": [{"name": "Title", "components": [{"type": "UILabel"}]}]})";
   WriteZip(Downloaded("screens"), {{"art/Panel.png", Png({0, 0, 0, 255})},
                                    {"plain/Panel.tpl.json", plain},
@@ -227,9 +230,9 @@ TEST_F(Content, BuiltInTemplatesTextsAndTextures) {
   std::ofstream(root / "app/Resources/UI/Only.tpl.json") << R"({"name": "Only"})";
   std::ofstream(root / "app/Resources/UI/Note.txt") << "a note";
   std::ofstream(root / "app/Resources/UI/Pic.png", std::ios::binary) << Png({200, 100, 50, 255});
-  std::vector<std::pair<GameObject*, std::string>> relabelled;
-  ResourceManager::changeGameObjectLanguage = [&](GameObject* go, const std::string& language) {
-    relabelled.emplace_back(go, language);
+  std::vector<std::tuple<std::string, GameObject*, std::string>> relabelled;
+  ResourceManager::changeGameObjectLanguage = [&](const std::string& path, GameObject* go, const std::string& language) {
+    relabelled.emplace_back(path, go, language);
   };
   auto& rm = ResourceManager::getInstance();
 
@@ -239,7 +242,7 @@ TEST_F(Content, BuiltInTemplatesTextsAndTextures) {
   EXPECT_EQ(panel->name(), "Panel");
   EXPECT_TRUE(panel->activeSelf());  // instances are activated
   ASSERT_EQ(relabelled.size(), 1u);
-  EXPECT_EQ(relabelled[0], (std::pair<GameObject*, std::string>{panel, "en"}));
+  EXPECT_EQ(relabelled[0], (std::tuple<std::string, GameObject*, std::string>{"UI/Panel", panel, "en"}));
   GameObject* parent = GameObject::Create("Parent");
   GameObject* named = ResourceManager::LoadAndInstance("UI/Only", "Renamed", parent);
   ASSERT_TRUE(named);
@@ -322,11 +325,16 @@ TEST_F(Content, CleanUpTasksRunOnGameTimeAndAtTheEndOfTheFrame) {
 
 TEST_F(Content, GlobalAccessPointHoldsTheUiRootAndCameras) {
   std::filesystem::create_directories(root / "app/Resources/UI");
-  std::ofstream(root / "app/Resources/UI/UIRoot.tpl.json") << R"({"name": "UIRoot", "children": [
+  ui::RegisterComponents();
+  Screen::height = 720;
+  // Constrained to a design height of 1440 units: one screen pixel is two units.
+  std::ofstream(root / "app/Resources/UI/UIRoot.tpl.json") << R"({"name": "UIRoot",
+      "components": [{"type": "UIRoot", "fields": {"scalingStyle": 1, "manualHeight": 1440}}], "children": [
       {"name": "UICamera"}, {"name": "ChildCamera"}, {"name": "EFCamera"}, {"name": "3DCamera"}]})";
   GameObject* uiRoot = IMO::UIRoot();
   ASSERT_TRUE(uiRoot);
   EXPECT_EQ(IMO::UIRoot(), uiRoot);
+  EXPECT_FLOAT_EQ(IMO::pixelSize(), 2.0f);
   const std::pair<GameObject* (*)(), const char*> cameras[] = {
       {IMO::guiCamera, "UICamera"}, {IMO::ChildCamera, "ChildCamera"}, {IMO::EFCamera, "EFCamera"},
       {IMO::SceneCamera, "3DCamera"}};
@@ -340,13 +348,14 @@ TEST_F(Content, GlobalAccessPointHoldsTheUiRootAndCameras) {
   EXPECT_EQ(IMO::SceneCamera(), own);
 
   // A destroyed root is made again; release forgets the root and the GUI camera only.
-  GameObject* child = IMO::ChildCamera();
+  // Compared by instance id: a new object may well reuse the destroyed one's address.
+  const int childId = IMO::ChildCamera()->GetInstanceID();
   DestroyImmediate(uiRoot);
   GameObject* again = IMO::UIRoot();
   ASSERT_TRUE(again);
   EXPECT_NE(again->GetInstanceID(), 0);
-  EXPECT_NE(IMO::ChildCamera(), nullptr);
-  EXPECT_NE(IMO::ChildCamera(), child);
+  ASSERT_NE(IMO::ChildCamera(), nullptr);
+  EXPECT_NE(IMO::ChildCamera()->GetInstanceID(), childId);
   IMO::OnRelease();
   EXPECT_FALSE(IMO::_uiRoot.was_set());
   EXPECT_FALSE(IMO::_guiCamera.was_set());

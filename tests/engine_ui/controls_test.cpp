@@ -108,13 +108,14 @@ TEST_F(Controls, TogglesOfAGroupAreOnOneAtATime) {
 TEST_F(Controls, AnInputTakesValidatedTypingWhileSelected) {
   auto* in = Control<InputField>("Amount");
   in->label = Add<Label>("Text", in->gameObject(), 100, 40);
-  in->defaultText = "enter an amount";
+  in->label->set_overflowMethod(Overflow::ResizeFreely);
+  in->defaultText = "[808080]enter an amount";
   in->validation = InputField::Validation::Integer;
   in->characterLimit = 4;
   std::string submitted;
   in->onSubmit.Add([&] { submitted = InputField::current->value(); });
   Frame();
-  EXPECT_EQ(in->label->text(), "enter an amount");
+  EXPECT_EQ(in->label->processedText(), "enter an amount") << "the default text keeps its tags";
   Input::TypeText("12");
   Frame();
   EXPECT_EQ(in->value(), "") << "not selected: typing goes elsewhere";
@@ -136,12 +137,17 @@ TEST_F(Controls, AnInputTakesValidatedTypingWhileSelected) {
   Frame();
   EXPECT_EQ(submitted, "-120");
 
+  in->validation = InputField::Validation::None;
+  in->characterLimit = 0;
+  in->set_value("[ff0000]x[-]");
+  EXPECT_EQ(in->label->processedText(), "[ff0000]x[-]") << "typed brackets are shown, not read as tags";
+
   in->inputType = InputField::InputType::Password;
   in->set_value("ab\xC3\xA9");
   EXPECT_EQ(in->label->text(), "***") << "one mark per character";
   in->RemoveFocus();
   in->set_value("");
-  EXPECT_EQ(in->label->text(), "enter an amount");
+  EXPECT_EQ(in->label->processedText(), "enter an amount");
 }
 
 TEST_F(Controls, BarsSnapToStepsAndShowTheValue) {

@@ -95,6 +95,12 @@ TEST_F(Labels, OverflowDecidesBetweenTheTextAndTheRectangle) {
   EXPECT_EQ(l->finalFontSize(), 15) << "the largest size at which all of it fits 60 x 25";
   EXPECT_LE(l->printedSize().x, 60);
   EXPECT_LE(l->printedSize().y, 25);
+  for (int start : {16, 15, 400}) {
+    l->set_fontSize(start);
+    EXPECT_EQ(l->finalFontSize(), 15) << "from " << start;
+  }
+  l->set_fontSize(12);
+  EXPECT_EQ(l->finalFontSize(), 12) << "fits as it is";
 
   l->set_supportEncoding(false);
   l->set_overflowMethod(Overflow::ResizeFreely);

@@ -109,17 +109,18 @@ TEST(Texture2DDecode, BadInputIsRefusedAndLeavesTheTextureAsItWas) {
   struct Case {
     const char* what;
     std::string bytes;
+    const char* error;
   } cases[] = {
-      {"empty", ""},
-      {"not an image", "GIF? no, plain text"},
-      {"truncated", good.substr(0, good.size() / 2)},
-      {"too wide", huge},
+      {"empty", "", "no image data"},
+      {"not an image", "GIF? no, plain text", "not an image"},
+      {"truncated", good.substr(0, good.size() / 2), "cannot decode image"},
+      {"too wide", huge, "image size 8193x1 is out of bounds"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::string error;
     EXPECT_FALSE(Texture2D::Decode(c.bytes, &error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
     Texture2D tex(1, 1);
     tex.SetPixel(0, 0, {5, 6, 7, 8});
     EXPECT_FALSE(tex.LoadImage(c.bytes));
