@@ -10,6 +10,7 @@
 #include "client/content/VersionManager.h"
 #include "client/host/BuildSettings.h"
 #include "client/host/IScriptCaller.h"
+#include "client/localization/Localizable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
@@ -98,6 +99,33 @@ TEST_F(VersionManagerTest, InitReadsConfigurationAndStatuses) {
   VM::InitDownloadStatus();
   EXPECT_EQ(VM::GetDownloadProgress("Base"), -1);
   EXPECT_EQ(VM::GetDownloadProgress("Empty"), 100) << "a group without bundles is complete";
+}
+
+TEST_F(VersionManagerTest, VersionCheckWithProgressShowsItsLinesAndRunsOneAtATime) {
+  InitAll();
+  content.Write("Assets/Slots/Gems/reel.txt", std::string(20000, 'g'));
+  ASSERT_TRUE(bundletest::Publish(content.path(), cdn(), {"--version", "3"}));
+  lines.clear();
+  auto first = vm->StartTask(vm->CheckUpdateVersionWithProgress());
+  auto second = VM::UpdateVersionAsync();
+  int before = ServerRequests("versions.json");
+  bool overlapped = false;
+  ASSERT_TRUE(PumpUntil([&] {
+    if (!first.done() && ServerRequests("versions.json") - before > 1) overlapped = true;
+    return first.done() && second.done();
+  }));
+  EXPECT_FALSE(overlapped) << "the second check waits for the first";
+  EXPECT_EQ(ServerRequests("versions.json") - before, 2);
+  EXPECT_FALSE(VM::isChecking);
+  EXPECT_EQ(Library::Get().version(), 3);
+  ASSERT_FALSE(lines.empty());
+  for (const auto& l : lines) {
+    EXPECT_EQ(l.info, Localizable::GetGameStateStr(0));
+    EXPECT_TRUE(l.isDownload);
+    EXPECT_NE(l.sizeStr.find("MB/"), std::string::npos) << l.sizeStr;
+    EXPECT_NE(l.speedStr.find("B/s"), std::string::npos) << l.speedStr;
+  }
+  EXPECT_FLOAT_EQ(lines.back().progress, 1);
 }
 
 TEST_F(VersionManagerTest, ConfigurationErrors) {
