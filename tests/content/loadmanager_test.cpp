@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "client/content/IMO.h"
 #include "client/content/LoadManager.h"
 #include "client/host/TaskRunner.h"
 #include "client/localization/Localizable.h"
@@ -52,6 +53,14 @@ TEST_F(LoadManagerTest, ProgressLineCarriesUpdatingTextAndSizes) {
   EXPECT_TRUE(lines[0].isDownload);
   EXPECT_EQ(lines[0].sizeStr, "15.00MB/30.00MB");
   EXPECT_EQ(lines[0].speedStr, "1.5MB/s");
+}
+
+TEST_F(LoadManagerTest, ReleaseForgetsTheInstanceAndItsFields) {
+  IMO::LoadsManager().curdownloadedTotalSize = 3;
+  IMO::LoadsManager().curNetSpeed = "1.5MB/s";
+  IMO::OnRelease();
+  EXPECT_EQ(IMO::LoadsManager().curdownloadedTotalSize, 0);
+  EXPECT_EQ(IMO::LoadsManager().curNetSpeed, "");
 }
 
 TEST_F(LoadManagerTest, PlainDownloadFinishesWithArgsAndSnapsToFullBar) {
