@@ -21,6 +21,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/anim/Animation.h"
+#include "engine/anim/AnimationClip.h"
+#include "engine/anim/RealTimeAnimation.h"
 #include "engine/media/AudioClip.h"
 #include "engine/media/Texture2D.h"
 
@@ -704,6 +707,37 @@ void VersionManager::LoadAndInstanceAsync(const std::string& path) {
 void VersionManager::LoadUITextureAsync(const std::string& path) {
   Lib().LoadAsync(path, bundlekit::AssetType::Texture, [](bundlekit::AssetHandle) {});
   LoadAsync(path, bundlekit::AssetType::Texture);
+}
+
+void VersionManager::PlayAnimation(engine::GameObject* obj, const std::string& animationKey,
+                                   const std::string& animationPath, bool ignoreTimeScale) {
+  if (!obj) {
+    Logger::Error("[VersionManager.PlayAnimation] no object to play " + animationKey + " on");
+    return;
+  }
+  auto* anim = obj->GetComponent<engine::anim::Animation>();
+  if (!anim) anim = obj->AddComponent<engine::anim::Animation>();
+  if (!anim->GetClip(animationKey)) {
+    auto handle = Load(animationPath, bundlekit::AssetType::Text);
+    std::string error = handle ? "" : "not found";
+    auto clip = handle ? engine::anim::AnimationClip::Parse(handle->text(), animationKey, &error) : nullptr;
+    if (!clip) {
+      Logger::Error("[VersionManager.PlayAnimation] no animation clip at " + animationPath + " for " + animationKey +
+                    ": " + error);
+      return;
+    }
+    anim->AddClip(std::move(clip), animationKey);
+  }
+  if (ignoreTimeScale) {
+    auto* realTime = obj->GetComponent<engine::anim::RealTimeAnimation>();
+    if (!realTime) {
+      realTime = obj->AddComponent<engine::anim::RealTimeAnimation>();
+    } else {
+      realTime->time = 0;
+    }
+    realTime->set_enabled(true);
+  }
+  anim->Play(animationKey);
 }
 
 void VersionManager::UnloadAll(float waitTime) {

@@ -130,6 +130,10 @@ class VersionManager final : public engine::Behaviour {
   static void LoadAudioClipAsync(const std::string& path);
   static void LoadUITextureAsync(const std::string& path);
   static void LoadAndInstanceAsync(const std::string& path);
+  // Plays the clip animationKey on obj, loading animationPath (an ".anim.json" asset) under that key
+  // first when the object's animation lacks it; ignoreTimeScale keeps it moving while time stands.
+  static void PlayAnimation(engine::GameObject* obj, const std::string& animationKey, const std::string& animationPath,
+                            bool ignoreTimeScale);
   static void UnloadAll(float waitTime);
   static std::string GetRealAssetPath(const std::string& path);
 

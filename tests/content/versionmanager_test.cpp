@@ -11,6 +11,8 @@
 #include "client/host/BuildSettings.h"
 #include "client/host/IScriptCaller.h"
 #include "client/localization/Localizable.h"
+#include "engine/anim/Animation.h"
+#include "engine/anim/RealTimeAnimation.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
@@ -34,6 +36,8 @@ class VersionManagerTest : public contenttest::DownloadFixture {
   void SetUp() override {
     DownloadFixture::SetUp();
     content.Write(VM::GroupConfigPath, kConfig);
+    content.Write("Assets/Arts/Lobby/glow.anim.json",
+                  R"({"wrapMode": "loop", "curves": [{"path": "", "property": "localScale.x", "keys": [[0, 1], [1, 2]]}]})");
     ASSERT_TRUE(bundletest::Publish(content.path(), cdn(), {"--version", "2"}));
     ASSERT_TRUE(StartNginx()) << nginx.lastError();
     VM::callBackToLua = [this](const std::map<std::string, std::string>& e) { events.push_back(e.at("Method")); };
@@ -364,6 +368,25 @@ TEST_F(VersionManagerTest, LoadingAndBatchedRelease) {
   EXPECT_EQ(VM::LoadAndInstance("Assets/Arts/Lobby/none.tpl.json"), nullptr);
   ASSERT_EQ(vm->cached.size(), 3u);
   auto first = vm->cached[0];
+
+  // An animation clip is loaded once per key, through the cache.
+  VM::PlayAnimation(go, "glow", "Assets/Arts/Lobby/glow.anim.json", true);
+  auto* anim = go->GetComponent<engine::anim::Animation>();
+  ASSERT_NE(anim, nullptr);
+  EXPECT_TRUE(anim->IsPlaying("glow"));
+  auto* realTime = go->GetComponent<engine::anim::RealTimeAnimation>();
+  ASSERT_NE(realTime, nullptr);
+  EXPECT_TRUE(realTime->enabled());
+  ASSERT_EQ(vm->cached.size(), 4u);
+  VM::PlayAnimation(go, "glow", "Assets/Arts/Lobby/glow.anim.json", false);
+  EXPECT_EQ(vm->cached.size(), 4u);
+  {
+    engine::LogCapture log;
+    VM::PlayAnimation(named, "fade", "Assets/Arts/Lobby/none.anim.json", false);
+    EXPECT_TRUE(log.Contains("[VersionManager.PlayAnimation] no animation clip at Assets/Arts/Lobby/none.anim.json"));
+    EXPECT_FALSE(named->GetComponent<engine::anim::Animation>()->IsPlaying());
+  }
+  first = vm->cached[0];
 
   // Two batches in one frame get two keys and are both released at once.
   VM::UnloadAll(0);
