@@ -37,6 +37,7 @@ bool BuildSettings::Load(const std::string& appDir, std::string* error) {
   Take(doc, "updateHost", updateHost);
   Take(doc, "cdnHotUpdateUrl", cdnHotUpdateUrl);
   Take(doc, "webUrl", webUrl);
+  Take(doc, "bundlePlaceholderUrl", bundlePlaceholderUrl);
   Take(doc, "androidApiLevel", androidApiLevel);
   if (auto it = doc.find("localHotfix"); it != doc.end() && it->is_object()) {
     Take(*it, "enabled", localHotfix);
