@@ -5,6 +5,7 @@
 
 #include "client/host/AppConst.h"
 #include "client/host/PokerConst.h"
+#include "client/net/http/NetWorkUtils.h"
 
 namespace {
 template <class T>
@@ -38,6 +39,7 @@ bool BuildSettings::Load(const std::string& appDir, std::string* error) {
   Take(doc, "cdnHotUpdateUrl", cdnHotUpdateUrl);
   Take(doc, "webUrl", webUrl);
   Take(doc, "bundlePlaceholderUrl", bundlePlaceholderUrl);
+  Take(doc, "reachabilityHost", reachabilityHost);
   Take(doc, "androidApiLevel", androidApiLevel);
   if (auto it = doc.find("localHotfix"); it != doc.end() && it->is_object()) {
     Take(*it, "enabled", localHotfix);
@@ -79,4 +81,5 @@ void BuildSettings::Apply() const {
   LocalHotfix::ProjectName = localHotfixProjectName;
   PokerConst::HotUpdateURLHost = updateHost;
   PokerConst::CDNHotUpdateURL = cdnHotUpdateUrl;
+  Brennic::Net::NetWorkUtils::PublicReachabilityHost = reachabilityHost;
 }

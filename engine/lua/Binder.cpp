@@ -73,17 +73,19 @@ int InvalidArguments(lua_State* L, const MethodSet* m) {
   return Raise(L, (m->ctor ? "invalid arguments to ctor method: " : "invalid arguments to method: ") + m->qualified);
 }
 
-int CheckBalance(lua_State* L, const Runtime* rt, const std::string& where, int expected, int n) {
+inline int CheckBalance(lua_State* L, const Runtime* rt, const std::string& where, int expected, int n) {
   if (rt->checkStack && lua_gettop(L) != expected)
     return Raise(L, "stack imbalance in " + where + ": " + std::to_string(lua_gettop(L) - expected) + " extra values");
   return n;
 }
 
+// Runs a typed overload; kNoMatch (nothing done) when the arguments do not fit it.
 int RunTyped(lua_State* L, const MethodSet* m, const Overload& o, void* self, int first, int top) {
   int n;
   {
     CallError error;
     n = o.call(L, first, self, o.fn.get(), error);
+    if (n == kNoMatch) return n;
     if (n < 0) PushCallError(L, m->qualified, error);
   }
   if (n < 0) return lua_error(L);
@@ -115,7 +117,8 @@ int InstanceDispatch(lua_State* L) {
   if (box->dead()) return Raise(L, DestroyedText(box, m->name));
   for (const Overload& o : m->overloads) {
     if (o.raw) return RunRaw(L, m, o, top);
-    if (o.argc == top - 1 && o.match(L, 2)) return RunTyped(L, m, o, self, 2, top);
+    if (o.argc == top - 1)
+      if (int n = RunTyped(L, m, o, self, 2, top); n != kNoMatch) return n;
   }
   return InvalidArguments(L, m);
 }
@@ -125,7 +128,8 @@ int StaticDispatch(lua_State* L) {
   int top = lua_gettop(L);
   for (const Overload& o : m->overloads) {
     if (o.raw) return RunRaw(L, m, o, top);
-    if (o.argc == top && o.match(L, 1)) return RunTyped(L, m, o, nullptr, 1, top);
+    if (o.argc == top)
+      if (int n = RunTyped(L, m, o, nullptr, 1, top); n != kNoMatch) return n;
   }
   return InvalidArguments(L, m);
 }
@@ -136,6 +140,7 @@ int RunAccessor(lua_State* L, const Property* p, const Overload& o, void* self, 
   {
     CallError error;
     n = o.call(L, first, self, o.fn.get(), error);
+    if (n == kNoMatch) error.text = "invalid value";
     if (n < 0) PushCallError(L, p->qualified, error);
   }
   if (n < 0) return lua_error(L);
@@ -215,6 +220,19 @@ int SealedSet(lua_State* L) {
   return Raise(L, cls->qualified + " cannot be changed");
 }
 
+// __index of a namespace table with lazy classes: registers the class a script asks for.
+int LazyIndexBody(lua_State* L) {
+  if (lua_type(L, 2) != LUA_TSTRING) return 0;
+  std::string qualified = std::string(lua_tostring(L, lua_upvalueindex(1))) + lua_tostring(L, 2);
+  return Guard(L, [&] {
+    Runtime* rt = Runtime::Of(L);
+    if (!rt || !rt->RegisterLazy(qualified)) return 0;
+    lua_pushvalue(L, 2);
+    lua_rawget(L, 1);
+    return 1;
+  });
+}
+
 int CallNew(lua_State* L) {
   lua_getfield(L, 1, "New");
   lua_replace(L, 1);
@@ -284,6 +302,8 @@ void CallFactory(lua_State* L, Runtime* rt, const char* factory, int nargs) {
 
 }  // namespace
 
+int LazyIndex(lua_State* L) { return LazyIndexBody(L); }
+
 void InstallBoot(lua_State* L, Runtime* rt) {
   if (luaL_loadbuffer(L, kBootChunk, sizeof(kBootChunk) - 1, "=binding") != 0) throw std::runtime_error(lua_tostring(L, -1));
   lua_call(L, 0, 1);
@@ -329,6 +349,7 @@ Binder& Binder::BeginNamespace(const std::string& name) {
   namespaces_.push_back(luaL_ref(L_, LUA_REGISTRYINDEX));
   lua_pop(L_, 1);
   prefixes_.push_back(prefix() + name + ".");
+  path_.push_back(name);
   return *this;
 }
 
@@ -337,6 +358,7 @@ Binder& Binder::EndNamespace() {
   luaL_unref(L_, LUA_REGISTRYINDEX, namespaces_.back());
   namespaces_.pop_back();
   prefixes_.pop_back();
+  path_.pop_back();
   return *this;
 }
 
@@ -420,6 +442,29 @@ ClassInfo* Binder::NewClass(const std::string& name, const std::type_info& type,
   lua_setfield(L_, -2, name.c_str());
   lua_pop(L_, 1);
   return cls;
+}
+
+void Binder::InstallLazyLookup() {
+  detail::PushRef(L_, namespaces_.back());
+  if (lua_getmetatable(L_, -1)) {  // installed already
+    lua_pop(L_, 2);
+    return;
+  }
+  lua_newtable(L_);
+  lua_pushstring(L_, prefix().c_str());
+  lua_pushcclosure(L_, detail::LazyIndex, 1);
+  lua_setfield(L_, -2, "__index");
+  lua_setmetatable(L_, -2);
+  lua_pop(L_, 1);
+}
+
+void Binder::Alias(const std::type_info& type, const std::string& name) {
+  const ClassInfo* cls = rt_->Find(type);
+  if (!cls) throw std::logic_error("alias of an unregistered class: " + prefix() + name);
+  detail::PushRef(L_, namespaces_.back());
+  detail::PushRef(L_, cls->table);
+  lua_setfield(L_, -2, name.c_str());
+  lua_pop(L_, 1);
 }
 
 void Binder::AddMethod(ClassInfo* cls, const std::string& name, bool instance, bool ctor, detail::Overload o) {

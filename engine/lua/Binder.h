@@ -102,6 +102,36 @@ enum class CallKind { Static, Member, SelfRef, SelfPtr };
 template <class T, CallKind K, class F, class R, class Args>
 struct Invoker;
 
+// Where a converted argument waits for the call: values by value, objects by pointer.
+template <class A>
+struct Slot {
+  using Got = decltype(Stack<Plain<A>>::Get(std::declval<lua_State*>(), 0));
+  static constexpr bool kRef = std::is_reference_v<Got>;
+  using type = std::conditional_t<kRef, std::remove_reference_t<Got>*, Plain<Got>>;
+  // Converts the argument at idx when it fits; one look at the script value for numbers.
+  static bool Fill(lua_State* L, int idx, type& out) {
+    if constexpr (requires(Plain<A>& v) { Stack<Plain<A>>::TryGet(L, idx, v); } && !kRef) {
+      return Stack<Plain<A>>::TryGet(L, idx, out);
+    } else {
+      if (!Stack<Plain<A>>::Is(L, idx)) return false;
+      if constexpr (kRef)
+        out = &Stack<Plain<A>>::Get(L, idx);
+      else
+        out = Stack<Plain<A>>::Get(L, idx);
+      return true;
+    }
+  }
+  static decltype(auto) Use(type& v) {
+    if constexpr (kRef)
+      return *v;
+    else
+      return std::move(v);
+  }
+};
+
+// What Overload::call returns when the arguments do not fit its parameters.
+inline constexpr int kNoMatch = -2;
+
 template <class T, CallKind K, class F, class R, class... A>
 struct Invoker<T, K, F, R, std::tuple<A...>> {
   static constexpr int kArgc = static_cast<int>(sizeof...(A));
@@ -109,6 +139,8 @@ struct Invoker<T, K, F, R, std::tuple<A...>> {
   static bool Match([[maybe_unused]] lua_State* L, [[maybe_unused]] int first) {
     return MatchAt(L, first, std::index_sequence_for<A...>{});
   }
+  // Converts and calls: the result count, kNoMatch when an argument does not fit, or -1 with
+  // `error` set when the call failed.
   static int Call(lua_State* L, int first, void* self, void* fn, CallError& error) {
     try {
       return CallAt(L, first, static_cast<T*>(self), *static_cast<F*>(fn), std::index_sequence_for<A...>{});
@@ -126,11 +158,13 @@ struct Invoker<T, K, F, R, std::tuple<A...>> {
   template <size_t... I>
   static int CallAt([[maybe_unused]] lua_State* L, [[maybe_unused]] int first, [[maybe_unused]] T* self, F& f,
                     std::index_sequence<I...>) {
+    [[maybe_unused]] std::tuple<typename Slot<A>::type...> args;
+    if (!(Slot<A>::Fill(L, first + static_cast<int>(I), std::get<I>(args)) && ...)) return kNoMatch;
     if constexpr (std::is_void_v<R>) {
-      Do(self, f, Stack<Plain<A>>::Get(L, first + static_cast<int>(I))...);
+      Do(self, f, Slot<A>::Use(std::get<I>(args))...);
       return 0;
     } else {
-      return PushResult<R>(L, Do(self, f, Stack<Plain<A>>::Get(L, first + static_cast<int>(I))...));
+      return PushResult<R>(L, Do(self, f, Slot<A>::Use(std::get<I>(args))...));
     }
   }
   template <class... X>
@@ -238,9 +272,18 @@ class Binder {
   EnumBuilder<E> Enum(const std::string& name);
   // A handler type (engine::Delegate<A...> or std::function<R(A...)>): scripts pass functions where
   // it is expected, read handler fields as values that support d + f / d - f, call them as d(...),
-  // and make one from a function with Name(f) or Name.New(f).
+  // and make one from a function with Name(f) or Name.New(f). Handler types that are the same C++
+  // type under several names (a text handler of the TCP client and of the HTTP client) share one
+  // class table; the later names are aliases of the first.
   template <class D>
   void Callback(const std::string& name);
+  // A class registered on first use, by a script reading it from its namespace table or by the
+  // host handing one of its objects to a script: configure(ClassBuilder<T>&) adds its members
+  // then. Only inside a namespace table (not the global table).
+  template <class T, class Configure>
+  void Lazy(const std::string& name, Configure configure);
+  // Puts the class table of an already registered type under `name` in the current namespace.
+  void Alias(const std::type_info& type, const std::string& name);
 
   // ---- used by the builders ----
   detail::ClassInfo* NewClass(const std::string& name, const std::type_info& type, const std::type_info* base,
@@ -255,6 +298,11 @@ class Binder {
   // Makes the class table callable: Name(...) runs its New.
   void CallableTable(detail::ClassInfo* cls);
   void SealTable(detail::ClassInfo* cls);  // no new keys on the class table (enumerations)
+  // Lets host "object" values (std::any) holding a T*, shared_ptr<T> or Ref<T> reach scripts.
+  template <class T>
+  void AddAnyPushers();
+  // Makes missing keys of the current namespace table look for lazy classes.
+  void InstallLazyLookup();
   detail::Runtime& runtime() const { return *rt_; }
 
  private:
@@ -263,6 +311,7 @@ class Binder {
   detail::Runtime* rt_;
   std::vector<int> namespaces_;  // registry references; the global table first
   std::vector<std::string> prefixes_;
+  std::vector<std::string> path_;  // the namespace names below the global table
 };
 
 template <class T>
@@ -422,6 +471,12 @@ ClassBuilder<T> Binder::Class(const std::string& name) {
     if (b.keep) return std::shared_ptr<T>(b.keep, p);
     return p;
   };
+  AddAnyPushers<T>();
+  return ClassBuilder<T>(*this, cls);
+}
+
+template <class T>
+void Binder::AddAnyPushers() {
   // Host "object" values holding this class push as it.
   auto& pushers = rt_->anyPushers;
   pushers[typeid(T*)] = [](lua_State* L, const std::any& a) { Stack<T*>::Push(L, std::any_cast<T*>(a)); };
@@ -432,7 +487,6 @@ ClassBuilder<T> Binder::Class(const std::string& name) {
     pushers[typeid(Ref<T>)] = [](lua_State* L, const std::any& a) {
       Stack<Ref<T>>::Push(L, std::any_cast<const Ref<T>&>(a));
     };
-  return ClassBuilder<T>(*this, cls);
 }
 
 template <class E>
@@ -445,6 +499,7 @@ EnumBuilder<E> Binder::Enum(const std::string& name) {
 template <class D>
 void Binder::Callback(const std::string& name) {
   using Sig = detail::CallbackSig<D>;
+  if (rt_->Find(typeid(D))) return Alias(typeid(D), name);
   ClassBuilder<D> c = Class<D>(name);
   c.Method("Invoke", &Sig::Call);
   c.Factory([](D d) { return d; });
@@ -456,20 +511,42 @@ void Binder::Callback(const std::string& name) {
   CallableTable(c.info());
 }
 
+template <class T, class Configure>
+void Binder::Lazy(const std::string& name, Configure configure) {
+  if (path_.empty()) throw std::logic_error("lazy classes live inside a namespace table: " + name);
+  std::string qualified = prefix() + name;
+  State* state = &state_;
+  std::vector<std::string> where = path_;
+  rt_->lazyByName[qualified] = [state, where, name, configure]() mutable {
+    Binder b(*state);
+    for (const auto& n : where) b.BeginNamespace(n);
+    ClassBuilder<T> c = b.template Class<T>(name);
+    configure(c);
+  };
+  rt_->lazyByType[typeid(T)] = qualified;
+  AddAnyPushers<T>();
+  InstallLazyLookup();
+}
+
 namespace detail {
 
+// d + f (or f + d) adds the function; d + e adds the handlers of e, as one entry, after d's.
 template <class D>
 int DelegateAdd(lua_State* L) {
   int di = BoxedPointer<D>(L, 1) ? 1 : 2;
-  int fi = 3 - di;
+  int oi = 3 - di;
   D* d = BoxedPointer<D>(L, di);
-  if (!d || !lua_isfunction(L, fi)) {
-    lua_pushstring(L, "a handler can only be combined with a function");
+  D* other = BoxedPointer<D>(L, oi);
+  if (!d || (!lua_isfunction(L, oi) && !other)) {
+    lua_pushstring(L, "a handler can only be combined with a function or a handler");
     return lua_error(L);
   }
   return Guard(L, [&] {
     auto sum = std::make_shared<D>(*d);
-    AddScriptFunction(*sum, L, fi);
+    if (other)
+      AddHandlers(*sum, *other);
+    else
+      AddScriptFunction(*sum, L, oi);
     Stack<std::shared_ptr<D>>::Push(L, sum);
     return 1;
   });

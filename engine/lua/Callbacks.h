@@ -84,6 +84,11 @@ void AddScriptFunction(engine::Delegate<A...>& d, lua_State* L, int idx) {
   d.Add(ScriptCallback<void, A...>(Function::At(L, idx)), FunctionKey(L, idx));
 }
 
+template <class... A>
+void AddHandlers(engine::Delegate<A...>& d, const engine::Delegate<A...>& other) {
+  if (!other.Empty()) d.Add([other](A... a) { other.Invoke(a...); });
+}
+
 }  // namespace detail
 
 template <class... A>

@@ -110,6 +110,21 @@ void Value::Push(lua_State* L) const {
   }
 }
 
+std::vector<Value> Function::CallWith(const std::vector<std::any>& args, bool wantResults) const {
+  lua_State* L = ref_.state();
+  if (!L) return {};
+  detail::RequireMainThread(*ref_.life());
+  int base = lua_gettop(L);
+  if (args.size() > 200 || !lua_checkstack(L, static_cast<int>(args.size()) + 4))
+    throw std::runtime_error("script stack overflow");
+  detail::StackRestore restore{L, base};
+  detail::PushErrorHandler(L, *ref_.life());
+  ref_.Push(L);
+  for (const auto& a : args) Stack<std::any>::Push(L, a);
+  restore.armed = false;
+  return detail::ProtectedCall(L, base, static_cast<int>(args.size()), wantResults);
+}
+
 Function Function::At(lua_State* L, int idx) {
   if (!lua_isfunction(L, idx)) return {};
   return Function(Reference::At(L, idx));

@@ -4,6 +4,7 @@
 // calling through them does nothing. Calls run on the main thread only; a script error reaches
 // the caller as a ScriptError with the script's message and stack.
 #pragma once
+#include <any>
 #include <memory>
 #include <string>
 #include <utility>
@@ -134,6 +135,8 @@ class Function {
   void Invoke(A&&... args) const {
     Run(false, std::forward<A>(args)...);
   }
+  // Calls with a list of host "object" values, each pushed by the type it holds.
+  std::vector<Value> CallWith(const std::vector<std::any>& args, bool wantResults = true) const;
 
  private:
   template <class... A>

@@ -1,6 +1,8 @@
 #include "engine/lua/NativeLibs.h"
 
+#ifdef PC_HAVE_PB
 #include "engine/lua/pb/Pb.h"
+#endif
 
 extern "C" {
 int luaopen_lpeg(lua_State* L);
@@ -12,6 +14,7 @@ int luaopen_cjson_safe(lua_State* L);
 namespace engine::lua {
 namespace {
 
+// Runs open(name) and keeps its result in package.loaded[name].
 void Open(lua_State* L, const char* name, lua_CFunction open) {
   lua_getglobal(L, "package");
   lua_getfield(L, -1, "loaded");
@@ -25,7 +28,9 @@ void Open(lua_State* L, const char* name, lua_CFunction open) {
 }  // namespace
 
 void OpenNativeLibraries(lua_State* L) {
-  Open(L, "pb", pb::Open);
+#ifdef PC_HAVE_PB
+  Open(L, "pb", luaopen_pb);
+#endif
   Open(L, "lpeg", luaopen_lpeg);
   Open(L, "bit", luaopen_bit);
   Open(L, "socket.core", luaopen_socket_core);

@@ -29,6 +29,20 @@ Runtime* Runtime::Of(lua_State* L) {
   return rt;
 }
 
+bool Runtime::RegisterLazy(const std::string& qualified) {
+  auto it = lazyByName.find(qualified);
+  if (it == lazyByName.end()) return false;
+  std::function<void()> run = std::move(it->second);
+  lazyByName.erase(it);
+  for (auto t = lazyByType.begin(); t != lazyByType.end(); ++t)
+    if (t->second == qualified) {
+      lazyByType.erase(t);
+      break;
+    }
+  run();
+  return true;
+}
+
 void InstallRuntime(lua_State* L, Runtime* rt) {
   lua_pushlightuserdata(L, const_cast<char*>(&kRuntimeKey));
   lua_pushlightuserdata(L, rt);
@@ -74,6 +88,10 @@ void PushObject(lua_State* L, const std::type_info& staticType, void* ptr, const
   Runtime* rt = Runtime::Of(L);
   if (!rt) throw std::runtime_error("this interpreter has no binding runtime");
   const ClassInfo* cls = rt->Find(staticType);
+  if (!cls) {
+    auto lazy = rt->lazyByType.find(staticType);
+    if (lazy != rt->lazyByType.end() && rt->RegisterLazy(std::string(lazy->second))) cls = rt->Find(staticType);
+  }
   void* p = ptr;
   if (cls && dynamicType && *dynamicType != staticType) cls = MostDerived(*rt, cls, *dynamicType, p);
   if (!cls && dynamicType) cls = rt->Find(*dynamicType);  // only the derived type is registered
@@ -95,7 +113,7 @@ void PushObject(lua_State* L, const std::type_info& staticType, void* ptr, const
   }
   lua_pop(L, 1);  // cache key
   void* mem = lua_newuserdata(L, sizeof(Box));
-  new (mem) Box{cls, p, engineObject ? engineObject->life() : nullptr, std::move(keep)};
+  new (mem) Box{&kBoxTag, cls, p, engineObject ? engineObject->life() : nullptr, std::move(keep)};
   lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatable);
   lua_setmetatable(L, -2);
   lua_pushvalue(L, -1);

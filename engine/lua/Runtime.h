@@ -31,8 +31,12 @@ namespace detail {
 
 struct ClassInfo;
 
+// Marks the userdata that are boxes: the first word of every box points at it.
+extern const char kBoxTag;
+
 // The userdata behind every host object a script holds.
 struct Box {
+  const void* tag = &kBoxTag;
   const ClassInfo* cls = nullptr;
   void* ptr = nullptr;                // a pointer of cls's C++ type
   std::shared_ptr<ObjectLife> life;   // engine objects: their liveness record
@@ -112,6 +116,13 @@ struct Runtime {
   std::unordered_map<std::type_index, int> valueMetatables;  // Vector3 & co.
   std::unordered_map<std::type_index, std::function<void(lua_State*, const std::any&)>> anyPushers;
 
+  // Classes registered on first use: by qualified name (a script reads it) and by type (the host
+  // pushes one). Each entry runs once and is then forgotten.
+  std::unordered_map<std::string, std::function<void()>> lazyByName;
+  std::unordered_map<std::type_index, std::string> lazyByType;
+  // Registers the lazy class `qualified` now; false when there is none under that name.
+  bool RegisterLazy(const std::string& qualified);
+
   int objectCache = LUA_NOREF;  // weak-valued: object key -> box
   int boot = LUA_NOREF;         // the Lua-side factories of index functions
   int eq = LUA_NOREF, tostring = LUA_NOREF, gc = LUA_NOREF;
@@ -123,16 +134,13 @@ struct Runtime {
   }
 };
 
-// Tag stored in slot 1 of every box metatable (slot 2 holds its ClassInfo).
-extern const char kBoxTag;
-
-// The box at idx, or none when the value is not one of ours.
+// The box at idx, or none when the value is not one of ours. Only our code writes userdata
+// memory (scripts cannot), so a userdata of a box's size starting with the tag is a box. (Box
+// metatables also hold the tag in slot 1 and their ClassInfo in slot 2.)
 inline Box* ToBox(lua_State* L, int idx) {
-  if (lua_type(L, idx) != LUA_TUSERDATA || !lua_getmetatable(L, idx)) return nullptr;
-  lua_rawgeti(L, -1, 1);
-  bool ours = lua_touserdata(L, -1) == &kBoxTag;
-  lua_pop(L, 2);
-  return ours ? static_cast<Box*>(lua_touserdata(L, idx)) : nullptr;
+  if (lua_type(L, idx) != LUA_TUSERDATA || lua_objlen(L, idx) != sizeof(Box)) return nullptr;
+  auto* b = static_cast<Box*>(lua_touserdata(L, idx));
+  return b->tag == &kBoxTag ? b : nullptr;
 }
 
 // The box's object as a pointer to `target` (a registered class it is or derives from), or none.

@@ -139,8 +139,8 @@ namespace detail {
 // An integral T takes numbers inside its range (fractions are cut off, as a cast does).
 template <class T>
 bool FitsIntegral(lua_Number d) {
-  constexpr int digits = std::numeric_limits<T>::digits;
-  const lua_Number limit = std::ldexp(lua_Number(1), digits);
+  // 2^digits, exact in a double for every integral type (max() rounds up to it beyond 53 bits).
+  constexpr lua_Number limit = static_cast<lua_Number>(std::numeric_limits<T>::max()) + lua_Number(1);
   if constexpr (std::is_signed_v<T>)
     return d >= -limit && d < limit;
   else
@@ -156,6 +156,15 @@ struct Stack<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, b
     return true;
   }
   static T Get(lua_State* L, int idx) { return static_cast<T>(lua_tonumber(L, idx)); }
+  // Is and Get together (strings that look like numbers do not count).
+  static bool TryGet(lua_State* L, int idx, T& out) {
+    if (lua_type(L, idx) != LUA_TNUMBER) return false;
+    lua_Number d = lua_tonumber(L, idx);
+    if constexpr (std::is_integral_v<T>)
+      if (!detail::FitsIntegral<T>(d)) return false;
+    out = static_cast<T>(d);
+    return true;
+  }
   static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
 };
 

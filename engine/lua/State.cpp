@@ -1,5 +1,6 @@
 #include "engine/lua/State.h"
 
+#include <atomic>
 #include <stdexcept>
 #include <thread>
 
@@ -252,6 +253,8 @@ void State::Close() {
   tasks_.clear();
   for (auto& [thread, handle] : tasks) handle.Stop();
   functions_.clear();
+  last_ = nullptr;
+  generation_ = NextGeneration();
   lua_State* L = L_;
   L_ = nullptr;
   life_->L = nullptr;
@@ -353,15 +356,39 @@ Value State::GetGlobal(std::string_view dottedName) {
 }
 
 Function State::GetFunction(std::string_view dottedName) {
-  if (!L_) return {};
+  const Function* f = FindFunction(dottedName);
+  return f ? *f : Function();
+}
+
+std::uint64_t State::NextGeneration() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+const Function* State::FindFunction(FunctionName& name) {
+  if (name.generation_ == generation_ && name.entry_ && L_) return name.entry_;
+  const Function* f = FindFunction(name.name_);
+  name.generation_ = f ? generation_ : 0;  // a miss is not kept
+  name.entry_ = f;
+  return f;
+}
+
+const Function* State::FindFunction(std::string_view dottedName) {
+  if (!L_) return nullptr;
+  if (last_ && last_->first == dottedName) return &last_->second;
   auto it = functions_.find(dottedName);
-  if (it != functions_.end()) return it->second;
+  if (it != functions_.end()) {
+    last_ = &*it;
+    return &it->second;
+  }
   detail::RequireMainThread(*life_);
   PushGlobal(dottedName);
   Function f = Function::At(L_, -1);
   lua_pop(L_, 1);
-  if (f) functions_.emplace(std::string(dottedName), f);
-  return f;
+  if (!f) return nullptr;
+  auto added = functions_.emplace(std::string(dottedName), std::move(f)).first;
+  last_ = &*added;
+  return &added->second;
 }
 
 void State::FullGC() {

@@ -6,6 +6,7 @@
 // name; nothing is read from the file system and no native module is loaded from disk. Until a
 // loader is set the state finds only the binding layer's own base scripts (BaseScripts.h).
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,23 @@ namespace engine::lua {
 
 // A module name as the search folders use it: a trailing ".lua" removed, dots made "/".
 std::string NormalizeModuleName(std::string name);
+
+class State;
+
+// A function name the host calls often (the per-frame update): it remembers the name cache's
+// entry for it, so repeated lookups skip hashing and comparing the name. Forgetting the cached
+// functions, or closing the state, makes it look the name up again.
+class FunctionName {
+ public:
+  explicit FunctionName(std::string name) : name_(std::move(name)) {}
+  const std::string& name() const { return name_; }
+
+ private:
+  friend class State;
+  std::string name_;
+  std::uint64_t generation_ = 0;  // of the cache the entry below belongs to; 0: none
+  const Function* entry_ = nullptr;
+};
 
 class State {
  public:
@@ -63,7 +81,15 @@ class State {
   // A global function by dotted name ("LuaAPI.Tcp.OnSocket"), resolved once and then kept by
   // name; none (and nothing kept) when there is no function under that name.
   Function GetFunction(std::string_view dottedName);
-  void ForgetFunctions() { functions_.clear(); }
+  // The same without copying the handle: a pointer into the name cache (valid until the cache is
+  // cleared or the state closed), or none.
+  const Function* FindFunction(std::string_view dottedName);
+  const Function* FindFunction(FunctionName& name);
+  void ForgetFunctions() {
+    functions_.clear();
+    last_ = nullptr;
+    generation_ = NextGeneration();
+  }
   // The value under a dotted global name (nil when a step is missing or not a table).
   Value GetGlobal(std::string_view dottedName);
   // Pushes the value under a dotted global name; false (nil pushed) when a step is missing.
@@ -98,6 +124,11 @@ class State {
   TaskStarter taskStarter_;
   bool started_ = false;
   std::unordered_map<std::string, Function, Hash, std::equal_to<>> functions_;
+  // The entry found last: a caller asking for the same name every frame skips the hashing.
+  const std::pair<const std::string, Function>* last_ = nullptr;
+  // Changes whenever cached entries go away; unique across states.
+  static std::uint64_t NextGeneration();
+  std::uint64_t generation_ = NextGeneration();
   std::unordered_map<const void*, TaskHandle> tasks_;
 };
 

@@ -1,0 +1,188 @@
+#include "client/scripthost/LuaModule.h"
+
+#include <chrono>
+#include <stdexcept>
+
+#include "client/host/Logger.h"
+#include "client/host/TaskRunner.h"
+#include "client/host/Util.h"
+#include "client/content/ResourceManager.h"
+#include "client/scripthost/LuaBinds.h"
+#include "client/scripthost/LuaConst.h"
+#include "client/scripthost/LuaGameObjectBridge.h"
+#include "client/scripthost/NativeModule.h"
+#include "engine/lua/BaseScripts.h"
+#include "engine/services/Services.h"
+
+LuaModule* LuaModule::instance = nullptr;
+
+namespace {
+
+// "Main.lua" -> "Main"; the name as the "Lua Miss!" report shows it.
+std::string WithoutExtension(std::string name) {
+  if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".lua") == 0) name.resize(name.size() - 4);
+  return name;
+}
+
+}  // namespace
+
+LuaModule::LuaModule(std::shared_ptr<const IScriptAssets> assets) : assets_(std::move(assets)) {
+  instance = this;
+  lua_ = std::make_unique<engine::lua::State>();  // standard and native libraries, empty stack
+  RegisterLuaTypes(*lua_);
+  lua_->SetTaskStarter([](engine::Task task) { return Brennic::TaskRunner::AddTask(std::move(task)); });
+  Orrinet::Util::scriptFullCollect = [] {
+    if (instance) instance->LuaGC();
+  };
+}
+
+LuaModule::~LuaModule() {
+  if (lua_) OnRelease();
+}
+
+std::string LuaModule::MakePattern(std::string dir) {
+  for (char& c : dir)
+    if (c == '\\') c = '/';
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir + "?.lua";
+}
+
+bool LuaModule::Initialize(Brennic::IGameModuleManager*) {
+  AttachForwarders();
+  patterns_ = {MakePattern(LuaConst::gameLuaDir), MakePattern(engine::lua::BaseScripts::kDirectory),
+               MakePattern(LuaConst::slotsDir)};
+  lua_->SetLoader([this](const std::string& name) { return FindScript(name); });
+  lua_->Start();
+  DoFile("Main.lua");
+  engine::lua::Function main = lua_->GetFunction("Main");
+  if (!main) throw engine::lua::ScriptError("the script function Main does not exist", "");
+  main.Invoke();
+  lua_->ForgetFunctions();  // the handle of Main is not kept
+  return true;
+}
+
+std::optional<engine::lua::State::Chunk> LuaModule::FindScript(const std::string& moduleName) const {
+  std::string name = WithoutExtension(moduleName);
+  if (name.empty()) return std::nullopt;
+  std::string file = engine::lua::NormalizeModuleName(name);
+  std::string miss = "Lua Miss!>>" + name;
+  for (const std::string& pattern : patterns_) {
+    std::string path = pattern;
+    path.replace(path.find('?'), 1, file);
+    if (const std::string* builtIn = engine::lua::BaseScripts::Find(path))
+      return engine::lua::State::Chunk{*builtIn, "@" + path};
+    if (assets_ && assets_->Contains(path)) {
+      if (auto bytes = assets_->LoadBytes(path)) return engine::lua::State::Chunk{std::move(*bytes), "@" + path};
+    }
+    miss += "|" + path;
+  }
+  Logger::Error(miss);
+  engine::services::CrashReports::ReportException("Lua Miss!", miss, "");
+  return std::nullopt;
+}
+
+void LuaModule::OnUpdate(float deltaTime, float uncaleTime) {
+  if (!lua_) return;
+  if (const engine::lua::Function* f = lua_->FindFunction(gameUpdate_))
+    f->Invoke(deltaTime, uncaleTime);
+  else
+    Logger::Error("[LuaModule.GetFunction] can not find the lua function: " + gameUpdate_.name());
+}
+
+void LuaModule::OnRelease() {
+  DetachForwarders();
+  if (lua_) lua_->Close();
+  lua_.reset();
+  Orrinet::Util::scriptFullCollect = nullptr;
+  if (instance == this) instance = nullptr;
+}
+
+void LuaModule::CallScriptFunction(const std::string& funcName, const std::vector<std::any>& args) {
+  CallFunction(funcName, args);
+}
+
+engine::lua::Function LuaModule::GetFunction(const std::string& funcName) {
+  if (!lua_) return {};
+  engine::lua::Function f = lua_->GetFunction(funcName);
+  if (!f) Logger::Error("[LuaModule.GetFunction] can not find the lua function: " + funcName);
+  return f;
+}
+
+std::vector<LuaModule::Value> LuaModule::CallFunction(const std::string& funcName, const std::vector<std::any>& args) {
+  engine::lua::Function f = GetFunction(funcName);
+  if (!f) return {};
+  return f.CallWith(args);
+}
+
+void LuaModule::CallFunction(const std::string& funcName, const std::string& id, const Bytes& bytes) {
+  if (engine::lua::Function f = GetFunction(funcName)) f.Invoke(id, bytes);
+}
+
+void LuaModule::CallFunction(const std::string& funcName, const Brennic::TCP::InputPacket& packet) {
+  const Bytes& body = packet.Body().empty() ? packet.memBuffer : packet.Body();
+  CallRequired(funcName.c_str(), static_cast<int>(packet.CommandID()), static_cast<int>(packet.ErrorCode()), body);
+}
+
+template <class... A>
+void LuaModule::CallRequired(const char* funcName, A&&... args) {
+  engine::lua::Function f = GetFunction(funcName);
+  if (!f) throw std::runtime_error(std::string("the script function ") + funcName + " does not exist");
+  f.Invoke(std::forward<A>(args)...);
+}
+
+std::vector<LuaModule::Value> LuaModule::DoFile(const std::string& filename) {
+  if (!lua_) return {};
+  return lua_->DoFile(filename);
+}
+
+void LuaModule::LuaGC() {
+  if (lua_) lua_->FullGC();
+}
+
+// ---- forwarders ----
+
+void LuaModule::AttachForwarders() {
+  // The forwarders whose handler fields exist in this build; the others are attached by the
+  // subsystems that own those fields once they land.
+  if (!nativeHandle_) nativeHandle_ = NativeModule::CallBackNotify.Add(&LuaModule::HandleNativeEvent);
+  if (!bridgeHandle_) bridgeHandle_ = LuaGameObjectBridge::gameobjectNotify.Add(&LuaModule::HandleGameObjectNotify);
+  if (!assetHandle_) assetHandle_ = Brennic::ResourceManager::InitCallBack.Add(&LuaModule::AssetLoadedFinish);
+}
+
+void LuaModule::DetachForwarders() {
+  if (nativeHandle_) NativeModule::CallBackNotify.RemoveHandle(nativeHandle_);
+  if (bridgeHandle_) LuaGameObjectBridge::gameobjectNotify.RemoveHandle(bridgeHandle_);
+  if (assetHandle_) Brennic::ResourceManager::InitCallBack.RemoveHandle(assetHandle_);
+  nativeHandle_ = bridgeHandle_ = assetHandle_ = 0;
+}
+
+void LuaModule::AssetLoadedFinish(const std::string& id, const std::any& args) {
+  if (instance) instance->CallRequired("LuaAPI.UI.OnNotify", id, args);
+}
+void LuaModule::HandleUIEvent(int csEvtId, engine::GameObject* go, const std::any& arg) {
+  if (instance) instance->CallRequired("LuaAPI.UI.OnEvent", csEvtId, go, arg);
+}
+void LuaModule::HandleUIClickEvent(int csEvtId, const std::any& obj) {
+  if (instance) instance->CallRequired("LuaAPI.UI.OnEvent", csEvtId, obj);
+}
+void LuaModule::HandleObjectVector2Event(int csEvtId, engine::GameObject* go, float x, float y) {
+  if (instance) instance->CallRequired("LuaAPI.UI.OnEvent", csEvtId, go, x, y);
+}
+void LuaModule::HandleNativeEvent(const std::string& csEvtId, const std::vector<std::any>& args) {
+  if (instance) instance->CallRequired("LuaAPI.Native.OnNotify", csEvtId, std::any(args));
+}
+void LuaModule::HandleGameObjectNotify(const std::string& id, const std::any& msg) {
+  if (instance) instance->CallRequired("LuaAPI.VexmoorGameObjectNotify", id, msg);
+}
+void LuaModule::HandleGuesturePressEvent(const std::string& csEvtId, bool state, engine::GameObject* go) {
+  if (instance) instance->CallRequired("LuaAPI.UI.OnNotify", csEvtId, state, go);
+}
+void LuaModule::HandleGuestureDragEvent(const std::string& csEvtId, engine::GameObject* go) {
+  if (instance) instance->CallRequired("LuaAPI.UI.OnNotify", csEvtId, go);
+}
+void LuaModule::HandleTextDownload(const std::string& url, int result, const std::string& text) {
+  if (instance) instance->CallRequired("LuaAPI.OnTextDownload", url, result, text);
+}
+void LuaModule::HandleTextureDownload(const std::string& url, int result, engine::Texture* texture) {
+  if (instance) instance->CallRequired("LuaAPI.OnTextureDownload", url, result, texture);
+}

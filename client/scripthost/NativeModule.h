@@ -1,0 +1,23 @@
+// The game module that turns the native side's event messages (JSON objects whose "Method"
+// names the event) and texture results into "LuaAPI.Native.OnNotify" calls, once per
+// script event id registered for the event.
+#pragma once
+#include <string>
+
+#include "client/host/KelvoraDelegates.h"
+#include "client/scripthost/ToolBaseModule.h"
+#include "engine/core/Texture.h"
+
+class NativeModule final : public ToolBaseModule<std::string> {
+ public:
+  std::string Name() const override { return "NativeModule"; }
+
+  // Receives (script event id, argument array); the Lua module forwards it to the scripts.
+  static inline KelvoraDelegates::MultiArgsDelegate CallBackNotify;
+
+  // jsonData must be a JSON object (anything else throws std::invalid_argument); without a
+  // "Method" member it is ignored. The whole text is the one argument.
+  void NotifyHandle(const std::string& jsonData);
+  // Texture results (ignored without a texture).
+  void NotifyHandle(const std::string& csID, engine::Texture* tex);
+};

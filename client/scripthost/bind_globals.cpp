@@ -1,0 +1,58 @@
+// Script classes in the global table.
+#include <functional>
+#include <string>
+#include <tuple>
+
+#include "client/host/TaskRunner.h"
+#include "client/net/http/NetWorkUtils.h"
+#include "client/scripthost/InputModule.h"
+#include "client/scripthost/LuaBinds.h"
+#include "client/scripthost/LuaGameObjectBridge.h"
+#include "client/scripthost/LuaModule.h"
+
+namespace luabind {
+
+void RegisterGlobals(engine::lua::Binder& b) {
+  using Bridge = LuaGameObjectBridge;
+  b.Class<Bridge>("LuaGameObjectBridge")
+      // bridge.LuaObjectID: number (-1: not tracked)
+      .Field("LuaObjectID", &Bridge::LuaObjectID)
+      // bridge.luaModule: the script host module or nil
+      .Field("luaModule", &Bridge::luaModule)
+      // LuaGameObjectBridge.gameobjectNotify: ObjectDelegate (id text, event word)
+      .StaticField("gameobjectNotify", &Bridge::gameobjectNotify);
+
+  b.Class<LuaModule>("LuaModule")
+      // module:LuaGC()
+      .Method("LuaGC", &LuaModule::LuaGC);
+
+  b.Class<InputManager>("InputManager")
+      // InputManager.Instance: InputManager
+      .StaticGetter("Instance", [] { return InputManager::Instance(); })
+      // manager:RegisterKey(key, luaEvtID)
+      .Method("RegisterKey", &InputManager::RegisterKey)
+      // manager:RemoveKey(key, luaEvtID)
+      .Method("RemoveKey", &InputManager::RemoveKey)
+      // manager:RegisterInputAxis(axis, luaEvtID)
+      .Method("RegisterInputAxis", &InputManager::RegisterInputAxis)
+      // manager:RemoveInputAxis(axis, luaEvtID)
+      .Method("RemoveInputAxis", &InputManager::RemoveInputAxis);
+
+  using Brennic::Net::NetWorkUtils;
+  b.Class<NetWorkUtils>("NetWorkUtils")
+      // NetWorkUtils.IsConnectedNetwork() -> boolean
+      .Static("IsConnectedNetwork", &NetWorkUtils::IsConnectedNetwork)
+      // NetWorkUtils.PingCheck(host, fn(ms or -1, error text)): runs on the app's task runner
+      .Static("PingCheck",
+              [](const std::string& host, std::function<void(int, const std::string&)> callback) {
+                Brennic::TaskRunner::AddTask(NetWorkUtils::PingCheck(host, std::move(callback)));
+              })
+      // NetWorkUtils.ResolveHostNameToIP(host) -> address text, error text
+      .Static("ResolveHostNameToIP", [](const std::string& host) {
+        std::string error;
+        std::string ip = NetWorkUtils::ResolveHostNameToIP(host, error);
+        return std::make_tuple(ip, error);
+      });
+}
+
+}  // namespace luabind
