@@ -26,7 +26,8 @@ class VersionScripts final : public IScriptAssets {
  public:
   bool Contains(const std::string& assetPath) const override { return VersionManager::Contains(assetPath); }
   std::optional<std::string> LoadBytes(const std::string& assetPath) const override {
-    return VersionManager::LoadScriptBytes(assetPath);
+    if (!VersionManager::Contains(assetPath)) return std::nullopt;
+    return VersionManager::LoadBytes(assetPath);
   }
 };
 }  // namespace
@@ -70,7 +71,7 @@ void AppRunState::Update(float deltaTime, float unscaledDeltaTime) {
   auto* host = PokerClient::Instance();
   for (const auto& name : host->ModuleOrder())
     if (IGameModule* module = host->FindModule(name)) module->OnUpdate(deltaTime, unscaledDeltaTime);
-  TCP::TcpClient::getInstance()->TickClient();
+  TCP::TcpClient::getInstance().TickClient();
   Net::KelvoraHttpClient::getInstance()->releaseMessage();
 }
 

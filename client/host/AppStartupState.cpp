@@ -79,7 +79,7 @@ AppStartupState::~AppStartupState() { running_.Stop(); }
 void AppStartupState::OnEnter(KelvoraFSMState*) {
   try {
     VersionManager::SetDownloadURL(BuildSettings::Current().bundlePlaceholderUrl + "Bundles/");
-    PanelManager::getInstance()->CreatePanel(PokerConst::LoadingViewPath, "Loading", false);
+    PanelManager::getInstance().CreatePanel(PokerConst::LoadingViewPath, "Loading", false);
     if (!Orrinet::AppConst::DebugMode || LocalHotfix::isLocalHotfix)
       running_ = TaskRunner::AddTask(StartCheck());
     else
@@ -112,7 +112,7 @@ engine::Task AppStartupState::StartTest() {
     PokerClient::UpdateProgress(Localizable::GetGameStateStr(0), -1);
     PersistentDataMgr::SetInt(PokerConst::DeviceTimeStampKey, appTimeStamp);
   }
-  if (VersionManager::Instance) co_await VersionManager::Instance->Init();
+  if (auto* vm = VersionManager::Instance()) co_await vm->Init();
   PokerClient::Instance()->ChangeState(static_cast<uint32_t>(GameStateType::AppRun));
 }
 
