@@ -348,13 +348,14 @@ TEST_F(Content, GlobalAccessPointHoldsTheUiRootAndCameras) {
   EXPECT_EQ(IMO::SceneCamera(), own);
 
   // A destroyed root is made again; release forgets the root and the GUI camera only.
-  GameObject* child = IMO::ChildCamera();
+  // Compared by instance id: a new object may well reuse the destroyed one's address.
+  const int childId = IMO::ChildCamera()->GetInstanceID();
   DestroyImmediate(uiRoot);
   GameObject* again = IMO::UIRoot();
   ASSERT_TRUE(again);
   EXPECT_NE(again->GetInstanceID(), 0);
-  EXPECT_NE(IMO::ChildCamera(), nullptr);
-  EXPECT_NE(IMO::ChildCamera(), child);
+  ASSERT_NE(IMO::ChildCamera(), nullptr);
+  EXPECT_NE(IMO::ChildCamera()->GetInstanceID(), childId);
   IMO::OnRelease();
   EXPECT_FALSE(IMO::_uiRoot.was_set());
   EXPECT_FALSE(IMO::_guiCamera.was_set());
