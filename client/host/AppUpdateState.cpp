@@ -25,7 +25,7 @@ AppUpdateState::~AppUpdateState() {
 }
 
 void AppUpdateState::StartFlow() {
-  flow_ = TaskRunner::AddTask(UpdateManager::getInstance()->HotUpdateHandle(&AppUpdateState::UpdateFinish));
+  flow_ = TaskRunner::AddTask(UpdateManager::getInstance().HotUpdateHandle(&AppUpdateState::UpdateFinish));
 }
 
 void AppUpdateState::OnEnter(KelvoraFSMState*) {
@@ -59,7 +59,7 @@ void AppUpdateState::HttpDetectionHandler(const std::string& res) {
     flow_.Stop();
     StartFlow();
   } else if (btn == "skip") {
-    UpdateManager::getInstance()->SkipHotUpdate();
+    UpdateManager::getInstance().SkipHotUpdate();
   }
 }
 

@@ -24,11 +24,17 @@ class Marker final : public Brennic::KelvoraFSMState {
   int* entered_;
 };
 
-class StartupTest : public HostFixture, public ::testing::WithParamInterface<engine::RuntimePlatform> {
+// Android reads the package through web GETs of file:// addresses; the other platforms read files.
+enum class PackageRead { ThroughWebGet, AsFiles };
+void PrintTo(PackageRead p, std::ostream* os) { *os << (p == PackageRead::ThroughWebGet ? "web GET" : "files"); }
+
+class StartupTest : public HostFixture, public ::testing::WithParamInterface<PackageRead> {
  protected:
   void SetUp() override {
     HostFixture::SetUp();
-    engine::Application::set_platform(GetParam());
+    engine::Application::set_platform(GetParam() == PackageRead::ThroughWebGet ? engine::RuntimePlatform::Android
+                                                                                : engine::RuntimePlatform::LinuxPlayer);
+    fs::create_directories(root / "app/StreamingAssets");
     fs::copy(fs::path(PC_SOURCE_DIR) / "package/StreamingAssets/CSLanguage", root / "app/StreamingAssets/CSLanguage",
              fs::copy_options::recursive);
     WriteVersion(R"({"timestamp":"1700000000"})");
@@ -147,11 +153,10 @@ TEST_P(StartupTest, DebugBuildCopiesLanguagesButKeepsPreferencesAndContentAndGoe
   EXPECT_FALSE(BundlesEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Platforms, StartupTest,
-                         ::testing::Values(engine::RuntimePlatform::Android, engine::RuntimePlatform::LinuxPlayer),
+INSTANTIATE_TEST_SUITE_P(Platforms, StartupTest, ::testing::Values(PackageRead::ThroughWebGet, PackageRead::AsFiles),
                          [](const auto& info) {
-                           return info.param == engine::RuntimePlatform::Android ? "PackageReadThroughWebGet"
-                                                                                 : "PackageReadAsFiles";
+                           return info.param == PackageRead::ThroughWebGet ? "PackageReadThroughWebGet"
+                                                                           : "PackageReadAsFiles";
                          });
 
 }  // namespace
