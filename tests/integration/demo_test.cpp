@@ -30,7 +30,7 @@ const DemoRun& Demo() {
     TempDir dir("pc-demo-test");
     const std::string cmd = std::string("PC_BUILD_DIR='") + PC_BINARY_DIR + "' PC_DEMO_NO_BUILD=1 PC_DEMO_QUIET=1" +
                             " PC_DEMO_LOG='" + (dir / "client.log") + "' PC_DEMO_PIDS='" + (dir / "pids") + "'" +
-                            " timeout -k 10 150 '" + PC_SOURCE_DIR + "/scripts/demo' --seconds 12 > '" +
+                            " timeout -k 10 150 '" + PC_SOURCE_DIR + "/scripts/demo' --seconds 12 --dump-ui > '" +
                             (dir / "out") + "' 2>&1";
     const int rc = std::system(cmd.c_str());
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -95,7 +95,7 @@ TEST(ScriptsDemo, BootsThroughTheHotUpdateIntoTheGame) {
 // Disabled until scripts can reach VersionManager and Logger (the sample reads its settings,
 // schema and lobby through VersionManager): without them it plays offline.
 TEST(ScriptsDemo, DISABLED_TheSampleTalksToBothServers) {
-  EXPECT_EQ(Count(R"(\[sample\] .* failed: )"), 0) << Demo().log;
+  EXPECT_EQ(Count(R"(\[sample\] .* raised: )"), 0) << Demo().log;
   EXPECT_EQ(Count(R"(\(Logger is not reachable)"), 0);
   EXPECT_EQ(Count(R"(\[sample\] lobby opened: LobbyPanel)"), 1);
   EXPECT_EQ(Count(R"(\[sample\] schema loaded: [1-9][0-9]* bytes)"), 1);
@@ -106,6 +106,13 @@ TEST(ScriptsDemo, DISABLED_TheSampleTalksToBothServers) {
   EXPECT_EQ(Count(R"(\[sample\] http failed: notice-missing: .*404)"), 1);
   EXPECT_EQ(Count(R"(\[sample\] host event 60002)"), 0);  // the connection held
   EXPECT_LT(At("[sample] login ok"), At("[sample] heartbeat 1:"));
+  // The lobby's labels at quit (the player's UI dump) show the log-in, the connection and the notice.
+  for (const char* label : {R"re(Player @.*UILabel.*"demo \([0-9]+\)")re",
+                            R"re(Status @.*UILabel.*"Logged in \(back after)re",
+                            R"re(Notice @.*UILabel.*"Tonight: double chips)re"}) {
+    SCOPED_TRACE(label);
+    EXPECT_EQ(Count(label), 1);
+  }
 }
 
 TEST(ScriptsDemo, StopsEveryProcessItStarted) {

@@ -68,7 +68,8 @@ function LuaAPI.Tcp.OnSocket(cmd, second, third)
   if cmd == 60002 then
     Net.OnLost(third)
   elseif cmd == 60003 then
-    Lobby.Show("Status", "Back after " .. tostring(third) .. "s")
+    Lobby.Show("Status", string.format("%s (back after %.1fs)", Net.loggedIn and "Logged in" or "Offline",
+                                       tonumber(third) or 0))
   end
 end
 

@@ -21,14 +21,15 @@ function Log.Info(fmt, ...) write("Log", string.format(fmt, ...)) end
 function Log.Warning(fmt, ...) write("Warning", string.format(fmt, ...)) end
 function Log.Error(fmt, ...) write("Error", string.format(fmt, ...)) end
 
--- Calls fn(...) in protected mode; a failure is logged once per `what` and returns nil.
+-- Calls fn(...) in protected mode; an error is logged once per `what` ("<what> raised: <error>")
+-- and gives nil.
 local failed = {}
 function Log.Try(what, fn, ...)
   local ok, result = pcall(fn, ...)
   if ok then return result end
   if not failed[what] then
     failed[what] = true
-    write("Warning", what .. " failed: " .. tostring(result))
+    write("Warning", what .. " raised: " .. tostring(result))
   end
   return nil
 end
