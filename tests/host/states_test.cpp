@@ -17,17 +17,6 @@
 namespace hosttest {
 namespace {
 
-class Marker final : public Brennic::KelvoraFSMState {
- public:
-  Marker(uint32_t id, const char* name, int* entered) : KelvoraFSMState(id, name), entered_(entered) {}
-  void Update(float, float) override {}
-  void OnEnter(KelvoraFSMState*) override { ++*entered_; }
-  void OnLeave(KelvoraFSMState*) override {}
-
- private:
-  int* entered_;
-};
-
 class StatesTest : public HostFixture {
  protected:
   void SetUp() override {
