@@ -13,6 +13,8 @@
 namespace luabind {
 
 void RegisterGlobals(engine::lua::Binder& b) {
+  RegisterSettings(b);
+  RegisterContentGlobals(b);
   using Bridge = LuaGameObjectBridge;
   b.Class<Bridge>("LuaGameObjectBridge")
       // bridge.LuaObjectID: number (-1: not tracked)
@@ -40,6 +42,8 @@ void RegisterGlobals(engine::lua::Binder& b) {
 
   using Brennic::Net::NetWorkUtils;
   b.Class<NetWorkUtils>("NetWorkUtils")
+      // NetWorkUtils.New()
+      .Constructor<>()
       // NetWorkUtils.IsConnectedNetwork() -> boolean
       .Static("IsConnectedNetwork", &NetWorkUtils::IsConnectedNetwork)
       // NetWorkUtils.PingCheck(host, fn(ms or -1, error text)): runs on the app's task runner
