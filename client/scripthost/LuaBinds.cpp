@@ -8,10 +8,10 @@
 void RegisterLuaTypes(engine::lua::State& state) {
   auto started = std::chrono::steady_clock::now();
   engine::lua::Binder b(state);
-  luabind::RegisterGlobals(b);
-  // The toolkit's classes live in the global table but derive from the engine's behaviour, so
-  // they follow the engine's table.
+  // The engine's table comes first: the shell's components and the toolkit's classes in the
+  // global table derive from its object, component and behaviour classes.
   luabind::RegisterEngine(b);
+  luabind::RegisterGlobals(b);
   luabind::RegisterToolkit(b);
   luabind::RegisterOrrinet(b);
   luabind::RegisterTextAlignment(b);

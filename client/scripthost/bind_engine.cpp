@@ -310,7 +310,7 @@ void RegisterAnimation(engine::lua::Binder& b) {
         // state:GetCurrent(track) -> TrackEntry or nil
         .Method("GetCurrent", &AnimationState::GetCurrent);
   });
-  b.Lazy<SkeletonAnimation>("SkeletonAnimation", [](engine::lua::ClassBuilder<SkeletonAnimation>& c) {
+  b.Lazy<SkeletonAnimation, engine::Behaviour>("SkeletonAnimation", [](engine::lua::ClassBuilder<SkeletonAnimation>& c) {
     // anim.animationName: text; anim.loop: boolean; anim.timeScale: number
     c.Field("animationName", &SkeletonAnimation::animationName)
         .Field("loop", &SkeletonAnimation::loop)

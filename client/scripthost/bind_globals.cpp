@@ -16,7 +16,7 @@ void RegisterGlobals(engine::lua::Binder& b) {
   RegisterSettings(b);
   RegisterContentGlobals(b);
   using Bridge = LuaGameObjectBridge;
-  b.Class<Bridge>("LuaGameObjectBridge")
+  b.Class<Bridge, engine::Behaviour>("LuaGameObjectBridge")
       // bridge.LuaObjectID: number (-1: not tracked)
       .Field("LuaObjectID", &Bridge::LuaObjectID)
       // bridge.luaModule: the script host module or nil
@@ -29,6 +29,8 @@ void RegisterGlobals(engine::lua::Binder& b) {
       .Method("LuaGC", &LuaModule::LuaGC);
 
   b.Class<InputManager>("InputManager")
+      // InputManager.New(): the facade of the input module (nil before the module is made)
+      .Factory([] { return InputManager::Instance(); })
       // InputManager.Instance: InputManager
       .StaticGetter("Instance", [] { return InputManager::Instance(); })
       // manager:RegisterKey(key, luaEvtID)

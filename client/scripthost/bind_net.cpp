@@ -49,6 +49,8 @@ void RegisterTcp(engine::lua::Binder& b) {
   b.Class<OutputPacket, Packet>("OutputPacket");
 
   b.Class<TcpClient>("TcpClient")
+      // TcpClient.New(): the one client, as getInstance gives it
+      .Factory([] { return &TcpClient::getInstance(); })
       // TcpClient.getInstance() -> the one client
       .Static("getInstance", [] { return &TcpClient::getInstance(); })
       // TcpClient.SetEncrypt(on, key)
@@ -75,6 +77,8 @@ void RegisterTcp(engine::lua::Binder& b) {
       .Field("TcpConnectHandler", &TcpClient::TcpConnectHandler);
 
   b.Class<NetRTT>("NetRTT")
+      // NetRTT.New(): the one monitor
+      .Factory([] { return &NetRTT::Instance(); })
       // NetRTT.Instance: the monitor
       .StaticGetter("Instance", [] { return &NetRTT::Instance(); })
       // rtt:Enable(), rtt:Disable(), rtt:OnDestroy()
@@ -103,6 +107,8 @@ void RegisterHttp(engine::lua::Binder& b) {
   b.BeginNamespace("Net");
   using Client = KelvoraHttpClient;
   b.Class<Client>("KelvoraHttpClient")
+      // KelvoraHttpClient.New(): the one client
+      .Factory([] { return Client::getInstance(); })
       // KelvoraHttpClient.getInstance() -> the one client
       .Static("getInstance", &Client::getInstance)
       // client:post(id, url, bytes) (bytes back) / client:post(arg) (multipart, text back)

@@ -1,0 +1,232 @@
+// The script binding surface through the script host module: the Lua suites under lua/ check
+// every bound class's members and their kinds, and take the main paths (the TCP client against
+// the game server, the HTTP client against a loopback server, preferences across a restart, the
+// helpers, widgets and templates, a type registered on first use, the wrong-argument texts).
+#include <gtest/gtest.h>
+
+#include <any>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "client/content/ResourceManager.h"
+#include "client/host/HostSetup.h"
+#include "client/host/Util.h"
+#include "client/net/Common.h"
+#include "client/net/TcpClient.h"
+#include "client/net/http/KelvoraHttpClient.h"
+#include "client/scripthost/LuaGameObjectBridge.h"
+#include "client/scripthost/LuaModule.h"
+#include "client/scripthost/NetModule.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/UI.h"
+#include "tests/content/ContentFixture.h"
+#include "tests/support/HttpServer.h"
+#include "tests/support/TempDir.h"
+#include "tools/gameserver/GameServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Brennic::Net::KelvoraHttpClient;
+using Brennic::TCP::TcpClient;
+
+std::string ReadSource(const std::string& name) {
+  std::ifstream in(std::string(PC_SOURCE_DIR) + "/tests/binding/lua/" + name);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The run state's registry, holding just the Lua module.
+class Registry final : public Brennic::IGameModuleManager {
+ public:
+  explicit Registry(LuaModule* lua) : lua_(lua) {}
+  bool AddModule(std::unique_ptr<Brennic::IGameModule>) override { return false; }
+  void RemoveModule(const std::string&) override {}
+  void RemoveAllModules() override {}
+  Brennic::IGameModule* FindModule(const std::string& name) const override {
+    return name == "LuaModule" ? lua_ : nullptr;
+  }
+  bool HasModule(const std::string& name) const override { return FindModule(name) != nullptr; }
+  int ModuleCount() const override { return 1; }
+
+ private:
+  LuaModule* lua_;
+};
+
+class Binding : public contenttest::ContentFixture {
+ protected:
+  void SetUp() override {
+    ContentFixture::SetUp();
+    engine::ui::RegisterComponents();
+    RegisterHostComponents();
+    LuaGameObjectBridge::RegisterType();
+    Orrinet::AppConst::DebugMode = true;  // templates from the built-in store
+    KelvoraHttpClient::m_pInstance.reset();
+    TcpClient::getInstance().disConnect();
+  }
+  void TearDown() override {
+    net.OnRelease();
+    TcpClient& tcp = TcpClient::getInstance();
+    tcp.disConnect();
+    tcp.ReceiveTcpHanler.Clear();
+    tcp.TcpErrorHandler.Clear();
+    tcp.TcpConnectHandler.Clear();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Brennic::TCP::Common::ActiveWorkerThreads() != 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    StopScripts();
+    KelvoraHttpClient::m_pInstance.reset();
+    ContentFixture::TearDown();
+  }
+
+  // Brings the script host up over a content folder holding the suites.
+  void StartScripts() {
+    for (const char* name : {"Check.lua", "Members.lua", "Paths.lua"})
+      scripts.Write(std::string("Assets/Scripts_lua/") + name, ReadSource(name));
+    scripts.Write("Assets/Scripts_lua/Main.lua", R"lua(
+      LuaAPI = { Tcp = {}, Http = {}, Native = {}, UI = {} }
+      netEvents = {}
+      function LuaAPI.Tcp.OnSocket(id, code, text) netEvents[#netEvents + 1] = id .. ' ' .. tostring(text) end
+      function LuaAPI.Tcp.OnStart() end
+      function LuaAPI.Http.OnNotify() end
+      function LuaAPI.GameUpdate() end
+      Members = require 'Members'
+      Paths = require 'Paths'
+      function NetEvents() return table.concat(netEvents, '; ') end
+      function Main() end
+    )lua");
+    module = std::make_unique<LuaModule>(std::make_shared<ContentFolderScripts>(scripts.path()));
+    ASSERT_TRUE(module->Initialize(nullptr));
+    registry = std::make_unique<Registry>(module.get());
+    ASSERT_TRUE(net.Initialize(registry.get()));
+  }
+  void StopScripts() {
+    net.OnRelease();
+    if (module) module->OnRelease();
+    module.reset();
+  }
+  // Calls a script function and gives its first result as text.
+  std::string Run(const std::string& fn, const std::vector<std::any>& args = {}) {
+    auto r = module->CallFunction(fn, args);
+    return r.empty() ? "" : r[0].string();
+  }
+  // One frame as the run state runs it: the world, the modules, the TCP and HTTP pumps.
+  void RunFrame() {
+    Frame();
+    module->OnUpdate(1.0f / 30, 1.0f / 30);
+    net.OnUpdate(1.0f / 30, 1.0f / 30);
+    TcpClient::getInstance().TickClient();
+    KelvoraHttpClient::getInstance()->releaseMessage();
+  }
+  // Frames until `done` holds, ten seconds at most.
+  bool FramesUntil(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      RunFrame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  testsupport::TempDir scripts{"pc-binding"};
+  std::unique_ptr<LuaModule> module;
+  std::unique_ptr<Registry> registry;
+  NetModule net;
+};
+
+TEST_F(Binding, EveryBoundClassHasItsListedMembersWithTheirKinds) {
+  StartScripts();
+  EXPECT_EQ(Run("Members.CheckAll"), "");
+}
+
+TEST_F(Binding, WrongArgumentsNameTheScriptVisibleMethod) {
+  StartScripts();
+  EXPECT_EQ(Run("Paths.WrongArguments"), "");
+}
+
+TEST_F(Binding, ScriptsTalkToTheGameServerThroughTheNetModulesClient) {
+  gameserver::Options options;
+  options.echo = true;
+  gameserver::Server server(options);
+  std::string error;
+  ASSERT_TRUE(server.Start(error)) << error;
+  StartScripts();
+  EXPECT_EQ(Run("Paths.TcpConnect", {server.Port()}), "");
+  ASSERT_TRUE(FramesUntil([&] { return TcpClient::getInstance().isConnected(); }));
+  EXPECT_EQ(Run("Paths.TcpSend", {4242}), "true true");
+  ASSERT_TRUE(FramesUntil([&] { return Run("Paths.TcpSeen").find("4242") != std::string::npos; }));
+  // The script's own TcpInputDelegate read the echoed body; the net module heard the same packet.
+  EXPECT_EQ(Run("Paths.TcpSeen"), "connected 1; 4242 24 14 1 258 16909060 hello 5");
+  EXPECT_NE(Run("NetEvents").find("4242"), std::string::npos) << Run("NetEvents");
+}
+
+TEST_F(Binding, ScriptsAskTheHttpServerAndGetAnswersAndFailures) {
+  testsupport::HttpServer http;
+  http.server().Get("/query", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(req.get_param_value("name") + "/" + req.get_param_value("n"), "text/plain");
+  });
+  ASSERT_TRUE(http.Start());
+  StartScripts();
+  std::string url = http.Url("/");
+  std::string hostPort = url.substr(url.find("//") + 2);
+  hostPort = hostPort.substr(0, hostPort.find('/'));
+  std::string host = hostPort.substr(0, hostPort.find(':'));
+  int port = std::stoi(hostPort.substr(hostPort.find(':') + 1));
+  module->CallFunction("Paths.HttpAsk", {host, port, http.Url("/nothing-here")});
+  ASSERT_TRUE(FramesUntil([&] { return Run("Paths.HttpSeen").find(';') != std::string::npos; })) << Run("Paths.HttpSeen");
+  EXPECT_EQ(Run("Paths.HttpSeen"), "failed 404; q1=ana b/3");
+}
+
+TEST_F(Binding, PreferencesWrittenByScriptsAreThereAfterARestart) {
+  StartScripts();
+  module->CallFunction("Paths.PrefsWrite", {});
+  StopScripts();
+  engine::Prefs::Reset();
+  ASSERT_TRUE(engine::Prefs::Load((root / "data/prefs.json").string()));
+  StartScripts();
+  EXPECT_EQ(Run("Paths.PrefsRead"), "ana 12 0.5 pw 1 false none -4");
+}
+
+TEST_F(Binding, HelpersAndRecordsWorkFromScripts) {
+  std::string scratch = (root / "data/abc.txt").string();
+  std::ofstream(scratch) << "abc";
+  StartScripts();
+  EXPECT_EQ(Run("Paths.Helpers", {scratch}), "");
+}
+
+TEST_F(Binding, ScriptsBuildWidgetsThatClickAndTween) {
+  StartScripts();
+  ASSERT_EQ(Run("Paths.Widgets"), "");
+  Run("Paths.UiState");
+  // A click told by the toolkit reaches the script's handler; the tween runs on the engine clock.
+  auto* button = engine::GameObject::Find("button")->GetComponent<engine::ui::Button>();
+  ASSERT_TRUE(button);
+  button->OnClick();
+  for (int i = 0; i < 45; ++i) RunFrame();
+  EXPECT_EQ(Run("Paths.UiState"), "clicks 1 alpha 0.00 done true");
+}
+
+TEST_F(Binding, ScriptsInstanceTemplatesOfTheBuiltInStore) {
+  fs::create_directories(root / "app/Resources/UI");
+  std::ofstream(root / "app/Resources/UI/Card.tpl.json")
+      << R"({"name": "Card", "children": [{"name": "Title", "components": [{"type": "UILabel", "fields": {"text": "Ace"}}]}]})";
+  std::ofstream(root / "app/Resources/Data/Note.txt") << "note text";
+  StartScripts();
+  EXPECT_EQ(Run("Paths.Templates"), "");
+}
+
+TEST_F(Binding, ATypeRegisteredOnFirstUseIsUsable) {
+  StartScripts();
+  EXPECT_EQ(Run("Paths.Lazy"), "");
+}
+
+}  // namespace

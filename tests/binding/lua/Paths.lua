@@ -1,0 +1,266 @@
+-- The main paths scripts take through the bound classes. Each function returns "" when all its
+-- checks held, else its failures; the asynchronous ones keep what they saw in globals the host
+-- test asks for later.
+local Check = require 'Check'
+local P = {}
+
+-- ---- TCP: the client of the scripts is the one the net module drives ----
+P.tcp = {packets = {}, connected = 0}
+
+function P.TcpConnect(port)
+  local c = Check.new()
+  local T = Brennic.TCP
+  local tcp = T.TcpClient.getInstance()
+  c:that(tcp == T.TcpClient.New(), 'New and getInstance give one client')
+  tcp.ReceiveTcpHanler = tcp.ReceiveTcpHanler + T.TcpInputDelegate(function(p)
+    local body = T.InputPacket.New(p.CommandID, p.Body)
+    P.tcp.packets[#P.tcp.packets + 1] = {
+      cmd = p.CommandID, index = p.IndexID, len = p.BodyLength, plen = p.PacketLength,
+      byte = body:ReadByte(), short = body:ReadShort(), int = body:ReadInt(), text = body:ReadString(),
+      long = body:ReadLong(),
+    }
+  end)
+  tcp.TcpConnectHandler = tcp.TcpConnectHandler + function() P.tcp.connected = P.tcp.connected + 1 end
+  tcp:connectWithIP('127.0.0.1', port)
+  return c:result()
+end
+
+-- The body: byte 1, short 258, int 16909060, string "hello", long 5 (all little-endian).
+P.tcpBody = '\1' .. '\2\1' .. '\4\3\2\1' .. '\5\0\0\0hello' .. '\5\0\0\0\0\0\0\0'
+
+function P.TcpSend(cmd)
+  local T = Brennic.TCP
+  return tostring(T.TcpClient.sendPbf(cmd, P.tcpBody)) .. ' ' .. tostring(T.TcpClient.getInstance():isConnected())
+end
+
+function P.TcpSeen()
+  local out = {}
+  for _, p in ipairs(P.tcp.packets) do
+    out[#out + 1] = string.format('%d %d %d %d %d %d %s %d', p.cmd, p.len, p.plen - p.len, p.byte, p.short, p.int,
+                                  p.text, p.long)
+  end
+  return 'connected ' .. P.tcp.connected .. '; ' .. table.concat(out, '; ')
+end
+
+-- ---- HTTP ----
+P.http = {}
+
+function P.HttpAsk(host, port, failUrl)
+  local N = Brennic.Net
+  local client = N.KelvoraHttpClient.getInstance()
+  client.ReceiveHttpHandler = client.ReceiveHttpHandler + N.HttpEventHandler(function(id, response)
+    P.http[#P.http + 1] = id .. '=' .. tostring(response)
+  end)
+  local arg = N.KelvoraHttpArgument.New('q1', 'http', host, port, 'query')
+  -- Pairs are joined as given: values are escaped by the script.
+  arg:addArgument('name', CommonUtils.EscapeURL('ana b'))
+  arg:addArgument('n', 3)
+  client:get(arg)
+  local www = engine.WebRequest.Get(failUrl)
+  client:request(www, function(r) P.http[#P.http + 1] = 'ok ' .. r.responseCode end,
+                 System.Action_WebRequest(function(r) P.http[#P.http + 1] = 'failed ' .. r.responseCode end))
+end
+
+function P.HttpSeen()
+  table.sort(P.http)
+  return table.concat(P.http, '; ')
+end
+
+-- ---- preferences across a restart ----
+function P.PrefsWrite()
+  local D = PersistentDataMgr
+  D.SetString('who', 'ana')
+  D.SetInt('level', 12)
+  D.SetFloat('volume', 0.5)
+  D.SetString(D.passwordKey, 'pw 1')
+  D.SetString('gone', 'x')
+  D.DeleteKey('gone')
+  D.Save()
+end
+
+function P.PrefsRead()
+  local D = PersistentDataMgr
+  return table.concat({D.GetString('who'), D.GetInt('level'), D.GetFloat('volume'), D.GetString(D.passwordKey),
+                       tostring(D.HasKey('gone')), D.GetString('gone', 'none'), D.GetInt('missing', -4)}, ' ')
+end
+
+-- ---- helpers ----
+function P.Helpers(scratch)
+  local c = Check.new()
+  local U, C = Orrinet.Util, CommonUtils
+  c:eq(U.md5('abc'), '900150983cd24fb0d6963f7d28e17f72', 'Util.md5')
+  c:eq(C.CreateMD5Hash('abc'), U.md5('abc'):upper(), 'CreateMD5Hash')
+  for _, v in ipairs({{'1.10', '1.9', 1}, {'2', '10', -1}, {'1.2', '1.2.0', 0}}) do
+    c:eq(C.CompareVersion(v[1], v[2]), v[3], 'CompareVersion ' .. v[1] .. ' ' .. v[2])
+  end
+  c:raises('CommonUtils.CompareVersion', 'a version part that is no number', C.CompareVersion, '1.x', '1')
+  c:eq(C.EscapeURL('a b&c'), 'a+b%26c', 'EscapeURL')
+  c:eq(C.GetKeyCodeNum('Escape'), 27, 'GetKeyCodeNum')
+
+  -- SaveToFile adds to the file's keys, SaveKeyFile leaves only its own.
+  C.SaveToFile('kv.json', 'k1', 'v1')
+  C.SaveToFile('kv.json', 'k2', 'v2')
+  C.DelByFile('kv.json', 'k1')
+  c:eq(C.GetByFile('kv.json', 'k1', 'none'), 'none', 'GetByFile after DelByFile')
+  c:eq(C.GetByFile('kv.json', 'k2', 'none'), 'v2', 'GetByFile of a kept key')
+  C.SaveKeyFile('kv.json', 'k3', 'v3')
+  c:eq(C.GetByFile('kv.json', 'k2', 'none'), 'none', 'GetByFile after SaveKeyFile of another key')
+  c:eq(C.GetByFile('kv.json', 'k3', 'none'), 'v3', 'GetByFile after SaveKeyFile')
+  C.SavePlayerInfo('players.json', '42', 'name', 'Ana')
+  c:eq(C.GetPlayerInfo('players.json', '42', 'name', '?'), 'Ana', 'GetPlayerInfo')
+  c:eq(C.GetPlayerInfo('players.json', '43', 'name', '?'), '?', 'GetPlayerInfo of another id')
+  C.SaveFileContent('note.txt', 'abc')
+  c:eq(C.GetFileContent('note.txt'), 'abc', 'GetFileContent')
+
+  c:eq(U.md5file(scratch), '900150983cd24fb0d6963f7d28e17f72', 'Util.md5file')
+  c:raises('Orrinet.Util.md5file', 'md5file of a missing file', U.md5file, scratch .. '.missing')
+  c:eq(U.GetBundleLocalPathByName('x'), U.BundleDirectory .. 'x.assetbundle', 'GetBundleLocalPathByName')
+  c:eq(U.GetVexmoorBundleStreamingPath('y'), U.StreamingBundleDirectory .. 'y', 'GetVexmoorBundleStreamingPath')
+  c:eq(U.LanguageDirectory, U.AssetDirectory .. 'CSLanguage/', 'LanguageDirectory')
+
+  local rec = HotUpdateData.New()
+  rec.ServerURL, rec.BDicPath, rec.VDic = 'http://h/', 'b', 'v.txt'
+  c:eq(rec:GetVersionsPath(), 'v.txt', 'HotUpdateData:GetVersionsPath')
+  c:that(rec:GetBundlePath():find('http://h/b/', 1, true) == 1, 'HotUpdateData:GetBundlePath ' .. rec:GetBundlePath())
+  AppData.HotUpdateData = rec
+  c:eq(AppData.HotUpdateData.VDic, 'v.txt', 'AppData.HotUpdateData holds the record')
+  AppData.HotUpdateData = nil
+  c:eq(AppData.ChannelData.ChannelID, '2001', 'AppData.ChannelData')
+  local ch = LocalChannelData.New()
+  ch.ChannelID, ch.Svn = '3001', 9
+  AppData.ChannelData = ch
+  c:eq(AppData.ChannelData.ChannelID, '3001', 'AppData.ChannelData after setting it')
+  c:that(AppData.ChannelData:ToString():find('"Svn":9', 1, true) ~= nil, 'LocalChannelData:ToString')
+  AppData.ChannelData = nil
+  c:eq(AppData.ChannelData.ChannelID, '2001', 'AppData.ChannelData loads again after nil')
+
+  Logger.Level = LogLevel.ErrorLevel
+  c:eq(Logger.Level, LogLevel.ErrorLevel, 'Logger.Level')
+  Logger.Level = LogLevel.DebugLevel
+  c:eq(DateUtils.GetMonthNames('en-US'):match('^[^,]+'), 'January', 'DateUtils.GetMonthNames')
+  return c:result()
+end
+
+-- ---- widgets, templates and tweens ----
+P.ui = {clicks = 0}
+
+function P.Widgets()
+  local c = Check.new()
+  local root = engine.GameObject.New('ui')
+  local label = root:AddComponent('UILabel')
+  label.text = '[ff0000]red[-] text'
+  label.width, label.height = 300, 40
+  label.color = engine.Color.New(0, 1, 0, 1)
+  label.pivot = UIWidget.Pivot.TopLeft
+  label.overflowMethod = UILabel.Overflow.ResizeFreely
+  c:eq(label.text, '[ff0000]red[-] text', 'UILabel.text')
+  c:eq(label.pivot, UIWidget.Pivot.TopLeft, 'UIWidget.pivot')
+  c:eq(label.color.g, 1, 'UIWidget.color')
+  c:eq(root:GetComponent('UILabel'), label, 'GetComponent by type name')
+  c:eq(label.gameObject, root, 'component.gameObject')
+  c:eq(label.alpha, 1, 'UIWidget.alpha')
+
+  local grid = engine.GameObject.New('grid')
+  grid.transform.parent = root.transform
+  local g = grid:AddComponent('UIGrid')
+  g.cellWidth, g.cellHeight, g.maxPerLine = 50, 20, 2
+  g.arrangement = UIGrid.Arrangement.Horizontal
+  for i = 1, 3 do engine.GameObject.New('cell' .. i).transform:SetParent(grid.transform, false) end
+  g:Reposition()
+  local p3 = grid.transform:GetChild(2).localPosition
+  c:that(p3.x == 0 and p3.y == -20, string.format('third cell at %s, %s', p3.x, p3.y))
+  c:eq(grid.transform.childCount, 3, 'childCount')
+  c:eq(grid.transform:Find('cell2').gameObject.name, 'cell2', 'Transform:Find')
+
+  local btnObj = engine.GameObject.New('button')
+  local btn = btnObj:AddComponent('UIButton')
+  btn.onClick = btn.onClick + function() P.ui.clicks = P.ui.clicks + 1 end
+  P.ui.button = btn
+
+  local sprite = engine.GameObject.New('sprite'):AddComponent('UISprite')
+  sprite.spriteName = 'chip'
+  sprite.fillAmount = 2
+  c:eq(sprite.fillAmount, 1, 'UISprite.fillAmount is clamped')
+  c:eq(sprite.spriteName, 'chip', 'UISprite.spriteName')
+
+  local tw = TweenAlpha.Begin(label.gameObject, 1.0, 0)
+  c:that(tw ~= nil and tw.duration == 1, 'TweenAlpha.Begin')
+  tw.onFinished = tw.onFinished + function() P.ui.tweenDone = true end
+  P.ui.label = label
+  return c:result()
+end
+
+function P.UiState()
+  return string.format('clicks %d alpha %.2f done %s', P.ui.clicks, P.ui.label.alpha, tostring(P.ui.tweenDone))
+end
+
+function P.Templates()
+  local c = Check.new()
+  local RM = Brennic.ResourceManager
+  c:eq(RM.getInstance(), IMO.ResourcesManager, 'one resource manager')
+  local parent = engine.GameObject.New('parent')
+  local go = RM.LoadAndInstance('UI/Card', 'card', parent.transform)
+  if c:that(go ~= nil, 'LoadAndInstance gave nothing') then
+    c:eq(go.name, 'card', 'instance name')
+    c:eq(go.transform.parent, parent.transform, 'instance parent')
+    c:eq(go.transform:Find('Title'):GetComponent('UILabel').text, 'Ace', 'template label text')
+  end
+  local tpl = RM.getInstance():Load('UI/Card')
+  c:that(tpl ~= nil and tpl.path ~= nil, 'Load gives the template')
+  local copy = RM.InstanceGameObject(tpl, 'copy', nil)
+  c:eq(copy and copy.name, 'copy', 'InstanceGameObject')
+  c:eq(RM.LoadAndInstance('UI/Missing'), nil, 'a missing template gives nil')
+  c:eq(RM.LoadTextAsset('Data/Note'), 'note text', 'LoadTextAsset')
+  return c:result()
+end
+
+-- ---- a type registered on first use ----
+function P.Lazy()
+  local c = Check.new()
+  c:that(rawget(engine, 'AnimationState') == nil, 'AnimationState registered before its first use')
+  local state = engine.AnimationState
+  c:that(type(state) == 'table' and type(state.SetAnimation) == 'function', 'AnimationState usable')
+  local anim = engine.GameObject.New('skel'):AddComponent('SkeletonAnimation')
+  c:that(anim ~= nil, 'a skeleton component')
+  if anim then
+    anim.animationName = 'idle'
+    c:eq(anim.animationName, 'idle', 'SkeletonAnimation.animationName')
+    c:that(anim.state ~= nil, 'SkeletonAnimation.state')
+  end
+  return c:result()
+end
+
+-- ---- wrong arguments: the two texts with the qualified names ----
+function P.WrongArguments()
+  local c = Check.new()
+  local method, ctor = 'invalid arguments to method: ', 'invalid arguments to ctor method: '
+  local go = engine.GameObject.New('w')
+  local cases = {
+    {method .. 'Brennic.TCP.TcpClient.send', Brennic.TCP.TcpClient.send, 'x'},
+    {method .. 'Brennic.TCP.TcpClient.sendPbf', Brennic.TCP.TcpClient.sendPbf},
+    {method .. 'Orrinet.Util.md5', Orrinet.Util.md5, {}},
+    {method .. 'CommonUtils.CompareVersion', CommonUtils.CompareVersion, '1'},
+    {method .. 'PersistentDataMgr.SetInt', PersistentDataMgr.SetInt, 'k', 'not a number'},
+    {method .. 'Brennic.ResourceManager.LoadAndInstance', Brennic.ResourceManager.LoadAndInstance, 'p', 'n', 5},
+    {method .. 'engine.Transform.SetParent', function() go.transform:SetParent(1) end},
+    {method .. 'UIWidget.SetDimensions', function() go:AddComponent('UISprite'):SetDimensions('a', 'b') end},
+    {ctor .. 'Brennic.TCP.Packet.New', Brennic.TCP.Packet.New, 1},
+    {ctor .. 'Brennic.TCP.InputPacket.New', Brennic.TCP.InputPacket.New, 'x', 'y'},
+    {ctor .. 'Brennic.Net.KelvoraHttpArgument.New', Brennic.Net.KelvoraHttpArgument.New, 1},
+    {ctor .. 'HotUpdateData.New', HotUpdateData.New, 'x'},
+  }
+  for _, case in ipairs(cases) do
+    local text, fn = case[1], case[2]
+    local ok, err = pcall(fn, unpack(case, 3))
+    if ok then
+      c:fail(text .. ': no error')
+    else
+      -- The error is the text itself, with nothing after the name.
+      local at = tostring(err):find(text, 1, true)
+      c:that(at and tostring(err):sub(at) == text, 'want "' .. text .. '", got "' .. tostring(err) .. '"')
+    end
+  end
+  return c:result()
+end
+
+return P
