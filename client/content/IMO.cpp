@@ -31,6 +31,7 @@ engine::GameObject* IMO::GlobalGenerateGameObject() {
 void IMO::OnRelease() {
   _uiRoot.reset();
   _guiCamera.reset();
-  // The panel manager and the download manager release here too once they exist.
+  PanelManager::OnRelease();
   Brennic::ResourceManager::OnRelease();
+  // The download manager releases here too once it exists.
 }

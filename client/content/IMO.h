@@ -2,12 +2,14 @@
 // looked up again once they are destroyed.
 #pragma once
 #include "client/content/ResourceManager.h"
+#include "client/ui/PanelManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 
 class IMO {
  public:
   static Brennic::ResourceManager& ResourcesManager() { return Brennic::ResourceManager::getInstance(); }
+  static ::PanelManager& PanelManager() { return ::PanelManager::getInstance(); }
   // The live UI root; made from the built-in template "UI/UIRoot" when none is held.
   static engine::GameObject* UIRoot();
   static engine::GameObject* guiCamera() { return Camera(_guiCamera, "UICamera"); }

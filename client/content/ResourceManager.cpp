@@ -132,8 +132,13 @@ void ResourceManager::Reset() {
   basesLoading_.clear();
 }
 
-void ResourceManager::ApplyPlayerLanguage(engine::GameObject* go) {
-  if (go && changeGameObjectLanguage) changeGameObjectLanguage(go, MultiLanguageUtil::GetPlayerLanguageShort());
+void ResourceManager::ApplyPlayerLanguage(const std::string& path, engine::GameObject* go) {
+  if (!go) return;
+  const std::string language = MultiLanguageUtil::GetPlayerLanguageShort();
+  if (changeGameObjectLanguage)
+    changeGameObjectLanguage(path, go, language);
+  else
+    MultiLanguageUtil::ChangeGameObjectLanuage(path, go, language);
 }
 
 // ---------------------------------------------------------------- built-in store
@@ -207,7 +212,7 @@ engine::GameObject* ResourceManager::LoadAndInstance(const std::string& path) {
     return nullptr;
   }
   engine::GameObject* go = InstanceGameObject(*tpl, "", nullptr);
-  ApplyPlayerLanguage(go);
+  ApplyPlayerLanguage(path, go);
   return go;
 }
 
@@ -219,7 +224,7 @@ engine::GameObject* ResourceManager::LoadAndInstance(const std::string& path, co
     return nullptr;
   }
   engine::GameObject* go = InstanceGameObject(*tpl, name, parentTransform);
-  ApplyPlayerLanguage(go);
+  ApplyPlayerLanguage(path, go);
   return go;
 }
 
@@ -245,7 +250,7 @@ engine::Object* ResourceManager::LoadAssetFinish(const std::string& path, std::s
   engine::Object* result = obj.get();
   if (auto* tpl = dynamic_cast<engine::Template*>(obj.get())) {
     engine::GameObject* go = InstanceGameObject(*tpl, tpl->name(), nullptr);
-    ApplyPlayerLanguage(go);
+    ApplyPlayerLanguage(path, go);
     result = go;
   }
   if (InitCallBack) InitCallBack.Invoke(path, std::any(result));

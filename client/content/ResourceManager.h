@@ -75,10 +75,12 @@ class ResourceManager {
   static inline std::map<std::string, std::shared_ptr<engine::AssetBundle>> loadedAssetbundles;
   static inline std::vector<std::shared_ptr<engine::AssetBundle>> unloadAssetbundles;
 
-  // Relabels a new instance in the given language. Installed by the localization layer once it can
-  // relabel instances; until then instances keep the texts of their template.
-  static inline std::function<void(engine::GameObject*, const std::string& language)> changeGameObjectLanguage;
-  static void ApplyPlayerLanguage(engine::GameObject* go);
+  // Gives a new instance of the template at `path` the player's language: by default the
+  // localization layer's relabelling (MultiLanguageUtil::ChangeGameObjectLanuage); a replacement set
+  // here is called instead.
+  static inline std::function<void(const std::string& path, engine::GameObject*, const std::string& language)>
+      changeGameObjectLanguage;
+  static void ApplyPlayerLanguage(const std::string& path, engine::GameObject* go);
 
   // Forgets everything, the one-time set-up included (tests; a player that starts over).
   static void Reset();

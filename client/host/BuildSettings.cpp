@@ -5,6 +5,7 @@
 
 #include "client/host/AppConst.h"
 #include "client/host/PokerConst.h"
+#include "client/net/http/NetWorkUtils.h"
 
 namespace {
 template <class T>
@@ -37,6 +38,7 @@ bool BuildSettings::Load(const std::string& appDir, std::string* error) {
   Take(doc, "updateHost", updateHost);
   Take(doc, "cdnHotUpdateUrl", cdnHotUpdateUrl);
   Take(doc, "webUrl", webUrl);
+  Take(doc, "reachabilityHost", reachabilityHost);
   Take(doc, "androidApiLevel", androidApiLevel);
   if (auto it = doc.find("localHotfix"); it != doc.end() && it->is_object()) {
     Take(*it, "enabled", localHotfix);
@@ -78,4 +80,5 @@ void BuildSettings::Apply() const {
   LocalHotfix::ProjectName = localHotfixProjectName;
   PokerConst::HotUpdateURLHost = updateHost;
   PokerConst::CDNHotUpdateURL = cdnHotUpdateUrl;
+  Brennic::Net::NetWorkUtils::PublicReachabilityHost = reachabilityHost;
 }

@@ -3,6 +3,10 @@
 #include "client/content/GameObjectPool.h"
 #include "client/host/PokerClient.h"
 #include "client/host/StartGame.h"
+#include "client/localization/MultiLanguageChildUtil.h"
+#include "client/net/http/NetWorkDetectionView.h"
+#include "client/ui/LoadingView.h"
+#include "client/ui/TipsManager.h"
 #include "engine/anim/SkeletonAnimation.h"
 
 void RegisterHostComponents() {
@@ -10,6 +14,10 @@ void RegisterHostComponents() {
   PokerClient::RegisterType();
   StartGame::RegisterType();
   GameObjectPool::RegisterType();
+  TipsView::RegisterType();
+  LoadingView::RegisterType();
+  Brennic::Net::NetWorkDetectionView::RegisterType();
+  MultiLanguageChildUtil::RegisterType();
 }
 
 bool HostHitFatalError() { return PokerClient::fatalErrorShown; }

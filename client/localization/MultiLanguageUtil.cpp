@@ -7,12 +7,17 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "client/content/IMO.h"
+#include "client/content/ResourceManager.h"
 #include "client/host/AppData.h"
 #include "client/host/Logger.h"
 #include "client/host/PersistentDataMgr.h"
 #include "client/host/PokerConst.h"
 #include "client/host/Util.h"
 #include "engine/core/Application.h"
+#include "engine/core/Transform.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/Sprite.h"
 
 namespace {
 
@@ -179,6 +184,76 @@ void MultiLanguageUtil::ReadLanguageLabelInfo_Theme(const std::string& language,
 std::map<std::string, std::string> MultiLanguageUtil::FindLableInfoByPath(const std::string& path,
                                                                         const std::string& language) {
   return ReadLanguageLabelInfo(language, true).FindAllLabelDataByPath(path);
+}
+
+std::string MultiLanguageUtil::GetGameObjectPath(const engine::GameObject* go) {
+  if (!go) return "";
+  std::string path = go->name();
+  const engine::GameObject* uiRoot = IMO::_uiRoot.get();
+  const engine::GameObject* uiCamera = IMO::_guiCamera.get();
+  for (engine::Transform* t = go->transform()->parent(); t; t = t->parent()) {
+    const engine::GameObject* above = t->gameObject();
+    if (above == uiRoot || above == uiCamera) break;
+    path = above->name() + "/" + path;
+  }
+  return path;
+}
+
+engine::GameObject* MultiLanguageUtil::ChangeGameObjectLanuage(const std::string& path, engine::GameObject* go,
+                                                              const std::string& language) {
+  if (!go) return go;
+  std::string assetPath = Brennic::ResourceManager::GetRealAssetPath(path);
+  size_t slash = assetPath.rfind('/');
+  size_t dot = assetPath.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+    const std::string ext = assetPath.substr(dot);
+    for (size_t at; (at = assetPath.find(ext)) != std::string::npos;) assetPath.erase(at, ext.size());
+  }
+  std::map<std::string, std::string> labels;
+  try {
+    labels = FindLableInfoByPath(assetPath, language);
+  } catch (const std::exception& e) {  // a broken label file: the instance keeps its own texts
+    Logger::Error(std::string("MultiLanguageUtil.ChangeGameObjectLanuage: ") + e.what());
+  }
+  slash = assetPath.rfind('/');
+  const std::string templateName = slash == std::string::npos ? assetPath : assetPath.substr(slash + 1);
+
+  if (!labels.empty()) {
+    for (engine::ui::Label* label : go->GetComponentsInChildren<engine::ui::Label>(true)) {
+      std::string labelPath = GetGameObjectPath(label->gameObject());
+      const std::string first = labelPath.substr(0, labelPath.find('/'));
+      if (!first.empty() && first != templateName) {
+        std::string replaced;
+        for (size_t from = 0;;) {
+          size_t at = labelPath.find(first, from);
+          replaced += labelPath.substr(from, at == std::string::npos ? std::string::npos : at - from);
+          if (at == std::string::npos) break;
+          replaced += templateName;
+          from = at + first.size();
+        }
+        labelPath = std::move(replaced);
+      }
+      auto it = labels.find(labelPath);
+      if (it == labels.end()) continue;
+      std::string text = it->second;
+      for (size_t at = 0; (at = text.find("\\n", at)) != std::string::npos; ++at) text.replace(at, 2, "\n");
+      label->set_text(std::move(text));
+    }
+  }
+  for (engine::ui::Sprite* sprite : go->GetComponentsInChildren<engine::ui::Sprite>(true))
+    if (sprite->mIsMulitLanguage) ChangeSpriteLanguage(*sprite);
+  return go;
+}
+
+void MultiLanguageUtil::ChangeSpriteLanguage(engine::ui::Sprite& sprite) {
+  const std::string language = PersistentDataMgr::GetString(SELECT_LANGUAGE_KEY, DEFAULT_LANGUAGE);
+  auto at = std::find(sprite.mCommonSupLang.begin(), sprite.mCommonSupLang.end(), language);
+  if (at == sprite.mCommonSupLang.end()) return;
+  size_t index = static_cast<size_t>(at - sprite.mCommonSupLang.begin());
+  if (index >= sprite.mMulitLanguageList.size() || sprite.mMulitLanguageList[index].empty()) return;
+  sprite.set_spriteName(sprite.mMulitLanguageList[index]);
+  if (!sprite.mIsMulitLanguageSnap) return;
+  if (const engine::ui::SpriteData* image = sprite.GetAtlasSprite()) sprite.SetDimensions(image->width, image->height);
 }
 
 void MultiLanguageUtil::ClearCaches() {

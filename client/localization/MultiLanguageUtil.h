@@ -18,7 +18,10 @@
 
 namespace engine {
 class GameObject;
+namespace ui {
+class Sprite;
 }
+}  // namespace engine
 
 class MultiLanguageUtil {
  public:
@@ -39,6 +42,18 @@ class MultiLanguageUtil {
   static KelvoraLabelLanguageData& ReadLanguageLabelInfo(const std::string& language, bool usedCash);
   static void ReadLanguageLabelInfo_Theme(const std::string& language, int themeid);
   static std::map<std::string, std::string> FindLableInfoByPath(const std::string& path, const std::string& language);
+
+  // Relabels a fresh instance of the template loaded as `path`: every label under go (inactive ones
+  // too) whose path below the UI root, with its first segment replaced by the template's file name,
+  // has a text in the language's label data takes that text ("\\n" becomes a line break); every
+  // multi-language sprite shows its image for the selected language. Returns go.
+  static engine::GameObject* ChangeGameObjectLanuage(const std::string& path, engine::GameObject* go,
+                                                     const std::string& language);
+  // Shows the sprite's image for the selected language (persistent "SelectLanguage", default "en")
+  // when its settings list one; otherwise the sprite is left as it is.
+  static void ChangeSpriteLanguage(engine::ui::Sprite& sprite);
+  // The slash-separated path from below the UI root (or the UI camera object) down to go.
+  static std::string GetGameObjectPath(const engine::GameObject* go);
 
   // The label files come from the content library; it installs this reader (asset path -> text).
   static inline std::function<std::optional<std::string>(const std::string& assetPath)> readContentText;

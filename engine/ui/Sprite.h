@@ -2,6 +2,7 @@
 // by fillAmount, along fillDirection) or flipped. MakePixelPerfect takes the sprite's size.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/core/Object.h"
 #include "engine/ui/Atlas.h"
@@ -28,6 +29,14 @@ class Sprite : public Widget {
   bool invert = false;
   Flip flip = Flip::Nothing;
   bool fillCenter = true;
+
+  // One image per language: mMulitLanguageList[i] is the sprite shown for the language code
+  // mCommonSupLang[i]; with mIsMulitLanguageSnap the widget takes the new image's pixel size after
+  // a switch. Only the localization layer switches images; the widget just carries the settings.
+  bool mIsMulitLanguage = false;
+  std::vector<std::string> mMulitLanguageList;
+  std::vector<std::string> mCommonSupLang;
+  bool mIsMulitLanguageSnap = false;
 
   // The sprite's entry in the atlas; none without an atlas or with a name it does not hold.
   const SpriteData* GetAtlasSprite() const;

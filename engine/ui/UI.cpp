@@ -100,7 +100,11 @@ void RegisterComponents() {
       .Property<float>("fillAmount", &Sprite::fillAmount, &Sprite::set_fillAmount)
       .Field("invert", &Sprite::invert)
       .Field("flip", &Sprite::flip)
-      .Field("fillCenter", &Sprite::fillCenter);
+      .Field("fillCenter", &Sprite::fillCenter)
+      .Field("mIsMulitLanguage", &Sprite::mIsMulitLanguage)
+      .Field("mMulitLanguageList", &Sprite::mMulitLanguageList)
+      .Field("mCommonSupLang", &Sprite::mCommonSupLang)
+      .Field("mIsMulitLanguageSnap", &Sprite::mIsMulitLanguageSnap);
 
   ComponentRegistry::Register<TextureWidget>("UITexture")
       .Inherit("UIWidget")

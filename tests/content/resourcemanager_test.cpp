@@ -1,6 +1,7 @@
 // The resource manager on real zip bundles (written with libzip, checked with unzip), its built-in
 // store, its clean-up tasks, the global access point and scene loading.
 #include <any>
+#include <tuple>
 
 #include "ContentFixture.h"
 #include "client/content/IMO.h"
@@ -229,9 +230,9 @@ TEST_F(Content, BuiltInTemplatesTextsAndTextures) {
   std::ofstream(root / "app/Resources/UI/Only.tpl.json") << R"({"name": "Only"})";
   std::ofstream(root / "app/Resources/UI/Note.txt") << "a note";
   std::ofstream(root / "app/Resources/UI/Pic.png", std::ios::binary) << Png({200, 100, 50, 255});
-  std::vector<std::pair<GameObject*, std::string>> relabelled;
-  ResourceManager::changeGameObjectLanguage = [&](GameObject* go, const std::string& language) {
-    relabelled.emplace_back(go, language);
+  std::vector<std::tuple<std::string, GameObject*, std::string>> relabelled;
+  ResourceManager::changeGameObjectLanguage = [&](const std::string& path, GameObject* go, const std::string& language) {
+    relabelled.emplace_back(path, go, language);
   };
   auto& rm = ResourceManager::getInstance();
 
@@ -241,7 +242,7 @@ TEST_F(Content, BuiltInTemplatesTextsAndTextures) {
   EXPECT_EQ(panel->name(), "Panel");
   EXPECT_TRUE(panel->activeSelf());  // instances are activated
   ASSERT_EQ(relabelled.size(), 1u);
-  EXPECT_EQ(relabelled[0], (std::pair<GameObject*, std::string>{panel, "en"}));
+  EXPECT_EQ(relabelled[0], (std::tuple<std::string, GameObject*, std::string>{"UI/Panel", panel, "en"}));
   GameObject* parent = GameObject::Create("Parent");
   GameObject* named = ResourceManager::LoadAndInstance("UI/Only", "Renamed", parent);
   ASSERT_TRUE(named);
@@ -347,13 +348,14 @@ TEST_F(Content, GlobalAccessPointHoldsTheUiRootAndCameras) {
   EXPECT_EQ(IMO::SceneCamera(), own);
 
   // A destroyed root is made again; release forgets the root and the GUI camera only.
-  GameObject* child = IMO::ChildCamera();
+  // Compared by instance id: a new object may well reuse the destroyed one's address.
+  const int childId = IMO::ChildCamera()->GetInstanceID();
   DestroyImmediate(uiRoot);
   GameObject* again = IMO::UIRoot();
   ASSERT_TRUE(again);
   EXPECT_NE(again->GetInstanceID(), 0);
-  EXPECT_NE(IMO::ChildCamera(), nullptr);
-  EXPECT_NE(IMO::ChildCamera(), child);
+  ASSERT_NE(IMO::ChildCamera(), nullptr);
+  EXPECT_NE(IMO::ChildCamera()->GetInstanceID(), childId);
   IMO::OnRelease();
   EXPECT_FALSE(IMO::_uiRoot.was_set());
   EXPECT_FALSE(IMO::_guiCamera.was_set());

@@ -8,6 +8,7 @@
 
 #include "client/host/AppData.h"
 #include "client/host/BuildSettings.h"
+#include "client/host/HostSetup.h"
 #include "client/host/PersistentDataMgr.h"
 #include "client/host/PokerClient.h"
 #include "client/host/PokerConst.h"
@@ -19,6 +20,7 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Time.h"
 #include "engine/services/Services.h"
+#include "engine/ui/UI.h"
 
 namespace hosttest {
 
@@ -33,6 +35,8 @@ class HostFixture : public ::testing::Test {
            ("host-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
     fs::create_directories(root / "app/Resources/Data");
+    // The shell's own screens (UI root, dialogs, loading view) as the app package ships them.
+    fs::copy(fs::path(PC_SOURCE_DIR) / "package/Resources/UI", root / "app/Resources/UI", fs::copy_options::recursive);
     fs::create_directories(root / "data");
     engine::ApplicationConfig cfg;
     cfg.dataPath = (root / "app").string();
@@ -59,6 +63,8 @@ class HostFixture : public ::testing::Test {
     BuildSettings::Current().debugMode = true;  // the host keeps the engine log on only in debug builds
     BuildSettings::Current().Apply();
     engine::Log::SetEnabled(true);
+    RegisterHostComponents();
+    engine::ui::RegisterComponents();
   }
   void TearDown() override {
     engine::Player::ResetWorld();

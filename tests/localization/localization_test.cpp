@@ -4,10 +4,16 @@
 #include <fstream>
 
 #include "../host/HostFixture.h"
+#include "client/content/IMO.h"
+#include "client/content/ResourceManager.h"
 #include "client/host/Util.h"
+#include "client/localization/MultiLanguageChildUtil.h"
 #include "client/localization/Localizable.h"
 #include "client/localization/MultiLanguageUtil.h"
 #include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/Sprite.h"
 
 using hosttest::HostFixture;
 namespace fs = std::filesystem;
@@ -187,6 +193,154 @@ TEST_F(Languages, ThemeLabelsMergeOnceAndAMissingThemeIsLookedForAgain) {
   EXPECT_EQ(reads, 3) << "a missing theme is looked for again";
   MultiLanguageUtil::ReadLanguageLabelInfo("en", false);
   EXPECT_TRUE(MultiLanguageUtil::FindLableInfoByPath("UI/Theme7", "en").empty()) << "a fresh read forgets themes";
+}
+
+// A card with labels at several depths (one under an inactive object), a label left out of the
+// file, and a flag sprite with one image per language.
+const char* kCard = R"({"name": "Card",
+  "components": [{"type": "UILabel", "fields": {"text": "root"}},
+                 {"type": "UIAtlas", "fields": {"spriteList": [{"name": "flag_en", "width": 40, "height": 20},
+                                                               {"name": "flag_pt", "width": 64, "height": 32}]}}],
+  "children": [
+    {"name": "Title", "components": [{"type": "UILabel", "fields": {"text": "title"}}]},
+    {"name": "Hidden", "active": false, "children": [
+      {"name": "Text", "components": [{"type": "UILabel", "fields": {"text": "hidden"}}]}]},
+    {"name": "Untouched", "components": [{"type": "UILabel", "fields": {"text": "mine"}}]},
+    {"name": "Flag", "components": [{"type": "UISprite", "fields": {
+        "width": 10, "height": 10, "spriteName": "flag_en", "atlas": {"ref": "", "component": "UIAtlas"},
+        "mIsMulitLanguage": true, "mIsMulitLanguageSnap": true,
+        "mMulitLanguageList": ["flag_en", "flag_pt"], "mCommonSupLang": ["en", "pt"]}}]}
+  ]})";
+
+class Relabel : public Languages {
+ protected:
+  void SetUp() override {
+    Languages::SetUp();
+    fs::create_directories(root / "app/Resources/UI/Cards");
+    std::ofstream(root / "app/Resources/UI/Cards/Card.tpl.json") << kCard;
+    MultiLanguageUtil::readContentText = [this](const std::string& path) -> std::optional<std::string> {
+      auto it = files.find(path);
+      if (it == files.end()) return std::nullopt;
+      return it->second;
+    };
+    engine::Prefs::SetString("SelectLanguage", "pt");
+  }
+  static std::string Text(engine::GameObject* go, const char* path) {
+    engine::Transform* t = *path ? go->transform()->Find(path) : go->transform();
+    return t->gameObject()->GetComponent<engine::ui::Label>()->text();
+  }
+  std::map<std::string, std::string> files;
+  const std::string ptFile = "Assets/Arts/Config/Runtime/Language/PrefabLabelIn_PT.txt";
+};
+
+TEST_F(Relabel, LabelsFollowTheirPathsBelowTheUiRootWhateverTheInstanceIsCalled) {
+  files[ptFile] =
+      "-------- Prefab:UI/Other.prefab\r\nCard/Title = \"wrong screen\"\r\n\r\n"
+      "-------- Prefab:UI/Cards/Card.prefab\r\n"
+      "Card = \"raiz\"\r\n"
+      "Card/Title = \"Linha um\\nLinha dois\"\r\n"
+      "Card/Hidden/Text = \"escondido \\\\n fim\"\r\n"
+      "Card/Untouched/Extra = \"nobody\"\r\n";
+  engine::GameObject* uiRoot = IMO::UIRoot();
+  ASSERT_TRUE(uiRoot);
+  engine::GameObject* top = Brennic::ResourceManager::LoadAndInstance("UI/Cards/Card");
+  engine::GameObject* renamed = Brennic::ResourceManager::LoadAndInstance("UI/Cards/Card", "Mesa", uiRoot);
+  ASSERT_TRUE(top && renamed);
+  for (engine::GameObject* card : {top, renamed}) {
+    SCOPED_TRACE(card->name());
+    EXPECT_EQ(Text(card, ""), "raiz") << "the root's own label";
+    EXPECT_EQ(Text(card, "Title"), "Linha um\nLinha dois");
+    EXPECT_EQ(Text(card, "Hidden/Text"), "escondido \n fim") << "inactive labels too; a written \\n breaks the line";
+    EXPECT_EQ(Text(card, "Untouched"), "mine") << "no entry: unchanged";
+    auto* flag = card->transform()->Find("Flag")->gameObject()->GetComponent<engine::ui::Sprite>();
+    EXPECT_EQ(flag->spriteName(), "flag_pt");
+    EXPECT_EQ(flag->width(), 64) << "snapped to the image";
+    EXPECT_EQ(flag->height(), 32);
+  }
+  EXPECT_EQ(MultiLanguageUtil::GetGameObjectPath(renamed->transform()->Find("Hidden/Text")->gameObject()),
+            "Mesa/Hidden/Text")
+      << "the path stops below the UI root";
+}
+
+TEST_F(Relabel, BrokenOrMissingLabelFilesLeaveTheTemplateTexts) {
+  const char* broken[] = {
+      "-------- Prefab:UI/Cards/Card\nCard/Title = \"a\"\nCard/Title = \"b\"",      // a label path twice
+      "-------- Prefab:UI/Cards/Card\n\n-------- Prefab:UI/Cards/Card\nCard/Title = \"a\"",  // a template twice
+  };
+  for (const char* text : broken) {
+    files[ptFile] = text;
+    MultiLanguageUtil::ClearCaches();
+    engine::LogCapture log;
+    engine::GameObject* card = Brennic::ResourceManager::LoadAndInstance("UI/Cards/Card");
+    ASSERT_TRUE(card) << text;
+    EXPECT_EQ(Text(card, "Title"), "title") << text;
+    EXPECT_TRUE(log.Contains("ChangeGameObjectLanuage: label file:")) << text;
+  }
+  files.clear();
+  MultiLanguageUtil::ClearCaches();
+  engine::GameObject* card = Brennic::ResourceManager::LoadAndInstance("UI/Cards/Card");
+  EXPECT_EQ(Text(card, "Title"), "title");
+  EXPECT_EQ(card->transform()->Find("Flag")->gameObject()->GetComponent<engine::ui::Sprite>()->spriteName(), "flag_pt")
+      << "sprites switch without a label file";
+}
+
+TEST_F(Relabel, SpriteSwitchNeedsAListedLanguageWithAnImage) {
+  struct Case {
+    const char* selected;
+    std::vector<std::string> images, languages;
+    bool snap;
+    const char* sprite;
+    int width;
+  } cases[] = {
+      {"pt", {"flag_en", "flag_pt"}, {"en", "pt"}, false, "flag_pt", 10},
+      {"es", {"flag_en", "flag_pt"}, {"en", "pt"}, true, "start", 10},     // language not listed
+      {"pt", {"flag_en", ""}, {"en", "pt"}, true, "start", 10},            // no image for it
+      {"pt", {"flag_en"}, {"en", "pt"}, true, "start", 10},                // image list too short
+      {"", {"flag_en", "flag_pt"}, {"en", "pt"}, true, "flag_en", 40},      // nothing chosen yet: "en"
+  };
+  engine::GameObject* go = engine::InstantiateJson(engine::Json::parse(kCard));
+  auto* flag = go->transform()->Find("Flag")->gameObject()->GetComponent<engine::ui::Sprite>();
+  for (auto& c : cases) {
+    if (*c.selected)
+      engine::Prefs::SetString("SelectLanguage", c.selected);
+    else
+      engine::Prefs::DeleteKey("SelectLanguage");
+    flag->set_spriteName("start");
+    flag->SetDimensions(10, 10);
+    flag->mMulitLanguageList = c.images;
+    flag->mCommonSupLang = c.languages;
+    flag->mIsMulitLanguageSnap = c.snap;
+    MultiLanguageUtil::ChangeSpriteLanguage(*flag);
+    EXPECT_EQ(flag->spriteName(), c.sprite) << c.selected;
+    EXPECT_EQ(flag->width(), c.width) << c.selected;
+  }
+}
+
+TEST_F(Languages, PerLanguageChildrenShowTheSelectedLanguageOnly) {
+  const char* tpl = R"({"name": "Shop",
+    "components": [{"type": "MultiLanguageChildUtil", "fields": {"listData": [
+      {"name": "Logo", "langObjectData": [{"lang": "en", "targetObject": {"ref": "Logo/En"}},
+                                          {"lang": "pt", "targetObject": {"ref": "Logo/Pt"}},
+                                          {"lang": "pt", "targetObject": {"ref": "Logo/Pt2"}}]},
+      {"name": "Banner", "langObjectData": [{"lang": "en", "targetObject": {"ref": "Banner/En"}}]}]}}],
+    "children": [
+      {"name": "Logo", "children": [{"name": "En"}, {"name": "Pt", "active": false}, {"name": "Pt2"}]},
+      {"name": "Banner", "children": [{"name": "En"}]}]})";
+  engine::Prefs::SetString("SelectLanguage", "pt");
+  engine::GameObject* shop = engine::InstantiateJson(engine::Json::parse(tpl));
+  ASSERT_TRUE(shop);
+  Frame();  // the component starts
+  auto active = [&](const char* path) { return shop->transform()->Find(path)->gameObject()->activeSelf(); };
+  EXPECT_FALSE(active("Logo/En"));
+  EXPECT_TRUE(active("Logo/Pt")) << "the first item of the language";
+  EXPECT_FALSE(active("Logo/Pt2"));
+  EXPECT_FALSE(active("Banner/En")) << "no item of the language: all hidden";
+
+  auto* util = shop->GetComponent<MultiLanguageChildUtil>();
+  ASSERT_TRUE(util);
+  EXPECT_FALSE(util->CheckDuplicated());
+  util->listData.push_back({"Logo", {}});
+  EXPECT_TRUE(util->CheckDuplicated());
 }
 
 }  // namespace

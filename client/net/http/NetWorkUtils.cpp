@@ -1,6 +1,10 @@
 #include "client/net/http/NetWorkUtils.h"
 
+#include "client/content/IMO.h"
+#include "client/content/ResourceManager.h"
 #include "client/host/Logger.h"
+#include "client/host/PokerConst.h"
+#include "client/net/http/NetWorkDetectionView.h"
 #include "engine/core/Application.h"
 #include "engine/net/Dns.h"
 #include "engine/net/Ping.h"
@@ -47,6 +51,25 @@ engine::Task NetWorkUtils::PingCheck(std::string hostName, std::function<void(in
   if (ping.isDone()) time = ping.time();
   if (!ping.error().empty() && error.empty()) Logger::Warning("PingCheck " + hostName + " : " + ping.error());
   if (callback) callback(time, error);
+}
+
+bool NetWorkUtils::OpenNetworkDetection(bool canSkip) {
+  auto tpl = ResourceManager::getInstance().Load(PokerConst::NetDetectionViewPath);
+  engine::GameObject* root = IMO::UIRoot();
+  if (!tpl || !root) {
+    Logger::Error(tpl ? std::string("NetWorkUtils.OpenNetworkDetection: no UI root")
+                      : "NetWorkUtils.OpenNetworkDetection: no template at " + PokerConst::NetDetectionViewPath);
+    return false;
+  }
+  engine::GameObject* go = ResourceManager::InstanceGameObject(*tpl, "", root->transform());
+  auto* view = go ? go->GetComponent<NetWorkDetectionView>() : nullptr;
+  if (!view) {
+    Logger::Error("NetWorkUtils.OpenNetworkDetection: the template has no NetWorkDetectionView");
+    if (go) engine::Destroy(go);
+    return false;
+  }
+  view->set_canSkip(canSkip);
+  return true;
 }
 
 }  // namespace Brennic::Net

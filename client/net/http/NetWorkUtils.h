@@ -1,5 +1,5 @@
-// Reachability helpers of the shell: the engine's reachability flag, host-name resolution and a
-// timed ping.
+// Reachability helpers of the shell: the engine's reachability flag, host-name resolution, a
+// timed ping, and the network-detection view.
 #pragma once
 #include <functional>
 #include <string>
@@ -11,6 +11,9 @@ namespace Brennic::Net {
 class NetWorkUtils {
  public:
   static inline const std::string NET_WORK_PERMISSION = "android.permission.INTERNET";
+  // The well-known public host the detection view pings after the update server (the build
+  // setting "reachabilityHost" of player.json).
+  static inline std::string PublicReachabilityHost = "www.google.com";
 
   // How often PingCheck looks at the ping, and how many looks after the first it waits for.
   static constexpr double kPingPollSeconds = 0.1;
@@ -23,6 +26,9 @@ class NetWorkUtils {
   static std::string ResolveHostNameToIP(const std::string& host, std::string& error);
   // Resolves and pings hostName, then calls callback(time in ms or -1, resolution error).
   static engine::Task PingCheck(std::string hostName, std::function<void(int, const std::string&)> callback);
+  // Puts the detection view (template PokerConst::NetDetectionViewPath) under the UI root; skip is
+  // offered only with canSkip. False (logged) when the view cannot be made.
+  static bool OpenNetworkDetection(bool canSkip);
 };
 
 }  // namespace Brennic::Net
