@@ -1,5 +1,6 @@
 // Content for the scripts: the resource manager (table Brennic), the global access point, scene
 // loading and the language helpers (global table).
+#include <any>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "client/content/SceneUtils.h"
 #include "client/localization/KelvoraLabelLanguageData.h"
 #include "client/localization/MultiLanguageUtil.h"
+#include "client/ui/PanelManager.h"
 #include "client/scripthost/LuaBinds.h"
 #include "engine/assets/Template.h"
 #include "engine/core/GameObject.h"
@@ -30,6 +32,8 @@ void RegisterContentGlobals(engine::lua::Binder& b) {
       .StaticField("_3dCamera", &IMO::_3dCamera)
       // IMO.ResourcesManager: Brennic.ResourceManager (read-only)
       .StaticGetter("ResourcesManager", []() -> Brennic::ResourceManager& { return IMO::ResourcesManager(); })
+      // IMO.PanelManager: PanelManager (read-only)
+      .StaticGetter("PanelManager", []() -> ::PanelManager& { return IMO::PanelManager(); })
       // IMO.UIRoot, guiCamera, ChildCamera, EFCamera, SceneCamera, GlobalGenerateGameObject:
       // GameObject or nil (read-only)
       .StaticGetter("UIRoot", &IMO::UIRoot)
@@ -40,6 +44,21 @@ void RegisterContentGlobals(engine::lua::Binder& b) {
       .StaticGetter("GlobalGenerateGameObject", &IMO::GlobalGenerateGameObject)
       // IMO.pixelSize: number (read-only)
       .StaticGetter("pixelSize", &IMO::pixelSize);
+
+  b.Class<PanelManager>("PanelManager")
+      // PanelManager.New(): the one registry
+      .Factory([]() -> PanelManager* { return &PanelManager::getInstance(); })
+      // PanelManager.getInstance() -> the one registry; PanelManager.OnRelease()
+      .Static("getInstance", []() -> PanelManager* { return &PanelManager::getInstance(); })
+      .Static("OnRelease", &PanelManager::OnRelease)
+      // pm:CreatePanel(templatePath, name, isScene) -> GameObject (raises when the template cannot be loaded)
+      .Method("CreatePanel", &PanelManager::CreatePanel)
+      // pm:OnDestroy(templatePath): closes that panel
+      .Method("OnDestroy", &PanelManager::OnDestroy)
+      // pm:OnRequestResource(name, bundle, asset): nothing to do for the built-in store
+      .Method("OnRequestResource", [](PanelManager& pm, const std::string& a, const std::any&, const std::string& c) {
+        pm.OnRequestResource(a, nullptr, c);
+      });
 
   b.Class<SceneUtils>("SceneUtils")
       // SceneUtils.New()
@@ -57,6 +76,8 @@ void RegisterContentGlobals(engine::lua::Binder& b) {
   b.Class<M>("MultiLanguageUtil")
       // MultiLanguageUtil.New()
       .Constructor<>()
+      // MultiLanguageUtil.ChangeGameObjectLanuage(templatePath, go, language) -> go, relabelled
+      .Static("ChangeGameObjectLanuage", &M::ChangeGameObjectLanuage)
       // MultiLanguageUtil.FindLableInfoByPath(templatePath, language) -> {labelPath = text}
       .Static("FindLableInfoByPath", &M::FindLableInfoByPath)
       // MultiLanguageUtil.ReadLanguageLabelInfo(language, usedCache) -> KelvoraLabelLanguageData

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "client/content/IMO.h"
 #include "client/content/ResourceManager.h"
 #include "client/host/HostSetup.h"
 #include "client/host/Util.h"
@@ -23,6 +24,7 @@
 #include "client/scripthost/LuaGameObjectBridge.h"
 #include "client/scripthost/LuaModule.h"
 #include "client/scripthost/NetModule.h"
+#include "client/ui/PanelManager.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UI.h"
@@ -69,6 +71,8 @@ class Binding : public contenttest::ContentFixture {
     RegisterHostComponents();
     LuaGameObjectBridge::RegisterType();
     Orrinet::AppConst::DebugMode = true;  // templates from the built-in store
+    PanelManager::OnRelease();
+    IMO::OnRelease();
     KelvoraHttpClient::m_pInstance.reset();
     TcpClient::getInstance().disConnect();
   }
@@ -84,6 +88,8 @@ class Binding : public contenttest::ContentFixture {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     StopScripts();
     KelvoraHttpClient::m_pInstance.reset();
+    PanelManager::OnRelease();
+    IMO::OnRelease();
     ContentFixture::TearDown();
   }
 
@@ -215,7 +221,7 @@ TEST_F(Binding, ScriptsBuildWidgetsThatClickAndTween) {
   EXPECT_EQ(Run("Paths.UiState"), "clicks 1 alpha 0.00 done true");
 }
 
-TEST_F(Binding, ScriptsInstanceTemplatesOfTheBuiltInStore) {
+TEST_F(Binding, ScriptsOpenPanelsAndInstanceTemplatesOfTheBuiltInStore) {
   fs::create_directories(root / "app/Resources/UI");
   std::ofstream(root / "app/Resources/UI/Card.tpl.json")
       << R"({"name": "Card", "children": [{"name": "Title", "components": [{"type": "UILabel", "fields": {"text": "Ace"}}]}]})";

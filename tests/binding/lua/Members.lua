@@ -17,8 +17,8 @@ M.classes = {
     MinSvnVersion = 'rw', SvnVersion = 'rw', DownLoadURL = 'rw', ServerURL = 'rw', BDicPath = 'rw', VDic = 'rw'}},
   ['IMO'] = {new = true, members = {
     OnRelease = 'm', _3dCamera = 'rw', ResourcesManager = 'r', UIRoot = 'r', pixelSize = 'r', guiCamera = 'r',
-    ChildCamera = 'r', EFCamera = 'r', SceneCamera = 'r', GlobalGenerateGameObject = 'r'},
-    later = {'LoadsManager', 'PanelManager'}},
+    ChildCamera = 'r', EFCamera = 'r', SceneCamera = 'r', GlobalGenerateGameObject = 'r', PanelManager = 'r'},
+    later = {'LoadsManager'}},
   ['Brennic.Net.KelvoraHttpArgument'] = {new = true,
     make = function() return Brennic.Net.KelvoraHttpArgument.New('c1', 'example.com', 'api') end, members = {
     addArgument = 'm', Protocol = 'rw', Host = 'rw', Port = 'rw', API = 'rw', CommandID = 'r', Args = 'r'}},
@@ -66,10 +66,11 @@ M.classes = {
   ['MultiLanguageUtil'] = {new = true, members = {
     FindLableInfoByPath = 'm', ReadLanguageLabelInfo = 'm', GetCSLocalizableText = 'm',
     GetPlayerLanguageShort = 'm', GetSupportLanguage = 'm', GetCommonLanguage = 'm', GetSystemLanguageShort = 'm',
-    FindLanguageShort = 'm', ReadLanguageLabelInfo_Theme = 'm'},
-    later = {'ChangeGameObjectLanuage'}},
+    FindLanguageShort = 'm', ReadLanguageLabelInfo_Theme = 'm', ChangeGameObjectLanuage = 'm'}},
   ['NetWorkUtils'] = {new = true, members = {IsConnectedNetwork = 'm', PingCheck = 'm', ResolveHostNameToIP = 'm'},
     later = {'OpenNetworkDetection', 'HasNetWorkPermission', 'RequestNetWorkPermission'}},
+  ['PanelManager'] = {new = true, make = function() return PanelManager.getInstance() end, members = {
+    getInstance = 'm', OnRelease = 'm', CreatePanel = 'm', OnRequestResource = 'm', OnDestroy = 'm'}},
   ['PersistentDataMgr'] = {new = true, members = {
     DeleteAll = 'm', DeleteKey = 'm', GetFloat = 'm', GetInt = 'm', GetString = 'm', SetFloat = 'm', SetInt = 'm',
     SetString = 'm', HasKey = 'm', Save = 'm', autoTypeKey = 'rw', accountKey = 'rw', passwordKey = 'rw'}},

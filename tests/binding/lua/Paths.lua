@@ -211,6 +211,19 @@ function P.Templates()
   c:eq(copy and copy.name, 'copy', 'InstanceGameObject')
   c:eq(RM.LoadAndInstance('UI/Missing'), nil, 'a missing template gives nil')
   c:eq(RM.LoadTextAsset('Data/Note'), 'note text', 'LoadTextAsset')
+
+  local pm = PanelManager.getInstance()
+  c:eq(pm, IMO.PanelManager, 'one panel registry')
+  local panel = pm:CreatePanel('UI/Card', 'CardPanel', false)
+  if c:that(panel ~= nil, 'CreatePanel gave nothing') then
+    c:eq(panel.name, 'CardPanel', 'panel name')
+    c:eq(panel.transform.parent, IMO.UIRoot.transform, 'panels sit under the UI root')
+    c:eq(pm:CreatePanel('UI/Card', 'again', false), panel, 'one panel per template path')
+    c:eq(MultiLanguageUtil.ChangeGameObjectLanuage('UI/Card', panel, 'en'), panel, 'ChangeGameObjectLanuage')
+    pm:OnDestroy('UI/Card')
+    c:that(pm:CreatePanel('UI/Card', 'new', false) ~= panel, 'a closed panel is made again')
+  end
+  c:raises('PanelManager.CreatePanel', 'a missing template', function() pm:CreatePanel('UI/None', 'x', false) end)
   return c:result()
 end
 
