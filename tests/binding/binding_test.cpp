@@ -230,6 +230,11 @@ TEST_F(Binding, ScriptsOpenPanelsAndInstanceTemplatesOfTheBuiltInStore) {
   EXPECT_EQ(Run("Paths.Templates"), "");
 }
 
+TEST_F(Binding, ScriptsMoveNestAndDestroySceneObjectsAndReadTheEngine) {
+  StartScripts();
+  EXPECT_EQ(Run("Paths.EngineKinds"), "");
+}
+
 TEST_F(Binding, ATypeRegisteredOnFirstUseIsUsable) {
   StartScripts();
   EXPECT_EQ(Run("Paths.Lazy"), "");

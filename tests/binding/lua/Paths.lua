@@ -227,6 +227,55 @@ function P.Templates()
   return c:result()
 end
 
+-- ---- the engine's kinds ----
+function P.EngineKinds()
+  local c = Check.new()
+  local V3 = engine.Vector3.New
+  local parent, child = engine.GameObject.New('parent'), engine.GameObject.New('child')
+  child.transform:SetParent(parent.transform, false)
+  parent.transform.position = V3(10, 0, 0)
+  parent.transform.localScale = V3(2, 2, 2)
+  child.transform.localPosition = V3(1, 2, 3)
+  local wp = child.transform.position
+  c:that(wp.x == 12 and wp.y == 4 and wp.z == 6, string.format('world position %s %s %s', wp.x, wp.y, wp.z))
+  c:eq(child.transform.lossyScale.x, 2, 'lossyScale')
+  c:eq(child.transform.parent, parent.transform, 'parent')
+  c:eq(parent.transform:GetChild(0), child.transform, 'GetChild')
+  c:raises('engine.Transform.GetChild', 'GetChild out of range', function() return parent.transform:GetChild(1) end)
+  c:eq(child.transform.root, parent.transform, 'root')
+  parent:SetActive(false)
+  c:that(child.activeSelf and not child.activeInHierarchy, 'activity follows the parent')
+  parent:SetActive(true)
+  c:eq(engine.GameObject.Find('parent'), parent, 'GameObject.Find')
+
+  local label = engine.GameObject.New('label')
+  label.transform.parent = child.transform
+  label:AddComponent('UILabel')
+  c:eq(#parent:GetComponentsInChildren('UILabel'), 1, 'GetComponentsInChildren')
+  c:eq(parent:GetComponentInChildren('UILabel').gameObject, label, 'GetComponentInChildren')
+  c:raises('no component type named Nope', 'AddComponent of an unknown type', function() parent:AddComponent('Nope') end)
+
+  engine.Object.DestroyImmediate(child)
+  c:raises('attempt to use a destroyed GameObject', 'a stale reference', function() return child.name end)
+  c:that(IsNull(child) and IsNull(label), 'destroyed objects are null')
+
+  local A = engine.Application
+  c:eq(A.platform, engine.RuntimePlatform.Android, 'Application.platform')
+  c:that(A.persistentDataPath ~= '', 'Application.persistentDataPath')
+  c:raises('is read-only', 'Application.platform write', function() A.platform = 1 end)
+  c:raises('is read-only', 'Time.frameCount write', function() engine.Time.frameCount = 3 end)
+  engine.Time.timeScale = 0.5
+  c:eq(engine.Time.timeScale, 0.5, 'Time.timeScale')
+  engine.Time.timeScale = 1
+  c:that(engine.Screen.width > 0 and engine.Screen.height > 0, 'Screen size')
+
+  local tex = engine.Texture2D.New(3, 2)
+  local again = engine.Texture2D.New(1, 1)
+  c:that(again:LoadImage(tex:EncodeToPNG()) and again.width == 3 and again.height == 2, 'PNG round trip')
+  c:raises('texture size out of range', 'Texture2D.New(0, 1)', engine.Texture2D.New, 0, 1)
+  return c:result()
+end
+
 -- ---- a type registered on first use ----
 function P.Lazy()
   local c = Check.new()
