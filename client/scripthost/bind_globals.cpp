@@ -46,6 +46,8 @@ void RegisterGlobals(engine::lua::Binder& b) {
   b.Class<NetWorkUtils>("NetWorkUtils")
       // NetWorkUtils.New()
       .Constructor<>()
+      // NetWorkUtils.OpenNetworkDetection(canSkip) -> boolean (false when the view cannot be made)
+      .Static("OpenNetworkDetection", &NetWorkUtils::OpenNetworkDetection)
       // NetWorkUtils.IsConnectedNetwork() -> boolean
       .Static("IsConnectedNetwork", &NetWorkUtils::IsConnectedNetwork)
       // NetWorkUtils.PingCheck(host, fn(ms or -1, error text)): runs on the app's task runner

@@ -27,6 +27,7 @@
 #include "client/ui/PanelManager.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/EventListener.h"
 #include "engine/ui/UI.h"
 #include "tests/content/ContentFixture.h"
 #include "tests/support/HttpServer.h"
@@ -219,6 +220,18 @@ TEST_F(Binding, ScriptsBuildWidgetsThatClickAndTween) {
   button->OnClick();
   for (int i = 0; i < 45; ++i) RunFrame();
   EXPECT_EQ(Run("Paths.UiState"), "clicks 1 alpha 0.00 done true");
+}
+
+TEST_F(Binding, ScriptHandlersHearTogglesInputsBarsAndListenersAndTweensMove) {
+  StartScripts();
+  ASSERT_EQ(Run("Paths.Controls"), "");
+  auto* listener = engine::GameObject::Find("target")->GetComponent<engine::ui::EventListener>();
+  ASSERT_TRUE(listener);
+  listener->OnClick();
+  listener->OnPress(true);
+  for (int i = 0; i < 30; ++i) RunFrame();
+  EXPECT_EQ(Run("Paths.ControlsSeen"),
+            "a true; a true; input 42; bar 0.25; click target; press true | x 10.0 scale 3.0");
 }
 
 TEST_F(Binding, ScriptsOpenPanelsAndInstanceTemplatesOfTheBuiltInStore) {

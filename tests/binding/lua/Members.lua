@@ -67,8 +67,9 @@ M.classes = {
     FindLableInfoByPath = 'm', ReadLanguageLabelInfo = 'm', GetCSLocalizableText = 'm',
     GetPlayerLanguageShort = 'm', GetSupportLanguage = 'm', GetCommonLanguage = 'm', GetSystemLanguageShort = 'm',
     FindLanguageShort = 'm', ReadLanguageLabelInfo_Theme = 'm', ChangeGameObjectLanuage = 'm'}},
-  ['NetWorkUtils'] = {new = true, members = {IsConnectedNetwork = 'm', PingCheck = 'm', ResolveHostNameToIP = 'm'},
-    later = {'OpenNetworkDetection', 'HasNetWorkPermission', 'RequestNetWorkPermission'}},
+  ['NetWorkUtils'] = {new = true, members = {
+    OpenNetworkDetection = 'm', IsConnectedNetwork = 'm', PingCheck = 'm', ResolveHostNameToIP = 'm'},
+    later = {'HasNetWorkPermission', 'RequestNetWorkPermission'}},
   ['PanelManager'] = {new = true, make = function() return PanelManager.getInstance() end, members = {
     getInstance = 'm', OnRelease = 'm', CreatePanel = 'm', OnRequestResource = 'm', OnDestroy = 'm'}},
   ['PersistentDataMgr'] = {new = true, members = {

@@ -227,6 +227,71 @@ function P.Templates()
   return c:result()
 end
 
+-- ---- toggles, inputs, bars, listeners and the other tweens ----
+P.controls = {}
+
+function P.Controls()
+  local c = Check.new()
+  local seen = P.controls
+  local function add(text) seen[#seen + 1] = text end
+
+  local a = engine.GameObject.New('toggleA'):AddComponent('UIToggle')
+  local b = engine.GameObject.New('toggleB'):AddComponent('UIToggle')
+  a.group, b.group = 4, 4
+  a.onChange = a.onChange + function() add('a ' .. tostring(UIToggle.current == a)) end
+  b.validator = function(on) return not on or a.value end  -- b may go on only while a is on
+  b.value = true
+  c:eq(b.value, false, 'the validator refuses')
+  a.value = true
+  b.value = true
+  c:that(b.value and not a.value, 'one toggle of a group is on')
+  c:eq(UIToggle.GetActiveToggle(4), b, 'GetActiveToggle')
+
+  local input = engine.GameObject.New('input'):AddComponent('UIInput')
+  input.onValidate = function(text, pos, ch) return (ch >= 48 and ch <= 57) and ch or 0 end
+  input.onChange = input.onChange + function() add('input ' .. input.value) end
+  input:Insert('4a2')
+  c:eq(input.value, '42', 'UIInput.onValidate drops what it refuses')
+  input.keyboardType = UIInput.KeyboardType.NumberPad
+  c:eq(input.keyboardType, UIInput.KeyboardType.NumberPad, 'UIInput.keyboardType')
+
+  local bar = engine.GameObject.New('bar'):AddComponent('UISlider')
+  bar.numberOfSteps = 5
+  bar.onChange = bar.onChange + function() add(string.format('bar %.2f', UIProgressBar.current.value)) end
+  bar.value = 0.3
+  c:eq(bar.value, 0.25, 'steps snap the value')
+  c:that(bar.isHorizontal, 'UIProgressBar.isHorizontal')
+
+  local svObj = engine.GameObject.New('scroll')
+  local panel = svObj:AddComponent('UIPanel')
+  panel.depth = 7
+  panel.clipping = UIPanel.Clipping.SoftClip
+  c:that(panel.hasClipping, 'UIPanel.hasClipping')
+  local sv = svObj:AddComponent('UIScrollView')
+  sv.movement = UIScrollView.Movement.Vertical
+  c:eq(sv.panel, panel, 'UIScrollView.panel')
+  c:that(sv.canMoveVertically ~= nil, 'UIScrollView.canMoveVertically')
+
+  local target = engine.GameObject.New('target')
+  local listener = UIEventListener.Get(target)
+  listener.onClick = function(go) add('click ' .. go.name) end
+  listener.onPress = UIEventListener.BoolDelegate(function(go, down) add('press ' .. tostring(down)) end)
+  P.controls.listener = listener
+
+  local mover = engine.GameObject.New('mover')
+  local tp = TweenPosition.Begin(mover, 0.5, engine.Vector3.New(10, 0, 0))
+  tp.method = UITweener.Method.Linear
+  local ts = TweenScale.Begin(mover, 0.5, engine.Vector3.New(3, 3, 3))
+  c:eq(mover:GetComponent('TweenPosition'), tp, 'the tween sits on its object')
+  P.controls.mover, P.controls.scale = mover, ts
+  return c:result()
+end
+
+function P.ControlsSeen()
+  local m = P.controls.mover.transform
+  return string.format('%s | x %.1f scale %.1f', table.concat(P.controls, '; '), m.localPosition.x, m.localScale.x)
+end
+
 -- ---- the engine's kinds ----
 function P.EngineKinds()
   local c = Check.new()
