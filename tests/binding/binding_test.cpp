@@ -4,6 +4,7 @@
 // helpers, widgets and templates, a type registered on first use, the wrong-argument texts).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <chrono>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "client/scripthost/NetModule.h"
 #include "client/ui/PanelManager.h"
 #include "engine/core/Log.h"
+#include "engine/lua/Runtime.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventListener.h"
 #include "engine/ui/UI.h"
@@ -153,6 +155,30 @@ class Binding : public contenttest::ContentFixture {
 TEST_F(Binding, EveryBoundClassHasItsListedMembersWithTheirKinds) {
   StartScripts();
   EXPECT_EQ(Run("Members.CheckAll"), "");
+}
+
+// The areas register in their fixed order: each marker class comes after the one before it.
+TEST_F(Binding, AreasRegisterInTheirOrderAndTheTimeIsLogged) {
+  engine::LogCapture log;
+  StartScripts();
+  EXPECT_TRUE(log.Contains("Register lua type cost time: ")) << log.All();
+  std::vector<std::string> order;
+  for (const auto& cls : module->lua()->runtime().classes) order.push_back(cls->qualified);
+  const char* markers[] = {
+      "engine.Object", "engine.Transform", "engine.GameObject", "AppData", "CommonUtils", "IMO",
+      "LuaGameObjectBridge", "UIWidget", "UILabel", "TweenAlpha", "UIRoot", "Orrinet.Util", "Orrinet.AppConst",
+      "UIText.Alignment", "Brennic.ResourceManager", "Brennic.TCP.Packet", "Brennic.TCP.InputPacket",
+      "Brennic.TCP.TcpClient", "Brennic.TCP.NetRTT", "Brennic.TCP.TcpOutputDelegate", "Brennic.TCP.TcpInputDelegate",
+      "Brennic.TCP.TcpEventDelegate", "Brennic.Net.KelvoraHttpClient", "Brennic.Net.KelvoraHttpArgument",
+      "Brennic.Net.HttpErrorDelegate", "UIWidget.Pivot", "UICamera.MouseOrTouch", "System.Action",
+      "System.Func_bool", "KelvoraDelegates.BoolGameObjectDelegate", "EventDelegate.Callback"};
+  size_t at = 0;
+  for (const char* m : markers) {
+    auto it = std::find(order.begin() + static_cast<std::ptrdiff_t>(at), order.end(), m);
+    ASSERT_NE(it, order.end()) << m << " is missing or registered too early";
+    at = static_cast<size_t>(it - order.begin());
+  }
+  EXPECT_EQ(std::count(order.begin(), order.end(), "engine.AnimationState"), 0) << "the animation types wait";
 }
 
 TEST_F(Binding, WrongArgumentsNameTheScriptVisibleMethod) {

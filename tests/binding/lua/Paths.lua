@@ -109,6 +109,7 @@ function P.Helpers(scratch)
   C.SavePlayerInfo('players.json', '42', 'name', 'Ana')
   c:eq(C.GetPlayerInfo('players.json', '42', 'name', '?'), 'Ana', 'GetPlayerInfo')
   c:eq(C.GetPlayerInfo('players.json', '43', 'name', '?'), '?', 'GetPlayerInfo of another id')
+  c:raises('bad file name', 'a file name leaving the data folder', C.GetFileContent, '../outside.txt')
   C.SaveFileContent('note.txt', 'abc')
   c:eq(C.GetFileContent('note.txt'), 'abc', 'GetFileContent')
 
