@@ -187,12 +187,28 @@ void RegisterObjects(engine::lua::Binder& b) {
       .Method("EncodeToPNG", &engine::Texture2D::EncodeToPNG)
       .Method("EncodeToJPG", [](engine::Texture2D& t, int q) { return t.EncodeToJPG(q); })
       .Method("EncodeToJPG", [](engine::Texture2D& t) { return t.EncodeToJPG(); });
+  // ImageConversion.LoadImage(tex, bytes) -> boolean; EncodeToPNG(tex), EncodeToJPG(tex[, quality]) -> bytes
+  struct ImageConversion {};
+  b.Class<ImageConversion>("ImageConversion")
+      .Static("LoadImage", [](engine::Texture2D& t, const std::string& bytes) { return t.LoadImage(bytes); })
+      .Static("EncodeToPNG", [](engine::Texture2D& t) { return t.EncodeToPNG(); })
+      .Static("EncodeToJPG", [](engine::Texture2D& t, int q) { return t.EncodeToJPG(q); })
+      .Static("EncodeToJPG", [](engine::Texture2D& t) { return t.EncodeToJPG(); });
   b.Class<engine::AudioClip, engine::Object>("AudioClip")
       // clip.length (seconds), samples, channels, frequency: number (read-only)
       .Getter("length", &engine::AudioClip::length)
       .Getter("samples", &engine::AudioClip::samples)
       .Getter("channels", &engine::AudioClip::channels)
       .Getter("frequency", &engine::AudioClip::frequency);
+}
+
+void RegisterResources(engine::lua::Binder& b) {
+  using engine::Resources;
+  b.Class<Resources>("Resources")
+      // Resources.Load(path) -> the built-in asset (template, text, texture, sound) or nil
+      .Static("Load", [](const std::string& path) { return Resources::Load(path); })
+      // Resources.UnloadUnusedAssets()
+      .Static("UnloadUnusedAssets", &Resources::UnloadUnusedAssets);
 }
 
 void RegisterRuntime(engine::lua::Binder& b) {
@@ -328,6 +344,7 @@ void RegisterAnimation(engine::lua::Binder& b) {
 void RegisterEngine(engine::lua::Binder& b) {
   b.BeginNamespace("engine");
   RegisterObjects(b);
+  RegisterResources(b);
   RegisterRuntime(b);
   RegisterWebRequest(b);
   RegisterAnimation(b);

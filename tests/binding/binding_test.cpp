@@ -270,6 +270,7 @@ TEST_F(Binding, ScriptsOpenPanelsAndInstanceTemplatesOfTheBuiltInStore) {
 }
 
 TEST_F(Binding, ScriptsMoveNestAndDestroySceneObjectsAndReadTheEngine) {
+  std::ofstream(root / "app/Resources/Data/Note.txt") << "note text";
   StartScripts();
   EXPECT_EQ(Run("Paths.EngineKinds"), "");
 }

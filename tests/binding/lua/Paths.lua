@@ -339,6 +339,12 @@ function P.EngineKinds()
   local again = engine.Texture2D.New(1, 1)
   c:that(again:LoadImage(tex:EncodeToPNG()) and again.width == 3 and again.height == 2, 'PNG round trip')
   c:raises('texture size out of range', 'Texture2D.New(0, 1)', engine.Texture2D.New, 0, 1)
+  local decoded = engine.Texture2D.New(1, 1)
+  c:that(engine.ImageConversion.LoadImage(decoded, engine.ImageConversion.EncodeToPNG(tex)) and decoded.width == 3,
+         'ImageConversion round trip')
+  local note = engine.Resources.Load('Data/Note')
+  c:eq(note and note.text, 'note text', 'Resources.Load of a text asset')
+  c:eq(engine.Resources.Load('Data/None'), nil, 'Resources.Load of nothing')
   return c:result()
 end
 
