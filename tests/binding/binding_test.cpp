@@ -214,7 +214,9 @@ TEST_F(Binding, ScriptsAskTheHttpServerAndGetAnswersAndFailures) {
   hostPort = hostPort.substr(0, hostPort.find('/'));
   std::string host = hostPort.substr(0, hostPort.find(':'));
   int port = std::stoi(hostPort.substr(hostPort.find(':') + 1));
-  module->CallFunction("Paths.HttpAsk", {host, port, http.Url("/nothing-here")});
+  module->CallFunction("Paths.HttpAsk", {host, port});
+  ASSERT_TRUE(FramesUntil([&] { return !Run("Paths.HttpSeen").empty(); }));
+  module->CallFunction("Paths.HttpRequest", {http.Url("/nothing-here")});
   ASSERT_TRUE(FramesUntil([&] { return Run("Paths.HttpSeen").find(';') != std::string::npos; })) << Run("Paths.HttpSeen");
   EXPECT_EQ(Run("Paths.HttpSeen"), "failed 404; q1=ana b/3");
 }

@@ -45,7 +45,7 @@ end
 -- ---- HTTP ----
 P.http = {}
 
-function P.HttpAsk(host, port, failUrl)
+function P.HttpAsk(host, port)
   local N = Brennic.Net
   local client = N.KelvoraHttpClient.getInstance()
   client.ReceiveHttpHandler = client.ReceiveHttpHandler + N.HttpEventHandler(function(id, response)
@@ -56,6 +56,11 @@ function P.HttpAsk(host, port, failUrl)
   arg:addArgument('name', CommonUtils.EscapeURL('ana b'))
   arg:addArgument('n', 3)
   client:get(arg)
+end
+
+-- A prepared request with script functions for its outcomes.
+function P.HttpRequest(failUrl)
+  local client = Brennic.Net.KelvoraHttpClient.getInstance()
   local www = engine.WebRequest.Get(failUrl)
   client:request(www, function(r) P.http[#P.http + 1] = 'ok ' .. r.responseCode end,
                  System.Action_WebRequest(function(r) P.http[#P.http + 1] = 'failed ' .. r.responseCode end))
