@@ -18,6 +18,8 @@
 #include "client/localization/Localizable.h"
 #include "client/localization/MultiLanguageUtil.h"
 #include "client/ui/TipsManager.h"
+#include "engine/anim/Animation.h"
+#include "engine/anim/RealTimeAnimation.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
@@ -77,6 +79,7 @@ void RunOnHost(engine::Task task) {
 engine::Task DropAfter(std::string name) {
   co_await engine::WaitForSeconds(2.0);
   ResourceManager::loadedAssets.erase(name);
+  ResourceManager::deliveredAssets.erase(name);
   engine::Resources::UnloadUnusedAssets();
 }
 
@@ -97,6 +100,7 @@ void PlaceUnder(engine::GameObject* go, engine::Transform* parent) {
 void ResourceManager::ClassSetUp() {
   if (setUp_) return;
   setUp_ = true;
+  engine::anim::RegisterAssetKinds();  // clips in bundles and the built-in store
   if (!Orrinet::AppConst::DebugMode) return;
   LocalChannelData* channel = AppData::ChannelData();
   if (!channel) {
@@ -120,6 +124,7 @@ void ResourceManager::OnRelease() {
   UnloadAssetbundles();
   instance_.reset();
   loadedAssets.clear();
+  deliveredAssets.clear();
   for (auto& [name, bundle] : loadedAssetbundles) bundle->Unload(false);
   loadedAssetbundles.clear();
 }
@@ -236,7 +241,7 @@ engine::GameObject* ResourceManager::LoadAndInstance(const std::string& path, co
 // ---------------------------------------------------------------- legacy bundles
 
 engine::Object* ResourceManager::LoadAsync(const std::string& name, const std::string& /*typeStr*/) {
-  if (Orrinet::AppConst::DebugMode && !LocalHotfix::isLocalHotfix) return LoadAssetFinish(name, ResourcesLoad(name));
+  if (Orrinet::AppConst::DebugMode && !LocalHotfix::isLocalHotfix) return LoadAssetFinish(name, BuiltInAsset(name));
   if (!loadedAssets.count(name)) {
     std::string bundle = KelvoraAssetbundleConfig::getInstance().GetAssetBundleName(name);
     if (!bundle.empty()) AsyncLoadCoroutine(bundle);  // no bundle lists it: nothing to open
@@ -244,6 +249,13 @@ engine::Object* ResourceManager::LoadAsync(const std::string& name, const std::s
   if (auto it = loadedAssets.find(name); it != loadedAssets.end()) return LoadAssetFinish(name, it->second);
   Logger::Error("LoadAsync error: no found =" + name);
   return nullptr;
+}
+
+std::shared_ptr<engine::Object> ResourceManager::BuiltInAsset(const std::string& path) {
+  if (auto it = deliveredAssets.find(path); it != deliveredAssets.end()) return it->second;
+  std::shared_ptr<engine::Object> obj = ResourcesLoad(path);
+  if (obj && !dynamic_cast<engine::Template*>(obj.get())) deliveredAssets[path] = obj;
+  return obj;
 }
 
 engine::Object* ResourceManager::LoadAssetFinish(const std::string& path, std::shared_ptr<engine::Object> obj) {
@@ -330,12 +342,44 @@ void ResourceManager::LoadABAssets(const std::string& assetbundleName, engine::A
 }
 
 engine::AudioClip* ResourceManager::LoadAudio(const std::string& path, bool isAB) {
-  engine::Object* o = isAB ? LoadAsync(path, "AudioClip") : LoadAssetFinish(path, ResourcesLoad(path));
+  engine::Object* o = isAB ? LoadAsync(path, "AudioClip") : LoadAssetFinish(path, BuiltInAsset(path));
   return dynamic_cast<engine::AudioClip*>(o);
 }
 
 engine::Texture2D* ResourceManager::LoadTexture(const std::string& path) {
   return dynamic_cast<engine::Texture2D*>(LoadAsync(path, "Texture2D"));
+}
+
+engine::anim::AnimationClip* ResourceManager::LoadAnimation(const std::string& path) {
+  return dynamic_cast<engine::anim::AnimationClip*>(LoadAsync(path, "AnimationClip"));
+}
+
+void ResourceManager::PlayAnimation(engine::GameObject* obj, const std::string& animationKey,
+                                    const std::string& animationPath, bool ignoreTimeScale) {
+  if (!obj) {
+    Logger::Error("[ResourceManager.PlayAnimation] no object to play " + animationKey + " on");
+    return;
+  }
+  auto* anim = obj->GetComponent<engine::anim::Animation>();
+  if (!anim) anim = obj->AddComponent<engine::anim::Animation>();
+  if (!anim->GetClip(animationKey)) {
+    engine::anim::AnimationClip* clip = LoadAnimation(animationPath);
+    std::shared_ptr<engine::anim::AnimationClip> held = clip ? clip->weak_from_this().lock() : nullptr;
+    if (!held) {
+      Logger::Error("[ResourceManager.PlayAnimation] no animation clip at " + animationPath + " for " + animationKey);
+      return;
+    }
+    anim->AddClip(std::move(held), animationKey);
+  }
+  if (ignoreTimeScale) {
+    auto* realTime = obj->GetComponent<engine::anim::RealTimeAnimation>();
+    if (!realTime)
+      realTime = obj->AddComponent<engine::anim::RealTimeAnimation>();
+    else
+      realTime->time = 0;
+    realTime->set_enabled(true);
+  }
+  anim->Play(animationKey);
 }
 
 engine::GameObject* ResourceManager::LoadAndInstanceInBundle(const std::string& path) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "client/host/KelvoraDelegates.h"
+#include "engine/anim/AnimationClip.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/Template.h"
 #include "engine/core/GameObject.h"
@@ -50,6 +51,13 @@ class ResourceManager {
   static engine::GameObject* LoadAndInstanceInBundle(const std::string& path, const std::string& name,
                                                      engine::Transform* parentTransform);
   static engine::Texture2D* LoadTexture(const std::string& path);
+  static engine::anim::AnimationClip* LoadAnimation(const std::string& path);
+  // Plays the clip animationKey on obj's Animation (added when missing); the clip is taken from
+  // LoadAnimation(animationPath) when the animation has none of that name. ignoreTimeScale also
+  // enables a RealTimeAnimation (added when missing, else rewound to 0) so the clip runs while the
+  // game is paused. A missing object or clip is logged and nothing plays.
+  static void PlayAnimation(engine::GameObject* obj, const std::string& animationKey, const std::string& animationPath,
+                            bool ignoreTimeScale);
 
   // ---- memory
   static void GCPrefab();
@@ -59,6 +67,8 @@ class ResourceManager {
 
   // ---- the steps behind LoadAsync
   static std::shared_ptr<engine::Object> ResourcesLoad(const std::string& path);
+  // ResourcesLoad for the paths that hand the asset out as it is: the one kept in deliveredAssets.
+  static std::shared_ptr<engine::Object> BuiltInAsset(const std::string& path);
   static engine::Object* LoadAssetFinish(const std::string& path, std::shared_ptr<engine::Object> obj);
   static bool AsyncLoadCoroutine(const std::string& assetbundleName);
   static void LoadBase(const std::string& assetbundleName);
@@ -74,6 +84,9 @@ class ResourceManager {
   static inline std::map<std::string, std::shared_ptr<engine::Object>> loadedAssets;
   static inline std::map<std::string, std::shared_ptr<engine::AssetBundle>> loadedAssetbundles;
   static inline std::vector<std::shared_ptr<engine::AssetBundle>> unloadAssetbundles;
+  // Built-in store assets handed out by LoadAssetFinish as they are (not templates), one per path,
+  // so the pointers it returns stay valid; emptied by OnRelease, an entry dropped by GCPrefab(name).
+  static inline std::map<std::string, std::shared_ptr<engine::Object>> deliveredAssets;
 
   // Gives a new instance of the template at `path` the player's language: by default the
   // localization layer's relabelling (MultiLanguageUtil::ChangeGameObjectLanuage); a replacement set

@@ -7,10 +7,10 @@
 #include "client/net/http/NetWorkDetectionView.h"
 #include "client/ui/LoadingView.h"
 #include "client/ui/TipsManager.h"
-#include "engine/anim/SkeletonAnimation.h"
+#include "engine/anim/RealTimeAnimation.h"
 
 void RegisterHostComponents() {
-  engine::anim::SkeletonAnimation::RegisterType();
+  engine::anim::RegisterComponents();
   PokerClient::RegisterType();
   StartGame::RegisterType();
   GameObjectPool::RegisterType();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 
+#include "engine/assets/AssetKinds.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 
@@ -14,7 +15,7 @@ namespace engine {
 
 namespace {
 
-enum class Kind { Template, Texture, Audio, Manifest, Text };
+enum class Kind { Registered, Template, Texture, Audio, Manifest, Text };
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   if (s.size() < tail.size()) return false;
@@ -23,6 +24,10 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 }
 
 Kind KindOf(const std::string& path, size_t* endingLength) {
+  if (const AssetKind* k = FindAssetKind(path)) {
+    *endingLength = k->ending.size();
+    return Kind::Registered;
+  }
   struct Ending {
     const char* text;
     Kind kind;
@@ -202,6 +207,9 @@ std::shared_ptr<Object> AssetBundle::LoadAsset(const std::string& assetPath) {
   std::shared_ptr<Object> asset;
   std::string error;
   switch (kind) {
+    case Kind::Registered:
+      if (const AssetKind* k = FindAssetKind(assetPath)) asset = k->decode(*bytes, name, &error);
+      break;
     case Kind::Template: {
       Json root = Json::parse(*bytes, nullptr, false);
       if (root.is_discarded()) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "engine/assets/AssetKinds.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 
@@ -120,8 +121,25 @@ std::shared_ptr<AudioClip> Resources::LoadAudio(const std::string& path) {
   return clip;
 }
 
+std::shared_ptr<Object> Resources::LoadOfKind(const std::string& path, const std::string& ending) {
+  const AssetKind* kind = nullptr;
+  for (const auto& k : RegisteredAssetKinds())
+    if (k.ending == ending) kind = &k;
+  if (!kind) return nullptr;
+  auto file = FilePath(path + ending);
+  if (!file) return nullptr;
+  auto bytes = ReadFile(*file);
+  if (!bytes) return nullptr;
+  std::string error;
+  std::shared_ptr<Object> asset = kind->decode(*bytes, fs::path(path).filename().string(), &error);
+  if (!asset) Log::Error("Resources " + path + ending + ": " + error);
+  return asset;
+}
+
 std::shared_ptr<Object> Resources::Load(const std::string& path) {
   if (auto t = LoadTemplate(path)) return t;
+  for (const auto& kind : RegisteredAssetKinds())
+    if (FilePath(path + kind.ending)) return LoadOfKind(path, kind.ending);
   if (auto t = LoadTexture(path)) return t;
   if (auto a = LoadAudio(path)) return a;
   return LoadText(path);
@@ -129,6 +147,8 @@ std::shared_ptr<Object> Resources::Load(const std::string& path) {
 
 bool Resources::Exists(const std::string& path) {
   if (FilePath(path + ".tpl.json") || FilePath(path + ".wav")) return true;
+  for (const auto& kind : RegisteredAssetKinds())
+    if (FilePath(path + kind.ending)) return true;
   for (const char* ext : kTextExtensions)
     if (FilePath(path + ext)) return true;
   for (const char* ext : kImageExtensions)

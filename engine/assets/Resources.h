@@ -1,7 +1,7 @@
 // The built-in resource store: files of the app package's Resources folder, addressed by path
 // without extension ("Data/Channel", "UI/Reservation/Prefab/Loading"). Text assets are looked for as
 // .txt, .json, .bytes, .lua, .xml, .csv; templates as .tpl.json; textures as .png, .jpg, .jpeg;
-// sound clips as .wav. Paths never leave the folder.
+// sound clips as .wav; the kinds registered in AssetKinds.h by their endings. Paths never leave the folder.
 #pragma once
 #include <memory>
 #include <optional>
@@ -34,7 +34,11 @@ class Resources {
   static std::shared_ptr<Template> LoadTemplate(const std::string& path);
   static std::shared_ptr<Texture2D> LoadTexture(const std::string& path);
   static std::shared_ptr<AudioClip> LoadAudio(const std::string& path);
-  // Whatever the path holds: a template, else a texture, a sound clip, a text asset; none when nothing.
+  // The asset of a registered kind (AssetKinds.h) at path + ending; none (logged when the file is
+  // there but not valid for the kind) otherwise. Not cached: each call decodes the file again.
+  static std::shared_ptr<Object> LoadOfKind(const std::string& path, const std::string& ending);
+  // Whatever the path holds: a template, else an asset of a registered kind, a texture, a sound
+  // clip, a text asset; none when nothing. A file that is there but broken gives none.
   static std::shared_ptr<Object> Load(const std::string& path);
   static bool Exists(const std::string& path);
   // The file under the store for a path with its extension, or none when outside or missing.

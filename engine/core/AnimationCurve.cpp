@@ -1,6 +1,7 @@
 #include "engine/core/AnimationCurve.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -20,7 +21,7 @@ AnimationCurve AnimationCurve::Line(float t0, float v0, float t1, float v1) {
 
 float AnimationCurve::Evaluate(float t) const {
   if (keys_.empty()) return 0;
-  if (t <= keys_.front().time) return keys_.front().value;
+  if (std::isnan(t) || t <= keys_.front().time) return keys_.front().value;
   if (t >= keys_.back().time) return keys_.back().value;
   auto right = std::upper_bound(keys_.begin(), keys_.end(), t, [](float v, const Keyframe& k) { return v < k.time; });
   const Keyframe& b = *right;

@@ -22,7 +22,7 @@ class AnimationCurve {
   // Straight segment from (t0, v0) to (t1, v1).
   static AnimationCurve Line(float t0, float v0, float t1, float v1);
 
-  // An empty curve evaluates to 0.
+  // An empty curve evaluates to 0; a time that is not a number gives the first key's value.
   float Evaluate(float t) const;
 
   const std::vector<Keyframe>& keys() const { return keys_; }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/anim/AnimatedProperty.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/World.h"
 #include "engine/ui/Atlas.h"
@@ -55,9 +56,39 @@ void ContainerFields(ComponentRegistry::Builder<T>& b) {
   BaseField(b, "keepWithinPanel", &WidgetContainer::keepWithinPanel);
 }
 
+// What clip animations can drive on the toolkit: "alpha" (a widget's, else a panel's) and
+// "color.r" .. "color.a" (a widget's colour).
+void RegisterAnimatedProperties() {
+  anim::AnimatedProperties::Register(
+      {"alpha", "",
+       [](GameObject& go, float* v) {
+         if (auto* w = go.GetComponent<Widget>()) return v[0] = w->alpha(), true;
+         if (auto* p = go.GetComponent<Panel>()) return v[0] = p->alpha(), true;
+         return false;
+       },
+       [](GameObject& go, const float* v) {
+         if (auto* w = go.GetComponent<Widget>())
+           w->set_alpha(v[0]);
+         else if (auto* p = go.GetComponent<Panel>())
+           p->set_alpha(v[0]);
+       }});
+  anim::AnimatedProperties::Register({"color", "rgba",
+                                      [](GameObject& go, float* v) {
+                                        auto* w = go.GetComponent<Widget>();
+                                        if (!w) return false;
+                                        Color c = w->color();
+                                        v[0] = c.r, v[1] = c.g, v[2] = c.b, v[3] = c.a;
+                                        return true;
+                                      },
+                                      [](GameObject& go, const float* v) {
+                                        if (auto* w = go.GetComponent<Widget>()) w->set_color({v[0], v[1], v[2], v[3]});
+                                      }});
+}
+
 }  // namespace
 
 void RegisterComponents() {
+  RegisterAnimatedProperties();
   ComponentRegistry::Register<Widget>("UIWidget")
       .Property<int>("width", &Widget::width, &Widget::set_width)
       .Property<int>("height", &Widget::height, &Widget::set_height)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/AnimationCurve.h"
 
 using namespace engine;
@@ -23,6 +25,7 @@ TEST(AnimationCurve, EvaluatesHermiteSegmentsAndHoldsTheEnds) {
       {"three keys use the segment around t",
        AnimationCurve({{0, 0, 0, 1}, {1, 1, 1, -1}, {2, 0, -1, 0}}), 1.5f, 0.5f},
       {"an empty curve is 0", AnimationCurve(), 0.5f, 0.0f},
+      {"a time that is not a number holds the start", AnimationCurve::Line(0, 3, 1, 4), std::nanf(""), 3.0f},
   };
   for (const Case& c : cases) EXPECT_NEAR(c.curve.Evaluate(c.t), c.expected, 1e-5f) << c.what;
 }
