@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "client/scripthost/LuaBinds.h"
+#include "engine/anim/Animation.h"
+#include "engine/anim/AnimationClip.h"
 #include "engine/anim/SkeletonAnimation.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
@@ -325,6 +327,54 @@ void RegisterAnimation(engine::lua::Binder& b) {
         .Method("ClearTracks", &AnimationState::ClearTracks)
         // state:GetCurrent(track) -> TrackEntry or nil
         .Method("GetCurrent", &AnimationState::GetCurrent);
+  });
+  // The clip animation component and its states and clips.
+  b.Lazy<AnimationClip, engine::Object>("AnimationClip", [](engine::lua::ClassBuilder<AnimationClip>& c) {
+    // clip.length: seconds
+    c.Property("length", &AnimationClip::length, &AnimationClip::set_length)
+        // clip:SampleAnimation(go, time): poses the object's tree at that time
+        .Method("SampleAnimation", [](AnimationClip& a, engine::GameObject* go, float t) { a.SampleAnimation(go, t); })
+        // AnimationClip.Load(path) -> a clip of the built-in store or nil
+        .Static("Load", [](const std::string& path) { return AnimationClip::Load(path); });
+  });
+  b.Lazy<AnimationClipState>("AnimationClipState", [](engine::lua::ClassBuilder<AnimationClipState>& c) {
+    // st.name: text; st.clip: AnimationClip; st.length: seconds (read-only)
+    c.Getter("name", [](AnimationClipState& st) { return st.name(); })
+        .Getter("clip", &AnimationClipState::clip)
+        .Getter("length", &AnimationClipState::length)
+        // st.time: seconds; st.speed, st.weight: number; st.enabled: boolean; st.normalizedTime: 0..1
+        .Field("time", &AnimationClipState::time)
+        .Field("speed", &AnimationClipState::speed)
+        .Field("weight", &AnimationClipState::weight)
+        .Field("enabled", &AnimationClipState::enabled)
+        .Property("normalizedTime", &AnimationClipState::normalizedTime, &AnimationClipState::set_normalizedTime)
+        // st.wrapMode: number (0 default, 1 once, 2 loop, 4 ping-pong, 8 clamp forever)
+        .Field("wrapMode", &AnimationClipState::wrapMode);
+  });
+  b.Lazy<Animation, engine::Behaviour>("Animation", [](engine::lua::ClassBuilder<Animation>& c) {
+    // anim:Play([name]) -> boolean; anim:Stop([name]); anim:IsPlaying([name]) -> boolean; anim:Sample()
+    c.Method("Play", [](Animation& a, const std::string& n) { return a.Play(n); })
+        .Method("Play", [](Animation& a) { return a.Play(); })
+        .Method("Stop", [](Animation& a, const std::string& n) { a.Stop(n); })
+        .Method("Stop", [](Animation& a) { a.Stop(); })
+        .Method("IsPlaying", [](Animation& a, const std::string& n) { return a.IsPlaying(n); })
+        .Method("IsPlaying", [](Animation& a) { return a.IsPlaying(); })
+        .Method("Sample", &Animation::Sample)
+        // anim.isPlaying: boolean; anim.playAutomatically: boolean; anim.wrapMode: number
+        .Getter("isPlaying", &Animation::isPlaying)
+        .Field("playAutomatically", &Animation::playAutomatically)
+        .Field("wrapMode", &Animation::wrapMode)
+        // anim:GetState(name) -> AnimationClipState or nil; anim:GetClip(name) -> AnimationClip or nil;
+        // anim:GetClipCount() -> number; anim:RemoveClip(name)
+        .Method("GetState", &Animation::GetState)
+        .Method("GetClip", &Animation::GetClip)
+        .Method("GetClipCount", &Animation::GetClipCount)
+        .Method("RemoveClip", [](Animation& a, const std::string& n) { a.RemoveClip(n); })
+        // anim:AddClip(clip[, name]): clips the script loaded (AnimationClip.Load)
+        .Method("AddClip", [](Animation& a, std::shared_ptr<AnimationClip> clip, const std::string& n) {
+          a.AddClip(std::move(clip), n);
+        })
+        .Method("AddClip", [](Animation& a, std::shared_ptr<AnimationClip> clip) { a.AddClip(std::move(clip)); });
   });
   b.Lazy<SkeletonAnimation, engine::Behaviour>("SkeletonAnimation", [](engine::lua::ClassBuilder<SkeletonAnimation>& c) {
     // anim.animationName: text; anim.loop: boolean; anim.timeScale: number

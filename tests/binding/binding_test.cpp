@@ -26,6 +26,7 @@
 #include "client/scripthost/LuaModule.h"
 #include "client/scripthost/NetModule.h"
 #include "client/ui/PanelManager.h"
+#include "engine/anim/RealTimeAnimation.h"
 #include "engine/core/Log.h"
 #include "engine/lua/Runtime.h"
 #include "engine/ui/Button.h"
@@ -72,6 +73,8 @@ class Binding : public contenttest::ContentFixture {
     ContentFixture::SetUp();
     engine::ui::RegisterComponents();
     RegisterHostComponents();
+    engine::anim::RegisterAssetKinds();
+    engine::anim::RegisterComponents();
     LuaGameObjectBridge::RegisterType();
     Orrinet::AppConst::DebugMode = true;  // templates from the built-in store
     PanelManager::OnRelease();
@@ -278,6 +281,9 @@ TEST_F(Binding, ScriptsMoveNestAndDestroySceneObjectsAndReadTheEngine) {
 }
 
 TEST_F(Binding, ATypeRegisteredOnFirstUseIsUsable) {
+  fs::create_directories(root / "app/Resources/Anim");
+  std::ofstream(root / "app/Resources/Anim/Slide.anim.json")
+      << R"({"curves": [{"property": "localPosition.x", "keys": [[0, 0], [1, 10]]}]})";
   StartScripts();
   EXPECT_EQ(Run("Paths.Lazy"), "");
 }

@@ -359,6 +359,24 @@ function P.Lazy()
   c:that(rawget(engine, 'AnimationState') == nil, 'AnimationState registered before its first use')
   local state = engine.AnimationState
   c:that(type(state) == 'table' and type(state.SetAnimation) == 'function', 'AnimationState usable')
+  c:that(rawget(engine, 'Animation') == nil and rawget(engine, 'AnimationClip') == nil, 'clip types registered early')
+  local mover = engine.GameObject.New('clipped')
+  local clipAnim = mover:AddComponent('Animation')
+  c:that(rawget(engine, 'Animation') ~= nil, 'a component handed over registers its lazy class')
+  local clip = engine.AnimationClip.Load('Anim/Slide')
+  if c:that(clip ~= nil, 'AnimationClip.Load') then
+    c:eq(clip.length, 1, 'AnimationClip.length')
+    clipAnim:AddClip(clip, 'slide')
+    c:eq(clipAnim:GetClipCount(), 1, 'Animation:GetClipCount')
+    c:that(clipAnim:Play('slide') and clipAnim:IsPlaying('slide'), 'Animation:Play')
+    local st = clipAnim:GetState('slide')
+    st.time = 0.5
+    clipAnim:Sample()
+    c:eq(mover.transform.localPosition.x, 5, 'the clip poses the object at the state time')
+    c:eq(st.name, 'slide', 'AnimationClipState.name')
+  end
+  c:eq(clipAnim:Play('none'), false, 'Play of an unknown clip')
+
   local anim = engine.GameObject.New('skel'):AddComponent('SkeletonAnimation')
   c:that(anim ~= nil, 'a skeleton component')
   if anim then
