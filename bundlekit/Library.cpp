@@ -6,11 +6,12 @@
 #include <set>
 #include <unordered_set>
 
-#include "bundlekit/BundleFile.h"
 #include "bundlekit/Logging.h"
 #include "bundlekit/Md5.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/Player.h"
+#include "engine/media/AudioClip.h"
+#include "engine/media/Texture2D.h"
 #include "engine/net/WebRequest.h"
 
 namespace fs = std::filesystem;
@@ -361,90 +362,115 @@ void Library::ClearAll() {
 
 AssetType Library::TypeOfPath(std::string_view assetPath) {
   std::string p = Lower(assetPath);
-  if (EndsWith(p, ".tpl.json") || EndsWith(p, ".prefab")) return AssetType::Template;
-  for (auto ext : {".png", ".jpg", ".jpeg", ".tga"})
+  if (EndsWith(p, ".tpl.json")) return AssetType::Template;
+  for (auto ext : {".png", ".jpg", ".jpeg"})
     if (EndsWith(p, ext)) return AssetType::Texture;
-  for (auto ext : {".wav", ".ogg", ".mp3", ".spx"})
-    if (EndsWith(p, ext)) return AssetType::Audio;
+  if (EndsWith(p, ".wav")) return AssetType::Audio;
   return AssetType::Text;
 }
 
-std::optional<std::string> Library::ReadAsset(std::string_view assetPath, std::string* error) {
-  if (simulation()) {
-    if (!IsSafeAssetPath(assetPath)) {
-      *error = "refused asset path " + std::string(assetPath);
-      return std::nullopt;
-    }
-    auto text = engine::ReadFile(s_.simulationDir + "/" + std::string(assetPath));
-    if (!text) *error = "no file for " + std::string(assetPath) + " in " + s_.simulationDir;
-    return text;
-  }
+std::shared_ptr<engine::AssetBundle> Library::OpenBundleOf(std::string_view assetPath, std::string* error) {
   const BundleEntry* b = content_->BundleOfAsset(assetPath);
   if (!b) {
     *error = "no bundle holds " + std::string(assetPath);
-    return std::nullopt;
+    return nullptr;
   }
   for (const BundleEntry* e : content_->WithDependencies(*b))
     if (!store_->IsPresent(*e)) {
-      *error = std::string(assetPath) + ": bundle " + e->name + " is not downloaded";
-      return std::nullopt;
+      *error = "bundle " + e->name + " is not downloaded";
+      return nullptr;
     }
-  auto it = open_.find(b->Key());
-  std::shared_ptr<BundleFile> file = it == open_.end() ? nullptr : it->second;
-  if (!file) {
-    file = BundleFile::Open(store_->ReadablePath(*b), error);
-    if (!file) return std::nullopt;
-    if (open_.size() >= kMaxOpenBundles) open_.clear();
-    open_[b->Key()] = file;
-  }
-  return file->Read(assetPath, error);
+  if (auto it = open_.find(b->Key()); it != open_.end() && it->second->isLoaded()) return it->second;
+  auto bundle = engine::AssetBundle::LoadFromFile(store_->ReadablePath(*b), error);
+  if (!bundle) return nullptr;
+  if (open_.size() >= kMaxOpenBundles) open_.clear();
+  open_[b->Key()] = bundle;
+  return bundle;
 }
 
-AssetHandle Library::Make(std::string_view assetPath, AssetType type, std::string bytes, std::string* error) {
-  AssetType actual = TypeOfPath(assetPath);
-  if (type != AssetType::Any && type != actual && !(type == AssetType::Text && actual != AssetType::Template)) {
-    *error = std::string(assetPath) + " is not of the asked type";
+namespace {
+
+// The asset as the asked type: any asset reads as its bytes; other types must match its kind.
+std::shared_ptr<engine::Object> AsType(std::shared_ptr<engine::Object> object, AssetType type) {
+  switch (type) {
+    case AssetType::Any: return object;
+    case AssetType::Text: return std::dynamic_pointer_cast<engine::TextAsset>(object);
+    case AssetType::Template: return std::dynamic_pointer_cast<engine::Template>(object);
+    case AssetType::Texture: return std::dynamic_pointer_cast<engine::Texture2D>(object);
+    case AssetType::Audio: return std::dynamic_pointer_cast<engine::AudioClip>(object);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+AssetHandle Library::LoadFromFolder(std::string_view assetPath, AssetType type, std::string* error) {
+  if (!IsSafeAssetPath(assetPath)) {
+    *error = "refused asset path";
     return nullptr;
   }
-  if (type == AssetType::Text) actual = AssetType::Text;  // any file can be read as its bytes
-  auto a = std::make_shared<Asset>();
-  a->path = std::string(assetPath);
-  a->type = actual;
-  std::string name = fs::path(a->path).stem().string();
-  switch (actual) {
+  std::string path(assetPath);
+  auto bytes = engine::ReadFile(s_.simulationDir + "/" + path);
+  if (!bytes) {
+    *error = "no such file in " + s_.simulationDir;
+    return nullptr;
+  }
+  AssetType kind = type == AssetType::Text ? AssetType::Text : TypeOfPath(assetPath);
+  std::string name = engine::AssetBundle::AssetName(path);
+  std::shared_ptr<engine::Object> object;
+  switch (kind) {
     case AssetType::Template: {
-      auto j = engine::Json::parse(bytes, nullptr, false);
-      std::string why = j.is_discarded() ? "not JSON" : engine::Template::Validate(j);
-      if (!why.empty()) {
-        *error = a->path + ": " + why;
-        return nullptr;
-      }
-      a->tmpl = std::make_shared<engine::Template>(a->path, std::move(j));
+      auto j = engine::Json::parse(*bytes, nullptr, false);
+      *error = j.is_discarded() ? "not valid JSON" : engine::Template::Validate(j);
+      if (error->empty()) object = std::make_shared<engine::Template>(path, std::move(j));
       break;
     }
     case AssetType::Texture:
-    case AssetType::Audio: {
-      auto maker = makers_.find(actual);
-      if (maker == makers_.end()) {
-        *error = a->path + ": no maker for this type of asset";
-        return nullptr;
-      }
-      a->object = maker->second(a->path, std::move(bytes));
-      if (!a->object) {
-        *error = a->path + ": cannot be decoded";
-        return nullptr;
+      if (auto t = engine::Texture2D::Decode(*bytes, error)) {
+        t->set_name(name);
+        object = t;
       }
       break;
-    }
-    default: a->object = std::make_shared<engine::TextAsset>(name, std::move(bytes)); break;
+    case AssetType::Audio: object = engine::AudioClip::DecodeWav(*bytes, name, error); break;
+    default: object = std::make_shared<engine::TextAsset>(name, std::move(*bytes)); break;
   }
+  if (!object) return nullptr;
+  auto a = std::make_shared<Asset>();
+  a->path = path;
+  a->type = kind;
+  a->object = AsType(object, type);
+  if (!a->object) {
+    *error = "not of the asked type";
+    return nullptr;
+  }
+  a->tmpl = std::dynamic_pointer_cast<engine::Template>(a->object);
   return a;
 }
 
 AssetHandle Library::Load(std::string_view assetPath, AssetType type) {
   std::string error;
-  auto bytes = ReadAsset(assetPath, &error);
-  AssetHandle h = bytes ? Make(assetPath, type, std::move(*bytes), &error) : nullptr;
+  AssetHandle h;
+  if (simulation()) {
+    h = LoadFromFolder(assetPath, type, &error);
+  } else if (auto bundle = OpenBundleOf(assetPath, &error)) {
+    std::string path(assetPath);
+    std::shared_ptr<engine::Object> object;
+    if (type == AssetType::Text && TypeOfPath(assetPath) != AssetType::Text) {
+      if (auto bytes = bundle->LoadBytes(path))
+        object = std::make_shared<engine::TextAsset>(engine::AssetBundle::AssetName(path), std::move(*bytes));
+    } else {
+      object = AsType(bundle->LoadAsset(path), type);
+    }
+    if (object) {
+      h = std::make_shared<Asset>();
+      h->path = path;
+      h->type = type == AssetType::Any ? TypeOfPath(assetPath) : type;
+      h->object = std::move(object);
+      h->tmpl = std::dynamic_pointer_cast<engine::Template>(h->object);
+    } else {
+      error = bundle->Contains(path) ? "damaged, or not of the asked type" : "not in its bundle";
+    }
+  }
   if (!h) engine::Log::Warning("bundlekit: cannot load " + std::string(assetPath) + ": " + error);
   return h;
 }

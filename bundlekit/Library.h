@@ -24,6 +24,7 @@
 #include "bundlekit/Formats.h"
 #include "bundlekit/Store.h"
 #include "bundlekit/Transfer.h"
+#include "engine/assets/AssetBundle.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Object.h"
 
@@ -33,7 +34,6 @@ class WebRequest;
 
 namespace bundlekit {
 
-class BundleFile;
 
 struct Settings {
   std::string downloadUrl;           // server root; the platform's files are under <url>/<platform>/
@@ -54,8 +54,8 @@ enum class AssetType { Any, Text, Template, Texture, Audio };
 struct Asset {
   std::string path;
   AssetType type = AssetType::Any;
-  std::shared_ptr<engine::Object> object;      // text, texture, audio
-  std::shared_ptr<engine::Template> tmpl;      // templates
+  std::shared_ptr<engine::Object> object;  // TextAsset, Template, Texture2D or AudioClip
+  std::shared_ptr<engine::Template> tmpl;  // the same object when it is a template
   bool released = false;
   // The bytes of a text asset ("" for other objects).
   std::string text() const;
@@ -147,10 +147,9 @@ class Library {
   // Completes on a later frame with the handle (none on failure).
   void LoadAsync(std::string_view assetPath, AssetType type, std::function<void(AssetHandle)> done);
   void Release(const AssetHandle& handle);
-  // Textures and audio clips are made by the media layer: it registers a maker per type.
-  using Maker = std::function<std::shared_ptr<engine::Object>(const std::string& path, std::string bytes)>;
-  void RegisterMaker(AssetType type, Maker maker) { makers_[type] = std::move(maker); }
-  // The type an asset path loads as when Any is asked.
+  // Closes the bundles kept open for loading (objects already loaded stay valid).
+  void UnloadBundles() { open_.clear(); }
+  // The type an asset path loads as when Any is asked (by its ending, as bundles decide).
   static AssetType TypeOfPath(std::string_view assetPath);
 
   Store& store() { return *store_; }
@@ -163,16 +162,15 @@ class Library {
   bool ApplyFetched(const VersionList& versions, const std::vector<ManifestRef>& changed, std::string* error);
   std::string PlatformUrl() const;
   void AddMissing(DownloadSize& size, const BundleEntry& b);
-  std::optional<std::string> ReadAsset(std::string_view assetPath, std::string* error);
-  AssetHandle Make(std::string_view assetPath, AssetType type, std::string bytes, std::string* error);
+  std::shared_ptr<engine::AssetBundle> OpenBundleOf(std::string_view assetPath, std::string* error);
+  AssetHandle LoadFromFolder(std::string_view assetPath, AssetType type, std::string* error);
   void PumpLoads();
 
   Settings s_;
   std::unique_ptr<Store> store_;
   std::shared_ptr<const Content> content_;
   std::optional<VersionList> published_;
-  std::unordered_map<std::string, std::shared_ptr<BundleFile>> open_;  // bundle key -> open archive (bounded)
-  std::map<AssetType, Maker> makers_;
+  std::unordered_map<std::string, std::shared_ptr<engine::AssetBundle>> open_;  // bundle key -> open (bounded)
   struct PendingLoad {
     std::string path;
     AssetType type;

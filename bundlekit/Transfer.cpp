@@ -1,12 +1,14 @@
 #include "bundlekit/Transfer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_set>
 
@@ -19,6 +21,16 @@
 namespace fs = std::filesystem;
 
 namespace bundlekit {
+
+// The MD5 of a download's first `done` bytes, advanced by the verification threads while the
+// file is still growing, so a large file needs only its tail hashed once it is complete.
+struct HashState {
+  std::mutex m;
+  Md5 md5;
+  std::atomic<std::uint64_t> done{0};  // read without the lock by the per-frame step
+  bool queued = false;  // an advance is waiting or running
+  bool failed = false;  // the file could not be read: hash it whole at the end
+};
 
 struct Job {
   enum class State { Waiting, Running, Verifying, Done, Failed };
@@ -33,10 +45,14 @@ struct Job {
   bool aborted = false;
   double lastByteTime = 0;
   std::uint64_t lastBytes = 0;
+  std::shared_ptr<HashState> hash;  // fresh downloads of large files only
   bool terminal() const { return state == State::Done || state == State::Failed; }
 };
 
 namespace {
+
+// Files at least this large are hashed while they download.
+constexpr std::uint64_t kFollowHashBytes = 1 << 20;
 
 // Hashes finished downloads off the main thread; results are collected by the per-frame step.
 class Verifier {
@@ -46,6 +62,8 @@ class Verifier {
     std::string path, md5, name;
     std::uint64_t size = 0;
     std::uint64_t generation = 0;
+    std::shared_ptr<HashState> hash;  // continue this running hash
+    bool advanceOnly = false;         // hash what is on disk so far; no result
   };
   struct Result {
     std::weak_ptr<Job> job;
@@ -104,11 +122,45 @@ class Verifier {
         w = std::move(work_.front());
         work_.pop_front();
       }
+      if (w.advanceOnly) {
+        Advance(w);
+        std::lock_guard<std::mutex> lock(m_);
+        --pending_;
+        continue;
+      }
       Result r{w.job, Check(w), w.generation};
       std::lock_guard<std::mutex> lock(m_);
       results_.push_back(std::move(r));
       --pending_;
     }
+  }
+
+  // Feeds the bytes of the file from h.done up to `limit` (or its current end) into the hash;
+  // false when the file cannot be read. Called with h.m held.
+  static bool Feed(HashState& h, const std::string& path, std::uint64_t limit) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bool ok = ::fseeko(f, static_cast<off_t>(h.done), SEEK_SET) == 0;
+    std::vector<char> buf(1 << 16);
+    while (ok && h.done < limit) {
+      std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), limit - h.done.load()));
+      std::size_t n = std::fread(buf.data(), 1, want, f);
+      if (n == 0) break;
+      h.md5.Update(buf.data(), n);
+      h.done += n;
+    }
+    ok = ok && !std::ferror(f);
+    std::fclose(f);
+    return ok;
+  }
+
+  static void Advance(const Work& w) {
+    std::lock_guard<std::mutex> lock(w.hash->m);
+    w.hash->queued = false;
+    if (w.hash->failed) return;
+    std::error_code ec;
+    auto size = fs::file_size(w.path, ec);
+    if (!ec && size <= w.size && !Feed(*w.hash, w.path, size)) w.hash->failed = true;
   }
 
   static std::string Check(const Work& w) {
@@ -119,7 +171,12 @@ class Verifier {
       return "size mismatch (expected " + std::to_string(w.size) + " bytes, got " + std::to_string(size) + ")";
     if (w.md5.empty()) return {};
     std::string why;
-    auto md5 = Md5::OfFile(w.path, &why);
+    std::optional<std::string> md5;
+    if (w.hash) {
+      std::lock_guard<std::mutex> lock(w.hash->m);
+      if (!w.hash->failed && Feed(*w.hash, w.path, w.size) && w.hash->done == w.size) md5 = w.hash->md5.HexDigest();
+    }
+    if (!md5) md5 = Md5::OfFile(w.path, &why);
     if (!md5) return why;
     if (*md5 != w.md5) return "MD5 mismatch (expected " + w.md5 + ", got " + *md5 + ")";
     return {};
@@ -384,6 +441,7 @@ void Downloader::StartJob(const std::shared_ptr<Job>& job) {
   req->set_downloadFile(job->item.partialPath, job->kept > 0);
   if (job->kept > 0) req->SetRequestHeader("Range", "bytes=" + std::to_string(job->kept) + "-");
   job->offset = job->kept;
+  job->hash = job->kept == 0 && job->item.size >= kFollowHashBytes && verifyByHash_ ? std::make_shared<HashState>() : nullptr;
   job->counted = 0;
   job->aborted = false;
   job->abortReason.clear();
@@ -398,7 +456,8 @@ void Downloader::Verify(const std::shared_ptr<Job>& job) {
   job->state = Job::State::Verifying;
   job->req.reset();
   Verifier::Get().Submit(Verifier::Work{job, job->item.partialPath, verifyByHash_ ? job->item.md5 : std::string(),
-                                        job->item.name, job->item.size, generation_});
+                                        job->item.name, job->item.size, generation_, job->hash, false});
+  job->hash.reset();
 }
 
 void Downloader::Finished(const std::shared_ptr<Job>& job) {
@@ -420,6 +479,13 @@ void Downloader::Finished(const std::shared_ptr<Job>& job) {
     case R::ProtocolError:
       // 416: the partial file does not fit the file on the server; start over next time.
       Fail(*job, req->error(), req->responseCode() == 416);
+      return;
+    case R::DataProcessingError:
+      if (req->error() == "Maximum file size exceeded") {  // curl refused a Content-Length over the entry's size
+        Fail(*job, "long body (the answer is larger than " + std::to_string(it.size) + " bytes)", true);
+        return;
+      }
+      Fail(*job, req->error(), false);
       return;
     default: Fail(*job, req->error(), false); return;
   }
@@ -502,6 +568,17 @@ void Downloader::Pump() {
       continue;
     }
     ++running;
+    if (job->hash && got >= job->hash->done + kFollowHashBytes / 4) {
+      bool submit = false;
+      {
+        std::lock_guard<std::mutex> lock(job->hash->m);
+        submit = !job->hash->queued;
+        job->hash->queued = true;
+      }
+      if (submit)
+        Verifier::Get().Submit(Verifier::Work{job, job->item.partialPath, {}, job->item.name, job->item.size,
+                                              generation_, job->hash, true});
+    }
     if (job->aborted) continue;
     if (got != job->lastBytes) {
       job->lastBytes = got;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -17,6 +18,7 @@
 #include "bundlekit/Md5.h"
 #include "engine/core/Player.h"
 #include "engine/core/Time.h"
+#include "engine/media/Texture2D.h"
 #include "tests/support/TempDir.h"
 
 extern char** environ;
@@ -46,12 +48,23 @@ inline bool Publish(const std::string& contentDir, const std::string& outDir, st
   return RunProgram(argv) == 0;
 }
 
+// A mono 16-bit WAV file of `frames` silent frames at 8 kHz.
+inline std::string SilentWav(std::uint32_t frames) {
+  auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto u16 = [](std::uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+  std::uint32_t bytes = frames * 2;
+  return "RIFF" + u32(36 + bytes) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(8000) + u32(16000) + u16(2) + u16(16) +
+         "data" + u32(bytes) + std::string(bytes, '\0');
+}
+
 // A small game: scripts (group Base), lobby art (Base), two slot themes (Fruit auto, Gems).
 inline void WriteSampleContent(const testsupport::TempDir& dir, const std::string& flavour = "v1") {
   dir.Write("Assets/Scripts_lua/Main.lua", "function Main() return '" + flavour + "' end\n");
   dir.Write("Assets/Scripts_lua/UI/Login.lua", "return {}\n");
   dir.Write("Assets/Arts/Lobby/Lobby.tpl.json", R"({"name": "Lobby", "children": [{"name": "Title"}]})");
   dir.Write("Assets/Arts/Lobby/bg.bytes", std::string(40000, 'b') + flavour);
+  dir.Write("Assets/Arts/Lobby/icon.png", engine::Texture2D(3, 2).EncodeToPNG());
+  dir.Write("Assets/Arts/Lobby/click.wav", SilentWav(800));
   dir.Write(kGroupConfigPath, R"({"allGroup": [
       {"GroupName": "Base", "IsAutoDownload": false, "Paths": ["Assets/Scripts_lua/", "Assets/Arts/"]},
       {"GroupName": "Fruit", "IsAutoDownload": true, "Paths": ["Assets/Slots/Fruit/"]},
@@ -63,6 +76,21 @@ inline void WriteSampleContent(const testsupport::TempDir& dir, const std::strin
   dir.Write("Assets/Slots/Fruit/paytable.json", R"({"cherry": 5})");
   dir.Write("Assets/Slots/Gems/reel.txt", "gems " + reel);
 }
+
+// Every file installed under the data folder matches the MD5 its name carries.
+inline void ExpectInstalledFilesVerify(const std::string& platformRoot) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(platformRoot + "/files", ec)) return;
+  for (auto& e : fs::recursive_directory_iterator(platformRoot + "/files")) {
+    if (!e.is_regular_file()) continue;
+    std::string name = e.path().filename().string();
+    auto at = name.rfind('@');
+    ASSERT_NE(at, std::string::npos) << name;
+    EXPECT_EQ(bundlekit::Md5::OfFile(e.path().string()).value_or(""), name.substr(at + 1)) << e.path();
+  }
+}
+
 
 class BundleTest : public ::testing::Test {
  protected:
@@ -119,19 +147,7 @@ class BundleTest : public ::testing::Test {
     return t;
   }
 
-  // Every file installed under the data folder matches the MD5 its name carries.
-  static void ExpectInstalledFilesVerify(const std::string& platformRoot) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!fs::is_directory(platformRoot + "/files", ec)) return;
-    for (auto& e : fs::recursive_directory_iterator(platformRoot + "/files")) {
-      if (!e.is_regular_file()) continue;
-      std::string name = e.path().filename().string();
-      auto at = name.rfind('@');
-      ASSERT_NE(at, std::string::npos) << name;
-      EXPECT_EQ(bundlekit::Md5::OfFile(e.path().string()).value_or(""), name.substr(at + 1)) << e.path();
-    }
-  }
+  static void ExpectInstalledFilesVerify(const std::string& root) { bundletest::ExpectInstalledFilesVerify(root); }
 
   testsupport::TempDir data{"pc-bundle-data"};
   std::shared_ptr<engine::ManualClock> clock;

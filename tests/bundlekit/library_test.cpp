@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "bundlekit/Library.h"
+#include "engine/media/AudioClip.h"
+#include "engine/media/Texture2D.h"
 #include "tests/bundlekit/BundleTest.h"
 #include "tests/support/NginxServer.h"
 
@@ -123,6 +125,19 @@ TEST_F(LibraryTest, GroupsDownloadVerifyAndLoad) {
   ASSERT_TRUE(lobby && lobby->tmpl);
   EXPECT_EQ(lobby->tmpl->name(), "Lobby");
   EXPECT_FALSE(lib.Load("Assets/Arts/Lobby/Lobby.tpl.json", AssetType::Texture));
+  auto icon = lib.Load("Assets/Arts/Lobby/icon.png", AssetType::Texture);
+  ASSERT_TRUE(icon);
+  auto texture = std::dynamic_pointer_cast<engine::Texture2D>(icon->object);
+  ASSERT_TRUE(texture);
+  EXPECT_EQ(texture->width(), 3);
+  EXPECT_EQ(texture->height(), 2);
+  auto click = lib.Load("Assets/Arts/Lobby/click.wav");
+  ASSERT_TRUE(click);
+  auto clip = std::dynamic_pointer_cast<engine::AudioClip>(click->object);
+  ASSERT_TRUE(clip);
+  EXPECT_FLOAT_EQ(clip->length(), 0.1f);
+  EXPECT_EQ(lib.Load("Assets/Arts/Lobby/click.wav", AssetType::Text)->text().substr(0, 4), "RIFF");  // its bytes
+  EXPECT_FALSE(lib.Load("Assets/Arts/Lobby/click.wav", AssetType::Texture));
   EXPECT_FALSE(lib.Load("Assets/Slots/Gems/reel.txt"));  // not downloaded
   EXPECT_FALSE(lib.Load("Assets/Nope.txt"));
   EXPECT_EQ(lib.AssetPathsOfGroups({"Fruit"}),
@@ -186,6 +201,40 @@ TEST_F(LibraryTest, CorruptedBundleEndsFailedAndIsNeverInstalled) {
   EXPECT_EQ(lib.store().PartialLength(*lib.content().Bundle("slots/fruit.zip")), 0u);  // discarded
   ExpectInstalledFilesVerify(platformRoot());
   EXPECT_LE(t->progress(), 1.0f);
+}
+
+TEST_F(LibraryTest, LargeFilesAreHashedWhileTheyGrowAndAFlippedByteStillFails) {
+  std::string noise;
+  std::uint32_t x = 99;
+  for (int i = 0; i < (3 << 20); ++i) {
+    x = x * 1664525u + 1013904223u;
+    noise += static_cast<char>(x >> 24);
+  }
+  content.Write("Assets/Slots/Gems/big.bin", noise);
+  ASSERT_TRUE(bundletest::Publish(content.path(), cdn(), {"--version", "2"}));
+  ASSERT_TRUE(StartNginx("limit_rate 16m;")) << nginx.lastError();
+  ConfigureAndUpdate();
+  auto& lib = Library::Get();
+  ASSERT_GT(lib.content().Bundle("slots/gems.zip")->size, 2u << 20);
+  auto t = DownloadGroups({"Gems"});
+  ASSERT_EQ(t->status(), TransferStatus::Success) << t->error();
+
+  std::string file = BundleFileOnServer("slots/gems.zip");
+  std::string bytes = testsupport::ReadFile(file);
+  bytes[bytes.size() - 100] ^= 1;  // in the part hashed last
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  lib.ClearGroups({"Gems"});
+  t = DownloadGroups({"Gems"});
+  EXPECT_EQ(t->status(), TransferStatus::Failed);
+  EXPECT_EQ(t->error().rfind("slots/gems.zip: MD5 mismatch", 0), 0u) << t->error();
+  bytes[bytes.size() - 100] ^= 1;
+  bytes[1000] ^= 1;  // in the part hashed while it downloads
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  t->Retry();
+  ASSERT_TRUE(PumpUntil([&] { return t->isDone(); }));
+  EXPECT_EQ(t->error().rfind("slots/gems.zip: MD5 mismatch", 0), 0u) << t->error();
+  EXPECT_FALSE(lib.IsBundlePresent("slots/gems.zip"));
+  ExpectInstalledFilesVerify(platformRoot());
 }
 
 TEST_F(LibraryTest, HttpErrorsFailTheFileWithTheStatusLineAndRetryRecovers) {
@@ -256,6 +305,33 @@ TEST_F(LibraryTest, PauseKeepsThePartialFileAndResumeContinuesIt) {
   EXPECT_EQ(requests, 2);
   EXPECT_LT(sent, gems.size + gems.size / 2);
   ExpectInstalledFilesVerify(platformRoot());
+}
+
+TEST_F(LibraryTest, AtMostTheSetNumberOfFilesRunAtOnceAndBandwidthIsMeasured) {
+  ASSERT_TRUE(StartNginx("limit_rate 64k;")) << nginx.lastError();
+  auto s = SettingsFor(nginx.Url("/cdn"));
+  s.maxConcurrent = 2;
+  auto& lib = Library::Get();
+  lib.Configure(s);
+  std::string error;
+  ASSERT_TRUE(Update(lib.CheckVersion(), &error)) << error;
+  auto t = lib.Download(lib.MeasureGroups({"Base", "Fruit", "Gems"}));
+  int most = 0;
+  double fastest = 0;
+  std::uint64_t lastReceived = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    int running = bundlekit::Downloader::Get().runningCount();
+    most = std::max(most, running);
+    fastest = std::max(fastest, lib.Bandwidth());
+    EXPECT_GE(t->receivedBytes(), lastReceived);
+    lastReceived = t->receivedBytes();
+    return t->isDone();
+  }));
+  ASSERT_EQ(t->status(), TransferStatus::Success) << t->error();
+  EXPECT_EQ(most, 2);
+  EXPECT_GT(fastest, 0);
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(lib.Bandwidth(), 0);  // nothing runs
 }
 
 TEST_F(LibraryTest, NewVersionFetchesOnlyChangedListsAndDropsOldFiles) {
