@@ -33,5 +33,5 @@ void IMO::OnRelease() {
   _guiCamera.reset();
   PanelManager::OnRelease();
   Brennic::ResourceManager::OnRelease();
-  // The download manager releases here too once it exists.
+  LoadManager::getInstance().OnRelease();
 }

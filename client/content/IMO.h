@@ -1,6 +1,7 @@
 // The global access point for the managers, the scene's UI root and its cameras. Held objects are
 // looked up again once they are destroyed.
 #pragma once
+#include "client/content/LoadManager.h"
 #include "client/content/ResourceManager.h"
 #include "client/ui/PanelManager.h"
 #include "engine/core/GameObject.h"
@@ -10,6 +11,7 @@ class IMO {
  public:
   static Brennic::ResourceManager& ResourcesManager() { return Brennic::ResourceManager::getInstance(); }
   static ::PanelManager& PanelManager() { return ::PanelManager::getInstance(); }
+  static ::LoadManager& LoadsManager() { return ::LoadManager::getInstance(); }
   // The live UI root; made from the built-in template "UI/UIRoot" when none is held.
   static engine::GameObject* UIRoot();
   static engine::GameObject* guiCamera() { return Camera(_guiCamera, "UICamera"); }

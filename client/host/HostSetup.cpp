@@ -1,6 +1,7 @@
 #include "client/host/HostSetup.h"
 
 #include "client/content/GameObjectPool.h"
+#include "client/content/VersionManager.h"
 #include "client/host/PokerClient.h"
 #include "client/host/StartGame.h"
 #include "client/localization/MultiLanguageChildUtil.h"
@@ -14,6 +15,7 @@ void RegisterHostComponents() {
   PokerClient::RegisterType();
   StartGame::RegisterType();
   GameObjectPool::RegisterType();
+  VersionManager::RegisterType();
   TipsView::RegisterType();
   LoadingView::RegisterType();
   Brennic::Net::NetWorkDetectionView::RegisterType();

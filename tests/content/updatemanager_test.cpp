@@ -1,0 +1,341 @@
+// The hot-update flow against nginx on loopback serving a hot-update record and a published
+// sample: the decisions and their dialogs, the content update that stores the new revision, the
+// size question, an endpoint that is down, an unreadable version, no network at the transfer, the
+// new-app paths, the skip path and the run-time check.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "client/content/UpdateManager.h"
+#include "client/content/VersionManager.h"
+#include "client/host/AppConst.h"
+#include "client/host/PersistentDataMgr.h"
+#include "client/host/PokerConst.h"
+#include "client/host/TaskRunner.h"
+#include "client/localization/Localizable.h"
+#include "engine/core/Log.h"
+#include "engine/net/WebRequest.h"
+#include "tests/content/DownloadFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::net::Reachability;
+using engine::net::ReachabilitySetting;
+using engine::services::ServiceJournal;
+
+const char* kRecordPath = "/version/upgrade/client_update_config";
+
+class UpdateManagerTest : public contenttest::DownloadFixture {
+ protected:
+  void SetUp() override {
+    DownloadFixture::SetUp();
+    ASSERT_TRUE(StartNginx()) << nginx.lastError();
+    LocalHotfix::isLocalHotfix = false;
+    PokerConst::HotUpdateURLProtocol = "http";
+    PokerConst::HotUpdateURLHost = "127.0.0.1:" + std::to_string(nginx.port());
+    auto s = Settings();
+    s.downloadUrl.clear();  // the record says where the content is
+    bundlekit::Library::Get().Configure(s);
+    VersionManager::callBackToLua = [](const auto&) {};
+    UpdateManager::Reset();
+    UpdateManager::openNetworkDetection = [this](bool canSkip) { detections.push_back(canSkip); };
+  }
+  void TearDown() override {
+    UpdateManager::Reset();
+    AppData::HotUpdateData.reset();
+    DownloadFixture::TearDown();
+  }
+  // The record the endpoint answers with; the channel data holds app 1.2.3 and revision 7.
+  void Serve(const std::string& version, const std::string& minVersion, int svn, int minSvn,
+             const std::string& downloadUrl = "https://store.example/app") {
+    nlohmann::json j{{"MinVersion", minVersion}, {"Version", version}, {"MinSvnVersion", minSvn},
+                     {"SvnVersion", svn},        {"DownLoadURL", downloadUrl}, {"ServerURL", nginx.Url("/")},
+                     {"BDicPath", "cdn"},        {"VDic", nginx.Url("/cdn")}};
+    nginx.root().Write(std::string(kRecordPath).substr(1), j.dump());
+  }
+  engine::TaskHandle StartFlow() {
+    return Brennic::TaskRunner::AddTask(UpdateManager::getInstance().HotUpdateHandle([this] { ++finished; }));
+  }
+  std::vector<int> Steps() const {
+    std::vector<int> out;
+    for (auto& l : lines)
+      for (int n = 1; n <= 11; ++n)
+        if (l.info == Localizable::GetVersionCheckStr(n) && l.progress == -1 &&
+            (out.empty() || out.back() != n))
+          out.push_back(n);
+    return out;
+  }
+  bool Stored() const { return PersistentDataMgr::HasKey(PokerConst::SvnVersionKey); }
+  int finished = 0;
+  std::vector<bool> detections;
+};
+
+TEST_F(UpdateManagerTest, MandatoryContentUpdateDownloadsAndStoresTheRevision) {
+  Serve("1.2.3", "1.0", 9, 8, "");  // revision 7 is below the lowest accepted
+  StartFlow();
+  ASSERT_TRUE(PumpUntil([&] { return finished == 1; }));
+  EXPECT_EQ(PersistentDataMgr::GetInt(PokerConst::SvnVersionKey), 9);
+  EXPECT_EQ(AppData::ChannelData()->Svn, 9);
+  EXPECT_TRUE(VersionManager::IsDownloaded("Base"));
+  EXPECT_TRUE(bundlekit::Library::Get().IsDownloaded("Assets/Scripts_lua/Main.lua"));
+  EXPECT_FALSE(bundlekit::Library::Get().IsDownloaded("Assets/Slots/Gems/reel.txt")) << "only the preload content";
+  EXPECT_EQ(Steps(), (std::vector<int>{1, 4, 6, 7, 8, 10, 11}));
+  EXPECT_TRUE(ServiceJournal::Has("analytics", "LogEvent"));
+  EXPECT_FALSE(Dialog());
+  // The preload content is a few kilobytes: no size line from the downloader.
+  for (auto& l : lines) EXPECT_NE(l.info, Localizable::GetGameStateStr(1)) << l.sizeStr;
+}
+
+TEST_F(UpdateManagerTest, DecisionsThatNeedNoDownload) {
+  struct Case {
+    const char* name;
+    std::string version;
+    int svn, minSvn;
+    bool stored;
+  } cases[] = {
+      {"same revision: nothing rewritten", "1.2.3", 7, 0, false},
+      {"app newer than published", "1.2.0", 9, 9, false},
+      {"missing part counts as 0; newer content already present", "1.2.3.0", 8, 0, true},
+  };
+  // The preload group ships with the app, so a content check finds nothing to fetch.
+  std::string shipped = (root / "app/StreamingAssets/Android/zip/ab").string();
+  ASSERT_TRUE(bundletest::Publish(content.path(), (root / "pub").string(), {"--version", "1", "--ship", shipped}));
+  auto s = bundlekit::Library::Get().settings();
+  s.shippedPath = shipped;
+  bundlekit::Library::Get().Configure(s);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PersistentDataMgr::DeleteKey(PokerConst::SvnVersionKey);
+    AppData::ChannelData()->Svn = 7;
+    finished = 0;
+    Serve(c.version, "1.0", c.svn, c.minSvn);
+    StartFlow();
+    ASSERT_TRUE(PumpUntil([&] { return finished == 1; }));
+    EXPECT_EQ(Stored(), c.stored);
+    if (c.stored) {
+      EXPECT_EQ(PersistentDataMgr::GetInt(PokerConst::SvnVersionKey), c.svn);
+    }
+    EXPECT_FALSE(Dialog());
+  }
+}
+
+TEST_F(UpdateManagerTest, EndpointDownOffersRetryAndNetworkDetection) {
+  auto crashesBefore = ServiceJournal::CallsOf("crash").size();
+  StartFlow();
+  ASSERT_TRUE(PumpUntil([&] { return Dialog() != nullptr; }));
+  EXPECT_EQ(Dialog()->id, "netError");
+  EXPECT_EQ(Dialog()->content, Localizable::NetWorkError());
+  EXPECT_EQ(Dialog()->cancenlBtnText, Localizable::NetworkDetection);
+  EXPECT_EQ(AppData::HotUpdateData, nullptr);
+  EXPECT_EQ(ServiceJournal::CallsOf("crash").size(), crashesBefore) << "a failed request has no answer to report";
+
+  Dialog()->CancelHandler();
+  EXPECT_EQ(detections, std::vector<bool>{true});
+
+  // An answer that is not a record: reported, and the same dialog.
+  nginx.root().Write(std::string(kRecordPath).substr(1), "<html>oops</html>");
+  StartFlow();
+  ASSERT_TRUE(PumpUntil([&] { return Dialog() != nullptr; }));
+  EXPECT_EQ(Dialog()->id, "netError");
+  auto crash = ServiceJournal::CallsOf("crash");
+  ASSERT_GT(crash.size(), crashesBefore);
+  EXPECT_EQ(crash.back().args["name"], "InitFaild");
+  EXPECT_EQ(crash.back().args["message"].rfind("OnFinishHotUpdateInfo='<html>oops</html>', ", 0), 0u);
+
+  // Retry once the endpoint answers: the flow goes on to its end.
+  Serve("1.2.3", "1.0", 7, 0);
+  Dialog()->ConfirmHandler();
+  ASSERT_TRUE(PumpUntil([&] { return finished == 1; }));
+}
+
+TEST_F(UpdateManagerTest, VersionTextThatIsNotNumbersTakesTheNetErrorPath) {
+  Serve("1.x.3", "1.0", 7, 0);
+  StartFlow();
+  ASSERT_TRUE(PumpUntil([&] { return Dialog() != nullptr; }));
+  EXPECT_EQ(Dialog()->id, "netError");
+  EXPECT_EQ(finished, 0);
+  Serve("1.2.3", "1.0", 7, 0);
+  Dialog()->ConfirmHandler();
+  ASSERT_TRUE(PumpUntil([&] { return finished == 1; }));
+}
+
+TEST_F(UpdateManagerTest, NoNetworkAtTheTransferStoresNothingUntilRetry) {
+  Serve("1.2.3", "1.0", 9, 8);
+  Reachability::Force(ReachabilitySetting::None);  // loopback still answers; the flag says offline
+  StartFlow();
+  ASSERT_TRUE(PumpUntil([&] { return Dialog() != nullptr; }));
+  EXPECT_EQ(Dialog()->id, "DownLoadRes");
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_FALSE(Stored());
+  EXPECT_EQ(finished, 0);
+  Reachability::Force(ReachabilitySetting::LocalNetwork);
+  Dialog()->ConfirmHandler();
+  ASSERT_TRUE(PumpUntil([&] { return finished == 1; }));
+  EXPECT_EQ(PersistentDataMgr::GetInt(PokerConst::SvnVersionKey), 9);
+  EXPECT_TRUE(VersionManager::IsDownloaded("Base"));
+}
+
+TEST_F(UpdateManagerTest, SizeQuestionOnlyOnCarrierDataFromFiveMegabytes) {
+  struct Case {
+    ReachabilitySetting net;
+    float mb;
+    bool asks;
+  } cases[] = {
+      {ReachabilitySetting::CarrierData, 4.99f, false},
+      {ReachabilitySetting::CarrierData, 5.0f, true},
+      {ReachabilitySetting::LocalNetwork, 500.0f, false},
+  };
+  auto& um = UpdateManager::getInstance();
+  um.updateFinish = [this] { ++finished; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mb);
+    Reachability::Force(c.net);
+    um.downloadTotalSize = c.mb;
+    um.CheckDownload();
+    ASSERT_EQ(Dialog() != nullptr, c.asks);
+    if (c.asks) {
+      EXPECT_EQ(Dialog()->id, "update");
+      EXPECT_EQ(Dialog()->content, Localizable::GetHotUpgradeTips("5.00"));
+      EXPECT_EQ(Dialog()->confirmBtnText, Localizable::Update().empty() ? Localizable::Confirm : Localizable::Update());
+      Dialog()->CancelHandler();  // not mandatory: the flow finishes without the content
+      EXPECT_EQ(finished, 1);
+      EXPECT_FALSE(engine::Application::isQuitting());
+    }
+    Brennic::TaskRunner::StopAllTasks();
+  }
+  // Mandatory: declining quits.
+  Reachability::Force(ReachabilitySetting::CarrierData);
+  um.mustUpdate = true;
+  um.downloadTotalSize = 12;
+  um.CheckDownload();
+  ASSERT_TRUE(Dialog());
+  EXPECT_EQ(Dialog()->cancenlBtnText, Localizable::ExitGame().empty() ? Localizable::Cancel : Localizable::ExitGame());
+  Dialog()->CancelHandler();
+  EXPECT_TRUE(engine::Application::isQuitting());
+}
+
+TEST_F(UpdateManagerTest, NewerAppDeclinedGoesOnWithTheContentDecision) {
+  Serve("1.3", "1.0", 7, 0);
+  StartFlow();
+  ASSERT_TRUE(PumpUntil([&] { return Dialog() != nullptr; }));
+  EXPECT_EQ(Dialog()->id, "UpdateApp");
+  EXPECT_EQ(Dialog()->content, Localizable::NewVersionApp());
+  Dialog()->CancelHandler();  // Skip
+  EXPECT_EQ(finished, 1);
+  EXPECT_FALSE(engine::Application::isQuitting());
+}
+
+TEST_F(UpdateManagerTest, MandatoryAppUpdate) {
+  // A store page (".APK" differs in letter case, so it is not a package): opened, then quit.
+  Serve("2.0", "2.0", 7, 0, "https://store.example/Game.APK");
+  StartFlow();
+  ASSERT_TRUE(PumpUntil([&] { return Dialog() != nullptr; }));
+  EXPECT_EQ(Dialog()->id, "UpdateApp");
+  Dialog()->ConfirmHandler();
+  auto opened = ServiceJournal::CallsOf("system");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].args["url"], "https://store.example/Game.APK");
+  EXPECT_TRUE(engine::Application::isQuitting());
+}
+
+TEST_F(UpdateManagerTest, AndroidPackageIsDownloadedSavedAndHandedToTheInstaller) {
+  nginx.root().Write("apps/poker-2.0.apk", std::string(300000, 'p'));
+  Serve("2.0", "2.0", 7, 0, nginx.Url("/apps/poker-2.0.apk"));
+  StartFlow();
+  ASSERT_TRUE(PumpUntil([&] { return Dialog() != nullptr; }));
+  Dialog()->ConfirmHandler();  // on a local network: no mobile-data question
+  ASSERT_TRUE(PumpUntil([&] { return ServiceJournal::Has("native", "InstallApk"); }));
+  std::string path = (root / "data/apk/poker-2.0.apk").string();
+  EXPECT_EQ(ServiceJournal::CallsOf("native").back().args["path"], path);
+  EXPECT_EQ(fs::file_size(path), 300000u);
+  EXPECT_TRUE(engine::Application::isQuitting());
+  // The download showed its size line: 0.29 MB of 0.29 MB at the end.
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().sizeStr, "0.29MB/0.29MB");
+
+  // A package whose length cannot be learned: the package error dialog, Retry or quit.
+  engine::Application::Reset();
+  AppData::HotUpdateData->DownLoadURL = nginx.Url("/apps/missing.apk");
+  UpdateManager::getInstance().DownloadApk();
+  ASSERT_TRUE(Dialog());
+  EXPECT_EQ(Dialog()->id, "loadError");
+  EXPECT_EQ(Dialog()->content, "HTTP/1.1 404 Not Found");
+  Dialog()->CancelHandler();
+  EXPECT_TRUE(engine::Application::isQuitting());
+}
+
+TEST_F(UpdateManagerTest, MissingGroupConfigurationIsFatal) {
+  // The library knows no content, so there is no configuration to measure the preload with.
+  auto& um = UpdateManager::getInstance();
+  auto h = Brennic::TaskRunner::AddTask(um.CheckResInfo());
+  ASSERT_TRUE(PumpUntil([&] { return PokerClient::fatalErrorShown; }));
+  ASSERT_TRUE(Dialog());
+  EXPECT_EQ(Dialog()->content, Localizable::InitFaild + "9");
+  auto crash = ServiceJournal::CallsOf("crash");
+  ASSERT_FALSE(crash.empty());
+  EXPECT_EQ(crash.back().args["name"], "InitFaild");
+  EXPECT_EQ(crash.back().args["message"].rfind("Update:", 0), 0u);
+}
+
+TEST_F(UpdateManagerTest, SkipForgetsTheAlternativeEndpointAndFinishes) {
+  PersistentDataMgr::SetString(PokerConst::HotUpdateURLProtocolKey, "http");
+  PersistentDataMgr::SetString(PokerConst::HotUpdateURLHostKey, "alt.example");
+  PersistentDataMgr::SetInt(PokerConst::HotUpdateURLValidCount, 2);
+  auto& um = UpdateManager::getInstance();
+  um.updateFinish = [this] { ++finished; };
+  um.SkipHotUpdate();
+  EXPECT_EQ(finished, 1);
+  ASSERT_TRUE(AppData::HotUpdateData);
+  EXPECT_EQ(AppData::HotUpdateData->SvnVersion, 0);
+  EXPECT_FALSE(PersistentDataMgr::HasKey(PokerConst::HotUpdateURLProtocolKey));
+  EXPECT_FALSE(PersistentDataMgr::HasKey(PokerConst::HotUpdateURLValidCount));
+  EXPECT_EQ(Steps(), std::vector<int>{5});
+}
+
+TEST_F(UpdateManagerTest, RunTimeCheckUsesTheStaticVariants) {
+  struct Case {
+    bool localHotfix;
+    std::string localRecord;
+    int svn, minSvn;
+    AppVersionState expected;
+  } cases[] = {
+      {false, "", 9, 0, AppVersionState::HaveNewerData},
+      {false, "", 9, 8, AppVersionState::MustHotUpdateData},
+      {true, "", 9, 0, AppVersionState::NotHotUpdate},
+      {true, R"({"minsvnversion": 8, "svnversion": 9})", 7, 0, AppVersionState::MustHotUpdateData},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.localRecord + std::to_string(c.localHotfix));
+    LocalHotfix::isLocalHotfix = c.localHotfix;
+    PersistentDataMgr::SetString(PokerConst::LocalHotUpdateVersionKey, c.localRecord);
+    Serve("1.2.3", "1.0", c.svn, c.minSvn);
+    auto url = nginx.Url(kRecordPath);
+    auto www = engine::net::WebRequest::Get(url);
+    ASSERT_TRUE(www->Wait(10));
+    UpdateManager::OnFinishHotUpdateInfoStatic(www);
+    ASSERT_TRUE(AppData::HotUpdateData);
+    EXPECT_EQ(AppData::HotUpdateData->VDic, c.localRecord.empty() ? nginx.Url("/cdn") : "") << "not rewritten";
+    EXPECT_EQ(UpdateManager::CheckDataVersionStatic(), c.expected);
+  }
+  LocalHotfix::isLocalHotfix = false;
+
+  // Through the group manager: a mandatory answer refreshes the lists and queues the auto groups.
+  Serve("1.2.3", "1.0", 9, 8);
+  bundlekit::Library::Get().SetDownloadUrl(nginx.Url("/cdn"));
+  auto* vm = engine::GameObject::Create("VersionManager")->AddComponent<VersionManager>();
+  auto init = vm->StartTask(vm->Init());
+  ASSERT_TRUE(PumpUntil([&] { return init.done(); }));
+  auto update = VersionManager::UpdateVersionAsync();
+  ASSERT_TRUE(PumpUntil([&] { return update.done(); }));
+  auto config = vm->StartTask(vm->CheckUpdateGroupConfig());
+  ASSERT_TRUE(PumpUntil([&] { return config.done(); }));
+  VersionManager::CheckHotUpdateStateInRunTime(false);
+  ASSERT_TRUE(PumpUntil([&] { return !VersionManager::PreparedGroup.empty(); }));
+  EXPECT_EQ(VersionManager::PreparedGroup, std::vector<std::string>{"Fruit"});
+}
+
+}  // namespace
