@@ -20,6 +20,7 @@ void RegisterLuaTypes(engine::lua::State& state) {
   luabind::RegisterSystem(b);
   luabind::RegisterDelegates(b);
   luabind::RegisterToolkitCallbacks(b);
+  luabind::RegisterVersionManagerCallbacks(b);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   char text[32];
   std::snprintf(text, sizeof text, "%.4f", seconds);

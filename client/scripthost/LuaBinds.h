@@ -22,4 +22,6 @@ void RegisterToolkitNested(engine::lua::Binder& b);   // enumerations and tables
 void RegisterSystem(engine::lua::Binder& b);          // the generic callback shapes
 void RegisterDelegates(engine::lua::Binder& b);       // KelvoraDelegates
 void RegisterToolkitCallbacks(engine::lua::Binder& b);  // the toolkit's handler types
+void RegisterVersionManager(engine::lua::Binder& b);
+void RegisterVersionManagerCallbacks(engine::lua::Binder& b);  // VersionManager.DownloadHandler
 }  // namespace luabind

@@ -32,6 +32,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/EventListener.h"
 #include "engine/ui/UI.h"
+#include "tests/binding/ScriptRig.h"
 #include "tests/content/ContentFixture.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/TempDir.h"
@@ -42,30 +43,6 @@ namespace {
 namespace fs = std::filesystem;
 using Brennic::Net::KelvoraHttpClient;
 using Brennic::TCP::TcpClient;
-
-std::string ReadSource(const std::string& name) {
-  std::ifstream in(std::string(PC_SOURCE_DIR) + "/tests/binding/lua/" + name);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The run state's registry, holding just the Lua module.
-class Registry final : public Brennic::IGameModuleManager {
- public:
-  explicit Registry(LuaModule* lua) : lua_(lua) {}
-  bool AddModule(std::unique_ptr<Brennic::IGameModule>) override { return false; }
-  void RemoveModule(const std::string&) override {}
-  void RemoveAllModules() override {}
-  Brennic::IGameModule* FindModule(const std::string& name) const override {
-    return name == "LuaModule" ? lua_ : nullptr;
-  }
-  bool HasModule(const std::string& name) const override { return FindModule(name) != nullptr; }
-  int ModuleCount() const override { return 1; }
-
- private:
-  LuaModule* lua_;
-};
 
 class Binding : public contenttest::ContentFixture {
  protected:
@@ -83,7 +60,7 @@ class Binding : public contenttest::ContentFixture {
     TcpClient::getInstance().disConnect();
   }
   void TearDown() override {
-    net.OnRelease();
+    rig.Stop();
     TcpClient& tcp = TcpClient::getInstance();
     tcp.disConnect();
     tcp.ReceiveTcpHanler.Clear();
@@ -99,44 +76,13 @@ class Binding : public contenttest::ContentFixture {
     ContentFixture::TearDown();
   }
 
-  // Brings the script host up over a content folder holding the suites.
-  void StartScripts() {
-    for (const char* name : {"Check.lua", "Members.lua", "Paths.lua"})
-      scripts.Write(std::string("Assets/Scripts_lua/") + name, ReadSource(name));
-    scripts.Write("Assets/Scripts_lua/Main.lua", R"lua(
-      LuaAPI = { Tcp = {}, Http = {}, Native = {}, UI = {} }
-      netEvents = {}
-      function LuaAPI.Tcp.OnSocket(id, code, text) netEvents[#netEvents + 1] = id .. ' ' .. tostring(text) end
-      function LuaAPI.Tcp.OnStart() end
-      function LuaAPI.Http.OnNotify() end
-      function LuaAPI.GameUpdate() end
-      Members = require 'Members'
-      Paths = require 'Paths'
-      function NetEvents() return table.concat(netEvents, '; ') end
-      function Main() end
-    )lua");
-    module = std::make_unique<LuaModule>(std::make_shared<ContentFolderScripts>(scripts.path()));
-    ASSERT_TRUE(module->Initialize(nullptr));
-    registry = std::make_unique<Registry>(module.get());
-    ASSERT_TRUE(net.Initialize(registry.get()));
-  }
-  void StopScripts() {
-    net.OnRelease();
-    if (module) module->OnRelease();
-    module.reset();
-  }
-  // Calls a script function and gives its first result as text.
-  std::string Run(const std::string& fn, const std::vector<std::any>& args = {}) {
-    auto r = module->CallFunction(fn, args);
-    return r.empty() ? "" : r[0].string();
-  }
-  // One frame as the run state runs it: the world, the modules, the TCP and HTTP pumps.
+  void StartScripts() { ASSERT_TRUE(rig.Start()); }
+  void StopScripts() { rig.Stop(); }
+  std::string Run(const std::string& fn, const std::vector<std::any>& args = {}) { return rig.Run(fn, args); }
+  // One frame as the run state runs it: the world, then the script host and the net pumps.
   void RunFrame() {
     Frame();
-    module->OnUpdate(1.0f / 30, 1.0f / 30);
-    net.OnUpdate(1.0f / 30, 1.0f / 30);
-    TcpClient::getInstance().TickClient();
-    KelvoraHttpClient::getInstance()->releaseMessage();
+    rig.Pump();
   }
   // Frames until `done` holds, ten seconds at most.
   bool FramesUntil(const std::function<bool()>& done) {
@@ -149,10 +95,7 @@ class Binding : public contenttest::ContentFixture {
     return true;
   }
 
-  testsupport::TempDir scripts{"pc-binding"};
-  std::unique_ptr<LuaModule> module;
-  std::unique_ptr<Registry> registry;
-  NetModule net;
+  bindingtest::ScriptRig rig;
 };
 
 TEST_F(Binding, EveryBoundClassHasItsListedMembersWithTheirKinds) {
@@ -166,7 +109,7 @@ TEST_F(Binding, AreasRegisterInTheirOrderAndTheTimeIsLogged) {
   StartScripts();
   EXPECT_TRUE(log.Contains("Register lua type cost time: ")) << log.All();
   std::vector<std::string> order;
-  for (const auto& cls : module->lua()->runtime().classes) order.push_back(cls->qualified);
+  for (const auto& cls : rig.module->lua()->runtime().classes) order.push_back(cls->qualified);
   const char* markers[] = {
       "engine.Object", "engine.Transform", "engine.GameObject", "AppData", "CommonUtils", "IMO",
       "LuaGameObjectBridge", "UIWidget", "UILabel", "TweenAlpha", "UIRoot", "Orrinet.Util", "Orrinet.AppConst",
@@ -217,16 +160,16 @@ TEST_F(Binding, ScriptsAskTheHttpServerAndGetAnswersAndFailures) {
   hostPort = hostPort.substr(0, hostPort.find('/'));
   std::string host = hostPort.substr(0, hostPort.find(':'));
   int port = std::stoi(hostPort.substr(hostPort.find(':') + 1));
-  module->CallFunction("Paths.HttpAsk", {host, port});
+  rig.module->CallFunction("Paths.HttpAsk", {host, port});
   ASSERT_TRUE(FramesUntil([&] { return !Run("Paths.HttpSeen").empty(); }));
-  module->CallFunction("Paths.HttpRequest", {http.Url("/nothing-here")});
+  rig.module->CallFunction("Paths.HttpRequest", {http.Url("/nothing-here")});
   ASSERT_TRUE(FramesUntil([&] { return Run("Paths.HttpSeen").find(';') != std::string::npos; })) << Run("Paths.HttpSeen");
   EXPECT_EQ(Run("Paths.HttpSeen"), "failed 404; q1=ana b/3");
 }
 
 TEST_F(Binding, PreferencesWrittenByScriptsAreThereAfterARestart) {
   StartScripts();
-  module->CallFunction("Paths.PrefsWrite", {});
+  rig.module->CallFunction("Paths.PrefsWrite", {});
   StopScripts();
   engine::Prefs::Reset();
   ASSERT_TRUE(engine::Prefs::Load((root / "data/prefs.json").string()));

@@ -17,8 +17,8 @@ M.classes = {
     MinSvnVersion = 'rw', SvnVersion = 'rw', DownLoadURL = 'rw', ServerURL = 'rw', BDicPath = 'rw', VDic = 'rw'}},
   ['IMO'] = {new = true, members = {
     OnRelease = 'm', _3dCamera = 'rw', ResourcesManager = 'r', UIRoot = 'r', pixelSize = 'r', guiCamera = 'r',
-    ChildCamera = 'r', EFCamera = 'r', SceneCamera = 'r', GlobalGenerateGameObject = 'r', PanelManager = 'r'},
-    later = {'LoadsManager'}},
+    ChildCamera = 'r', EFCamera = 'r', SceneCamera = 'r', GlobalGenerateGameObject = 'r', PanelManager = 'r',
+    LoadsManager = 'r'}},
   ['Brennic.Net.KelvoraHttpArgument'] = {new = true,
     make = function() return Brennic.Net.KelvoraHttpArgument.New('c1', 'example.com', 'api') end, members = {
     addArgument = 'm', Protocol = 'rw', Host = 'rw', Port = 'rw', API = 'rw', CommandID = 'r', Args = 'r'}},
@@ -86,6 +86,19 @@ M.classes = {
     LocalHotUpdateVersionKey = 'rw', HotUpdateURLProtocol = 'rw', HotUpdateURLHost = 'rw', HotUpdateURLPath = 'rw',
     CDNHotUpdateURL = 'rw'}},
   ['SceneUtils'] = {new = true, members = {LoadScene = 'm'}},
+  ['VersionManager'] = {new = false,
+    make = function() return engine.GameObject.New('versions'):AddComponent('VersionManager') end, members = {
+    Init = 'm', SetDownloadURL = 'm', GetDownloadURL = 'm', GetDownloadData = 'm', SaveDownloadData = 'm',
+    SetOfflineMode = 'm', UpdateVersionAsync = 'm', CheckUpdateVersionWithProgress = 'm', CheckUpdateGroupConfig = 'm',
+    InitDownloadStatusAndCallBack = 'm', InitDownloadStatus = 'm', RefreshDownloadStatus = 'm',
+    HandleAutoDownload = 'm', HasGroup = 'm', Download = 'm', StopDownload = 'm', PauseDownload = 'm',
+    ResumeDownload = 'm', IsDownloading = 'm', ClearDownloadData = 'm', GetDownloadProgress = 'm',
+    GetRealDownloadProgress = 'm', GetPreloadResDownloadSize = 'm', GetDownloadSize = 'm', IsDownloaded = 'm',
+    Contains = 'm', IsAutoDownloadGroup = 'm', Load = 'm', LoadAsync = 'm', UnloadAll = 'm', LoadTextAsset = 'm',
+    LoadBytes = 'm', LoadAudioClipAsync = 'm', LoadUITextureAsync = 'm', LoadAndInstanceAsync = 'm',
+    LoadAudioClip = 'm', LoadUITexture = 'm', LoadAndInstance = 'm', PlayAnimation = 'm', IsPackageInnerGroup = 'm',
+    ClearResByGroupNames = 'm', CheckHotUpdateStateInRunTime = 'm', VersionManager_DownloadHandler = 'm',
+    InitCallBack = 's:rw', preloadResDownloadSize = 'rw', GroupConfigPath = 's:r', Instance = 's:r'}},
 }
 
 -- The handler types scripts may build from functions, by script name.
@@ -99,7 +112,7 @@ M.callbacks = {
   'EventDelegate.Callback', 'UIEventListener.VoidDelegate', 'UIEventListener.BoolDelegate',
   'UIEventListener.FloatDelegate', 'UIEventListener.VectorDelegate', 'UIEventListener.ObjectDelegate',
   'UIEventListener.KeyDelegate', 'UIPanel.OnClippingMoved', 'UIScrollView.OnSpringDirection', 'UIInput.OnValidate',
-  'UIToggle.Validate', 'UIWidget.HitCheck',
+  'UIToggle.Validate', 'UIWidget.HitCheck', 'VersionManager.DownloadHandler',
 }
 
 local Check = require 'Check'
