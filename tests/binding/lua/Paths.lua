@@ -298,6 +298,42 @@ function P.ControlsSeen()
   return string.format('%s | x %.1f scale %.1f', table.concat(P.controls, '; '), m.localPosition.x, m.localScale.x)
 end
 
+-- ---- download groups ----
+P.versions = {}
+
+function P.VersionQueries()
+  local c = Check.new()
+  local VM = VersionManager
+  c:that(VM.Instance ~= nil, 'VersionManager.Instance')
+  c:that(VM.HasGroup('Fruit') and not VM.HasGroup('Nope'), 'HasGroup')
+  c:that(VM.HasGroup({'Base', 'Gems'}) and not VM.HasGroup({'Base', 'Nope'}), 'HasGroup of a list')
+  c:that(VM.IsAutoDownloadGroup('Fruit') and not VM.IsAutoDownloadGroup('Gems'), 'IsAutoDownloadGroup')
+  c:that(VM.IsPackageInnerGroup('Base') and not VM.IsPackageInnerGroup('Fruit'), 'IsPackageInnerGroup')
+  c:eq(VM.GetDownloadProgress('Empty'), 100, 'progress of a group without bundles')
+  c:eq(VM.GetDownloadProgress('Base'), -1, 'progress of a group not downloaded')
+  c:eq(VM.IsDownloaded('Gems'), false, 'IsDownloaded')
+  c:eq(VM.IsDownloading({'Gems', 'Fruit'}), false, 'IsDownloading')
+  c:that(VM.Contains('Assets/Slots/Gems/reel.txt'), 'Contains a published asset')
+  c:that(not VM.Contains('Assets/Nothing/here.txt'), 'Contains an unknown asset')
+  VM.SaveDownloadData('{"Gems":1}')
+  c:eq(VM.GetDownloadData(), '{"Gems":1}', 'the download data file')
+  c:raises('no asset type named Sound', 'Load with an unknown type', VM.Load, 'Assets/Slots/Gems/reel.txt', 'Sound')
+  VM.GetDownloadSize({'Gems'}, function(bytes) P.versions.gems = bytes end)
+  VM.GetRealDownloadProgress({'Gems'}, VM.VersionManager_DownloadHandler(function(p) P.versions.progress = p end))
+  VM.GetPreloadResDownloadSize()
+  return c:result()
+end
+
+function P.VersionSizes()
+  local size = VersionManager.Instance.preloadResDownloadSize
+  if P.versions.gems == nil or P.versions.progress == nil or size == nil then return '' end
+  local files = 0
+  for _ in pairs(size.files) do files = files + 1 end
+  return string.format('gems %s progress %s preload %s of %s in %d files', tostring(P.versions.gems > 0),
+                       tostring(P.versions.progress), tostring(size.bytesToDownload > 0),
+                       tostring(size.totalBytes >= size.bytesToDownload), files)
+end
+
 -- ---- the engine's kinds ----
 function P.EngineKinds()
   local c = Check.new()
