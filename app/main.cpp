@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
   engine::InstallSceneFiles(cfg.dataPath + "/Scenes");
   RegisterHostComponents();
   engine::ui::RegisterComponents();
+  ConfigureContentLibrary(opt.contentDir.empty() ? std::string() : fs::absolute(opt.contentDir).string());
 
   std::string first = settings.raw.value("firstScene", std::string("Splash"));
   if (!engine::SceneManager::LoadScene(first)) {

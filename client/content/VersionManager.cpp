@@ -718,9 +718,17 @@ void VersionManager::PlayAnimation(engine::GameObject* obj, const std::string& a
   auto* anim = obj->GetComponent<engine::anim::Animation>();
   if (!anim) anim = obj->AddComponent<engine::anim::Animation>();
   if (!anim->GetClip(animationKey)) {
-    auto handle = Load(animationPath, bundlekit::AssetType::Text);
+    // Clip files load as clips where the asset layer knows their kind, else as text to parse here.
+    auto handle = Load(animationPath, bundlekit::AssetType::Any);
     std::string error = handle ? "" : "not found";
-    auto clip = handle ? engine::anim::AnimationClip::Parse(handle->text(), animationKey, &error) : nullptr;
+    std::shared_ptr<engine::anim::AnimationClip> clip;
+    if (handle) clip = std::dynamic_pointer_cast<engine::anim::AnimationClip>(handle->object);
+    if (handle && !clip) {
+      if (std::dynamic_pointer_cast<engine::TextAsset>(handle->object))
+        clip = engine::anim::AnimationClip::Parse(handle->text(), animationKey, &error);
+      else
+        error = "not an animation clip";
+    }
     if (!clip) {
       Logger::Error("[VersionManager.PlayAnimation] no animation clip at " + animationPath + " for " + animationKey +
                     ": " + error);

@@ -38,6 +38,7 @@ bool BuildSettings::Load(const std::string& appDir, std::string* error) {
   Take(doc, "updateHost", updateHost);
   Take(doc, "cdnHotUpdateUrl", cdnHotUpdateUrl);
   Take(doc, "webUrl", webUrl);
+  Take(doc, "bundlePlaceholderUrl", bundlePlaceholderUrl);
   Take(doc, "reachabilityHost", reachabilityHost);
   Take(doc, "androidApiLevel", androidApiLevel);
   if (auto it = doc.find("localHotfix"); it != doc.end() && it->is_object()) {

@@ -27,6 +27,8 @@ struct BuildSettings {
   std::string updateHost = "update.example.com";
   std::string cdnHotUpdateUrl = "https://cdn.example.com/game_config/br_hot_update_url";
   std::string webUrl = "http://127.0.0.1:8080/";
+  // Where the content library points before the hot-update record names the real server.
+  std::string bundlePlaceholderUrl = "http://127.0.0.1/";
   // The well-known public host the network-detection view pings after the update server.
   std::string reachabilityHost = "www.google.com";
   int androidApiLevel = 0;  // the device API level the desktop native side reports

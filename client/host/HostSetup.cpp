@@ -1,8 +1,13 @@
 #include "client/host/HostSetup.h"
 
+#include "bundlekit/Library.h"
 #include "client/content/GameObjectPool.h"
 #include "client/content/VersionManager.h"
+#include "client/host/AppRunState.h"
 #include "client/host/PokerClient.h"
+#include "client/host/Util.h"
+#include "client/scripthost/ScriptAssets.h"
+#include "engine/core/Application.h"
 #include "client/host/StartGame.h"
 #include "client/localization/MultiLanguageChildUtil.h"
 #include "client/net/http/NetWorkDetectionView.h"
@@ -23,3 +28,18 @@ void RegisterHostComponents() {
 }
 
 bool HostHitFatalError() { return PokerClient::fatalErrorShown; }
+
+void ConfigureContentLibrary(const std::string& developmentDir) {
+  bundlekit::Settings s = bundlekit::Library::Get().settings();
+  s.dataPath = engine::Application::persistentDataPath() + "/Bundles";
+  s.shippedPath = Orrinet::Util::StreamingBundleDirectory();
+  s.simulationDir = developmentDir;
+  bundlekit::Library::Get().Configure(s);
+  if (developmentDir.empty()) {
+    Brennic::AppRunState::scriptAssets = nullptr;
+  } else {
+    Brennic::AppRunState::scriptAssets = [dir = developmentDir] {
+      return std::make_shared<const ContentFolderScripts>(dir);
+    };
+  }
+}

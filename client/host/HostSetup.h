@@ -1,6 +1,11 @@
 // What the player calls to make the shell's components known to templates and scenes, and to
 // learn whether the run ended in a fatal error.
 #pragma once
+#include <string>
 
 void RegisterHostComponents();
+// Points the content library at the app's folders: downloads under <data>/Bundles, shipped bundles
+// under the package's StreamingAssets/<platform>/zip/ab. A non-empty development folder (the player's
+// --content) makes the library and the script loader read assets straight from that folder.
+void ConfigureContentLibrary(const std::string& developmentDir = "");
 bool HostHitFatalError();

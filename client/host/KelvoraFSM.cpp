@@ -25,7 +25,10 @@ KelvoraFSMState* KelvoraFSMStateMachine::GetStateByID(uint32_t id) const {
 void KelvoraFSMStateMachine::Update(float delta, float unscale) {
   if (!isInit_) {
     isInit_ = true;
-    if (cur_) cur_->OnEnter(nullptr);
+    if (cur_) {
+      Logger::Log("Enter state " + cur_->Name());
+      cur_->OnEnter(nullptr);
+    }
   }
   if (cur_) cur_->Update(delta, unscale);
 }
@@ -46,6 +49,7 @@ bool KelvoraFSMStateMachine::ChangeState(uint32_t id) {
     cur_->OnLeave(next);
   }
   cur_ = next;
+  Logger::Log("Enter state " + cur_->Name() + (pre_ ? " from " + pre_->Name() : std::string()));
   cur_->OnEnter(pre_);
   return true;
 }

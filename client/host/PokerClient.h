@@ -34,6 +34,12 @@ class PokerClient final : public engine::Behaviour, public Brennic::IGameModuleM
   }
   bool HasModule(const std::string& name) const override { return FindModule(name) != nullptr; }
   int ModuleCount() const override { return static_cast<int>(modules_.size()); }
+  // The registered names in the order of addition.
+  std::vector<std::string> ModuleOrder() const {
+    std::vector<std::string> names;
+    for (const auto& m : modules_) names.push_back(m.first);
+    return names;
+  }
   // Registered modules in the order they were added.
   std::vector<Brennic::IGameModule*> Modules() const;
 

@@ -100,6 +100,7 @@ void Social::Init() {
   Call("social", "Init");
 }
 void Social::ActivateApp() { Call("social", "ActivateApp"); }
+void Social::LogAppEvent(const std::string& name) { Call("social", "LogAppEvent", {{"name", name}}); }
 bool Social::initialized() { return g_socialInit; }
 
 }  // namespace engine::services

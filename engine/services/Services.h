@@ -62,6 +62,8 @@ class Social {
  public:
   static void Init();
   static void ActivateApp();
+  // An app event by name (the social SDK's analytics).
+  static void LogAppEvent(const std::string& name);
   static bool initialized();
 };
 

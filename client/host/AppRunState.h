@@ -1,0 +1,30 @@
+// The third application state: starts the automatic group downloads, creates the four game
+// modules (native, input, script, network) and from then on drives them every frame, followed by
+// the TCP client's and the HTTP client's dispatch.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "client/host/KelvoraFSM.h"
+
+class IScriptAssets;
+
+namespace Brennic {
+
+class AppRunState final : public KelvoraFSMState {
+ public:
+  AppRunState();
+
+  void Update(float deltaTime, float unscaledDeltaTime) override;
+  void OnEnter(KelvoraFSMState* pre) override;
+  void OnLeave(KelvoraFSMState* next) override;
+
+  bool isInited = false;
+
+  // Where the script module finds its scripts: the content library by default; the player's
+  // development folder (--content DIR) when set.
+  static inline std::function<std::shared_ptr<const IScriptAssets>()> scriptAssets;
+};
+
+}  // namespace Brennic
