@@ -298,6 +298,10 @@ void RegisterResourceManager(engine::lua::Binder& b) {
               })
       // ResourceManager.LoadTexture(path) -> engine.Texture2D or nil
       .Static("LoadTexture", &ResourceManager::LoadTexture)
+      // ResourceManager.LoadAnimation(path) -> AnimationClip or nil
+      .Static("LoadAnimation", &ResourceManager::LoadAnimation)
+      // ResourceManager.PlayAnimation(go, key, clipPath, ignoreTimeScale)
+      .Static("PlayAnimation", &ResourceManager::PlayAnimation)
       // ResourceManager.GCPrefab([name])
       .Static("GCPrefab", [](const std::string& name) { ResourceManager::GCPrefab(name); })
       .Static("GCPrefab", [] { ResourceManager::GCPrefab(); })

@@ -31,8 +31,7 @@ M.classes = {
     getInstance = 'm', OnRelease = 'm', LoadAudio = 'm', LoadTexture2D = 'm', LoadTextAsset = 'm',
     LoadTextAssetBundle = 'm', Load = 'm', LoadAndInstance = 'm', LoadAndInstanceInBundle = 'm',
     InstanceGameObject = 'm', GCPrefab = 'm', LoadAsync = 'm', LoadTexture = 'm', GetRealAssetPath = 'm',
-    Update = 'm', UnloadAssetbundles = 'm', InitCallBack = 'rw'},
-    later = {'LoadAnimation', 'PlayAnimation'}},
+    Update = 'm', UnloadAssetbundles = 'm', InitCallBack = 'rw', LoadAnimation = 'm', PlayAnimation = 'm'}},
   ['Brennic.TCP.InputPacket'] = {new = true, make = function() return Brennic.TCP.InputPacket.New(7, 'abc') end,
     members = {ReadByte = 'm', ReadByteBuffer = 'm', ReadShort = 'm', ReadInt = 'm', ReadLong = 'm', ReadString = 'm'}},
   ['Brennic.TCP.NetRTT'] = {new = true, members = {
