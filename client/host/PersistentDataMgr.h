@@ -8,9 +8,9 @@
 class PersistentDataMgr {
  public:
   static inline std::string Version;
-  static inline const std::string autoTypeKey = "LoginType";
-  static inline const std::string accountKey = "Account";
-  static inline const std::string passwordKey = "Password";
+  static inline std::string autoTypeKey = "LoginType";
+  static inline std::string accountKey = "Account";
+  static inline std::string passwordKey = "Password";
 
   static int GetInt(const std::string& key, int defaultValue = 0);
   static float GetFloat(const std::string& key, float defaultValue = 0);

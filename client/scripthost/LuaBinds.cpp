@@ -8,12 +8,19 @@
 void RegisterLuaTypes(engine::lua::State& state) {
   auto started = std::chrono::steady_clock::now();
   engine::lua::Binder b(state);
-  luabind::RegisterGlobals(b);
+  // The engine's table comes first: the shell's components and the toolkit's classes in the
+  // global table derive from its object, component and behaviour classes.
   luabind::RegisterEngine(b);
+  luabind::RegisterGlobals(b);
+  luabind::RegisterToolkit(b);
   luabind::RegisterOrrinet(b);
+  luabind::RegisterTextAlignment(b);
   luabind::RegisterBrennic(b);
+  luabind::RegisterToolkitNested(b);
   luabind::RegisterSystem(b);
   luabind::RegisterDelegates(b);
+  luabind::RegisterToolkitCallbacks(b);
+  luabind::RegisterVersionManagerCallbacks(b);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   char text[32];
   std::snprintf(text, sizeof text, "%.4f", seconds);

@@ -9,10 +9,19 @@
 void RegisterLuaTypes(engine::lua::State& state);
 
 namespace luabind {
-void RegisterGlobals(engine::lua::Binder& b);    // classes without a namespace
-void RegisterEngine(engine::lua::Binder& b);     // the engine's table
-void RegisterOrrinet(engine::lua::Binder& b);    // Orrinet
-void RegisterBrennic(engine::lua::Binder& b);    // Brennic, Brennic.TCP, Brennic.Net
-void RegisterSystem(engine::lua::Binder& b);     // the generic callback shapes
-void RegisterDelegates(engine::lua::Binder& b);  // KelvoraDelegates
+void RegisterGlobals(engine::lua::Binder& b);         // the shell's classes without a namespace
+void RegisterSettings(engine::lua::Binder& b);        //   settings, records, helpers, log, preferences
+void RegisterContentGlobals(engine::lua::Binder& b);  //   IMO, SceneUtils, MultiLanguageUtil
+void RegisterEngine(engine::lua::Binder& b);          // the engine's table
+void RegisterToolkit(engine::lua::Binder& b);         // the widget toolkit's classes (global table)
+void RegisterOrrinet(engine::lua::Binder& b);         // Orrinet
+void RegisterTextAlignment(engine::lua::Binder& b);   // UIText.Alignment
+void RegisterBrennic(engine::lua::Binder& b);         // Brennic (ResourceManager), Brennic.TCP, Brennic.Net
+void RegisterResourceManager(engine::lua::Binder& b);
+void RegisterToolkitNested(engine::lua::Binder& b);   // enumerations and tables under the toolkit's classes
+void RegisterSystem(engine::lua::Binder& b);          // the generic callback shapes
+void RegisterDelegates(engine::lua::Binder& b);       // KelvoraDelegates
+void RegisterToolkitCallbacks(engine::lua::Binder& b);  // the toolkit's handler types
+void RegisterVersionManager(engine::lua::Binder& b);
+void RegisterVersionManagerCallbacks(engine::lua::Binder& b);  // VersionManager.DownloadHandler
 }  // namespace luabind

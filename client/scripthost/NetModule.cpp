@@ -22,7 +22,11 @@ LuaModule* NetModule::lua() {
 }
 
 bool NetModule::Initialize(Brennic::IGameModuleManager* owner) {
-  if (owner) registry_ = owner;
+  // A new owner may hold a new script module: the one found before is not asked again.
+  if (owner) {
+    registry_ = owner;
+    _lua = nullptr;
+  }
   TcpCallMethod("OnStart", {});
   TcpClient& tcp = TcpClient::getInstance();
   KelvoraHttpClient* http = KelvoraHttpClient::getInstance();
@@ -60,6 +64,7 @@ void NetModule::OnRelease() {
   TcpNetworkErorr.clear();
   HttpNetError.clear();
   NetDetectionRes.clear();
+  _lua = nullptr;
 }
 
 void NetModule::Detach() {

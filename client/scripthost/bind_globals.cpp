@@ -13,8 +13,10 @@
 namespace luabind {
 
 void RegisterGlobals(engine::lua::Binder& b) {
+  RegisterSettings(b);
+  RegisterContentGlobals(b);
   using Bridge = LuaGameObjectBridge;
-  b.Class<Bridge>("LuaGameObjectBridge")
+  b.Class<Bridge, engine::Behaviour>("LuaGameObjectBridge")
       // bridge.LuaObjectID: number (-1: not tracked)
       .Field("LuaObjectID", &Bridge::LuaObjectID)
       // bridge.luaModule: the script host module or nil
@@ -27,6 +29,8 @@ void RegisterGlobals(engine::lua::Binder& b) {
       .Method("LuaGC", &LuaModule::LuaGC);
 
   b.Class<InputManager>("InputManager")
+      // InputManager.New(): the facade of the input module (nil before the module is made)
+      .Factory([] { return InputManager::Instance(); })
       // InputManager.Instance: InputManager
       .StaticGetter("Instance", [] { return InputManager::Instance(); })
       // manager:RegisterKey(key, luaEvtID)
@@ -40,6 +44,10 @@ void RegisterGlobals(engine::lua::Binder& b) {
 
   using Brennic::Net::NetWorkUtils;
   b.Class<NetWorkUtils>("NetWorkUtils")
+      // NetWorkUtils.New()
+      .Constructor<>()
+      // NetWorkUtils.OpenNetworkDetection(canSkip) -> boolean (false when the view cannot be made)
+      .Static("OpenNetworkDetection", &NetWorkUtils::OpenNetworkDetection)
       // NetWorkUtils.IsConnectedNetwork() -> boolean
       .Static("IsConnectedNetwork", &NetWorkUtils::IsConnectedNetwork)
       // NetWorkUtils.PingCheck(host, fn(ms or -1, error text)): runs on the app's task runner

@@ -7,6 +7,9 @@
 #include "client/host/KelvoraDelegates.h"
 #include "client/host/Util.h"
 #include "client/scripthost/LuaBinds.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/net/WebRequest.h"
 
 namespace luabind {
 
@@ -15,10 +18,14 @@ void RegisterOrrinet(engine::lua::Binder& b) {
   using Orrinet::Util;
   b.BeginNamespace("Orrinet");
   b.Class<Util>("Util")
+      // Util.New()
+      .Constructor<>()
       // Util.md5(text) -> lower-case hex
       .Static("md5", &Util::md5)
       // Util.md5file(path) -> lower-case hex (raises when the file cannot be read)
       .Static("md5file", &Util::md5file)
+      // Util.ClearChild(transform): destroys every child of the transform
+      .Static("ClearChild", &Util::ClearChild)
       // Util.ClearMemory()
       .Static("ClearMemory", &Util::ClearMemory)
       // Util.AppContentPath() / Util.AppContentPath(isCommon) -> folder text
@@ -42,6 +49,8 @@ void RegisterOrrinet(engine::lua::Binder& b) {
       .StaticGetter("TempCachePath", &Util::TempCachePath)
       .StaticGetter("CacheFilePath", &Util::CacheFilePath);
   b.Class<AppConst>("AppConst")
+      // AppConst.New()
+      .Constructor<>()
       // AppConst.DebugMode: boolean; UserId, SocketAddress: text; SocketPort: number
       .StaticField("DebugMode", &AppConst::DebugMode)
       .StaticField("UserId", &AppConst::UserId)
@@ -71,6 +80,10 @@ void RegisterSystem(engine::lua::Binder& b) {
   b.Callback<std::function<int(int, int)>>("Comparison_int");
   b.Callback<std::function<int(int)>>("Func_int_int");
   b.Callback<std::function<bool()>>("Func_bool");
+  // Action_WebRequest(fn(request)), Action_GameObject(fn(go)), Comparison_Transform(fn(a, b) -> number)
+  b.Callback<std::function<void(const std::shared_ptr<engine::net::WebRequest>&)>>("Action_WebRequest");
+  b.Callback<std::function<void(engine::GameObject*)>>("Action_GameObject");
+  b.Callback<std::function<int(engine::Transform*, engine::Transform*)>>("Comparison_Transform");
   b.EndNamespace();
 }
 
@@ -82,6 +95,10 @@ void RegisterDelegates(engine::lua::Binder& b) {
   b.Callback<KelvoraDelegates::BoolGameObjectDelegate>("BoolGameObjectDelegate");
   b.Callback<KelvoraDelegates::GameObjectDelegate>("GameObjectDelegate");
   b.Callback<KelvoraDelegates::MultiArgsDelegate>("MultiArgsDelegate");
+  b.Callback<KelvoraDelegates::UIObjectHandle>("UIObjectHandle");
+  b.Callback<KelvoraDelegates::UIObject2Handle>("UIObject2Handle");
+  b.Callback<KelvoraDelegates::UIGameObjectVector2>("UIGameObjectVector2");
+  b.Callback<KelvoraDelegates::UpdateProgressDelegate>("UpdateProgressDelegate");
   b.EndNamespace();
 }
 

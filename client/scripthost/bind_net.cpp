@@ -1,8 +1,11 @@
 // Brennic.TCP (packets, the TCP client, the round-trip monitor, their handler types) and
 // Brennic.Net (the HTTP client, its arguments, its handler types).
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
+#include "client/host/TaskRunner.h"
 #include "client/net/InputPacket.h"
 #include "client/net/NetRTT.h"
 #include "client/net/OutputPacket.h"
@@ -46,6 +49,8 @@ void RegisterTcp(engine::lua::Binder& b) {
   b.Class<OutputPacket, Packet>("OutputPacket");
 
   b.Class<TcpClient>("TcpClient")
+      // TcpClient.New(): the one client, as getInstance gives it
+      .Factory([] { return &TcpClient::getInstance(); })
       // TcpClient.getInstance() -> the one client
       .Static("getInstance", [] { return &TcpClient::getInstance(); })
       // TcpClient.SetEncrypt(on, key)
@@ -72,6 +77,8 @@ void RegisterTcp(engine::lua::Binder& b) {
       .Field("TcpConnectHandler", &TcpClient::TcpConnectHandler);
 
   b.Class<NetRTT>("NetRTT")
+      // NetRTT.New(): the one monitor
+      .Factory([] { return &NetRTT::Instance(); })
       // NetRTT.Instance: the monitor
       .StaticGetter("Instance", [] { return &NetRTT::Instance(); })
       // rtt:Enable(), rtt:Disable(), rtt:OnDestroy()
@@ -100,6 +107,8 @@ void RegisterHttp(engine::lua::Binder& b) {
   b.BeginNamespace("Net");
   using Client = KelvoraHttpClient;
   b.Class<Client>("KelvoraHttpClient")
+      // KelvoraHttpClient.New(): the one client
+      .Factory([] { return Client::getInstance(); })
       // KelvoraHttpClient.getInstance() -> the one client
       .Static("getInstance", &Client::getInstance)
       // client:post(id, url, bytes) (bytes back) / client:post(arg) (multipart, text back)
@@ -109,6 +118,16 @@ void RegisterHttp(engine::lua::Binder& b) {
       .Method("post", [](Client& c, const KelvoraHttpArgument& a) { c.post(a); })
       // client:postChinese(arg): form-encoded, waits for the answer (20 s at most)
       .Method("postChinese", &Client::postChinese)
+      // client:HttpPostRequest(arg): the form-encoded post run as a task on the app's task runner
+      .Method("HttpPostRequest",
+              [](Client& c, const KelvoraHttpArgument& a) { Brennic::TaskRunner::AddTask(c.HttpPostRequest(a)); })
+      // client:request(req, onSuccess, onFailure): runs a prepared WebRequest; either handler may be nil
+      .Method("request",
+              [](Client& c, std::shared_ptr<engine::net::WebRequest> www, std::optional<WebRequestAction> ok,
+                 std::optional<WebRequestAction> failed) {
+                if (!www) throw std::invalid_argument("no request");
+                c.request(std::move(www), ok ? *ok : nullptr, failed ? *failed : nullptr);
+              })
       // client:get(arg) / client:get(cmd, url)
       .Method("get", [](Client& c, const KelvoraHttpArgument& a) { c.get(a); })
       .Method("get", [](Client& c, const std::string& cmd, const std::string& url) { c.get(cmd, url); })
@@ -168,6 +187,7 @@ void RegisterHttp(engine::lua::Binder& b) {
 
 void RegisterBrennic(engine::lua::Binder& b) {
   b.BeginNamespace("Brennic");
+  RegisterResourceManager(b);
   RegisterTcp(b);
   RegisterHttp(b);
   b.EndNamespace();

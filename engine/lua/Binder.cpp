@@ -338,13 +338,17 @@ Binder::~Binder() {
 }
 
 Binder& Binder::BeginNamespace(const std::string& name) {
+  // Raw access: a namespace may be a class table (nested enumerations and handler types), whose
+  // metamethods refuse unknown keys.
   detail::PushRef(L_, namespaces_.back());
-  lua_getfield(L_, -1, name.c_str());
+  lua_pushstring(L_, name.c_str());
+  lua_rawget(L_, -2);
   if (!lua_istable(L_, -1)) {
     lua_pop(L_, 1);
     lua_newtable(L_);
-    lua_pushvalue(L_, -1);
-    lua_setfield(L_, -3, name.c_str());
+    lua_pushstring(L_, name.c_str());
+    lua_pushvalue(L_, -2);
+    lua_rawset(L_, -4);
   }
   namespaces_.push_back(luaL_ref(L_, LUA_REGISTRYINDEX));
   lua_pop(L_, 1);
@@ -439,7 +443,9 @@ ClassInfo* Binder::NewClass(const std::string& name, const std::type_info& type,
   cls->table = luaL_ref(L_, LUA_REGISTRYINDEX);
   PushRef(L_, namespaces_.back());
   lua_insert(L_, -2);
-  lua_setfield(L_, -2, name.c_str());
+  lua_pushstring(L_, name.c_str());
+  lua_insert(L_, -2);
+  lua_rawset(L_, -3);
   lua_pop(L_, 1);
   return cls;
 }
@@ -462,8 +468,9 @@ void Binder::Alias(const std::type_info& type, const std::string& name) {
   const ClassInfo* cls = rt_->Find(type);
   if (!cls) throw std::logic_error("alias of an unregistered class: " + prefix() + name);
   detail::PushRef(L_, namespaces_.back());
+  lua_pushstring(L_, name.c_str());
   detail::PushRef(L_, cls->table);
-  lua_setfield(L_, -2, name.c_str());
+  lua_rawset(L_, -3);
   lua_pop(L_, 1);
 }
 

@@ -279,8 +279,9 @@ class Binder {
   void Callback(const std::string& name);
   // A class registered on first use, by a script reading it from its namespace table or by the
   // host handing one of its objects to a script: configure(ClassBuilder<T>&) adds its members
-  // then. Only inside a namespace table (not the global table).
-  template <class T, class Configure>
+  // then. Only inside a namespace table (not the global table). Base, when given, must be
+  // registered by the time the class is.
+  template <class T, class Base = void, class Configure>
   void Lazy(const std::string& name, Configure configure);
   // Puts the class table of an already registered type under `name` in the current namespace.
   void Alias(const std::type_info& type, const std::string& name);
@@ -511,7 +512,7 @@ void Binder::Callback(const std::string& name) {
   CallableTable(c.info());
 }
 
-template <class T, class Configure>
+template <class T, class Base, class Configure>
 void Binder::Lazy(const std::string& name, Configure configure) {
   if (path_.empty()) throw std::logic_error("lazy classes live inside a namespace table: " + name);
   std::string qualified = prefix() + name;
@@ -520,7 +521,7 @@ void Binder::Lazy(const std::string& name, Configure configure) {
   rt_->lazyByName[qualified] = [state, where, name, configure]() mutable {
     Binder b(*state);
     for (const auto& n : where) b.BeginNamespace(n);
-    ClassBuilder<T> c = b.template Class<T>(name);
+    ClassBuilder<T> c = b.template Class<T, Base>(name);
     configure(c);
   };
   rt_->lazyByType[typeid(T)] = qualified;

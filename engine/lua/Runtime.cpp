@@ -92,6 +92,12 @@ void PushObject(lua_State* L, const std::type_info& staticType, void* ptr, const
     auto lazy = rt->lazyByType.find(staticType);
     if (lazy != rt->lazyByType.end() && rt->RegisterLazy(std::string(lazy->second))) cls = rt->Find(staticType);
   }
+  // An object whose own type is a lazy class registers that class, so it reaches the script as
+  // what it is rather than as its registered base.
+  if (dynamicType && *dynamicType != staticType && !rt->lazyByType.empty()) {
+    auto lazy = rt->lazyByType.find(*dynamicType);
+    if (lazy != rt->lazyByType.end()) rt->RegisterLazy(std::string(lazy->second));
+  }
   void* p = ptr;
   if (cls && dynamicType && *dynamicType != staticType) cls = MostDerived(*rt, cls, *dynamicType, p);
   if (!cls && dynamicType) cls = rt->Find(*dynamicType);  // only the derived type is registered

@@ -110,9 +110,10 @@ TEST_F(VersionManagerTest, VersionCheckWithProgressShowsItsLinesAndRunsOneAtATim
   content.Write("Assets/Slots/Gems/reel.txt", std::string(20000, 'g'));
   ASSERT_TRUE(bundletest::Publish(content.path(), cdn(), {"--version", "3"}));
   lines.clear();
+  // Counted before either check starts: the first request can reach the server at once.
+  int before = ServerRequests("versions.json");
   auto first = vm->StartTask(vm->CheckUpdateVersionWithProgress());
   auto second = VM::UpdateVersionAsync();
-  int before = ServerRequests("versions.json");
   bool overlapped = false;
   ASSERT_TRUE(PumpUntil([&] {
     if (!first.done() && ServerRequests("versions.json") - before > 1) overlapped = true;

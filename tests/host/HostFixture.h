@@ -9,6 +9,7 @@
 #include "client/host/AppData.h"
 #include "client/host/BuildSettings.h"
 #include "client/host/HostSetup.h"
+#include "client/host/KelvoraFSM.h"
 #include "client/host/PersistentDataMgr.h"
 #include "client/host/PokerClient.h"
 #include "client/host/PokerConst.h"
@@ -25,6 +26,18 @@
 namespace hosttest {
 
 namespace fs = std::filesystem;
+
+// Stands in for a state: records that it was entered.
+class Marker final : public Brennic::KelvoraFSMState {
+ public:
+  Marker(uint32_t id, const char* name, int* entered) : KelvoraFSMState(id, name), entered_(entered) {}
+  void Update(float, float) override {}
+  void OnEnter(KelvoraFSMState*) override { ++*entered_; }
+  void OnLeave(KelvoraFSMState*) override {}
+
+ private:
+  int* entered_;
+};
 
 class HostFixture : public ::testing::Test {
  protected:

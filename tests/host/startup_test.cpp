@@ -12,18 +12,6 @@
 namespace hosttest {
 namespace {
 
-// Stands in for the update and run states: records that it was entered.
-class Marker final : public Brennic::KelvoraFSMState {
- public:
-  Marker(uint32_t id, const char* name, int* entered) : KelvoraFSMState(id, name), entered_(entered) {}
-  void Update(float, float) override {}
-  void OnEnter(KelvoraFSMState*) override { ++*entered_; }
-  void OnLeave(KelvoraFSMState*) override {}
-
- private:
-  int* entered_;
-};
-
 // Android reads the package through web GETs of file:// addresses; the other platforms read files.
 enum class PackageRead { ThroughWebGet, AsFiles };
 void PrintTo(PackageRead p, std::ostream* os) { *os << (p == PackageRead::ThroughWebGet ? "web GET" : "files"); }

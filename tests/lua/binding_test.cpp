@@ -2,6 +2,8 @@
 // stale references to destroyed engine objects.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -247,6 +249,46 @@ TEST(LazyClasses, AreRegisteredWhenAScriptReadsThemOrTheHostPushesOne) {
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].number(), 3);
   EXPECT_EQ(Eval(s, "return rawget(anim, 'Curve') ~= nil"), "true");
+}
+
+}  // namespace
+
+namespace {
+
+struct Shape {
+  virtual ~Shape() = default;
+  int sides = 0;
+};
+struct Star : Shape {
+  int points = 5;
+};
+enum class Fill { Solid = 1, Hatched = 2 };
+
+// A class deriving from a registered one may be lazy; an object the host hands over as its base
+// reaches the script as what it is. Enumerations and handler types may sit under a class table.
+TEST(LazyClasses, KeepTheirBaseAndNestedTablesSitUnderClasses) {
+  State s;
+  {
+    Binder b(s);
+    b.BeginNamespace("geo");
+    b.Class<Shape>("Shape").Field("sides", &Shape::sides);
+    b.Lazy<Star, Shape>("Star", [](engine::lua::ClassBuilder<Star>& c) { c.Field("points", &Star::points); });
+    b.EndNamespace();
+    b.BeginNamespace("geo").BeginNamespace("Shape");
+    b.Enum<Fill>("Fill").Value("Solid", Fill::Solid).Value("Hatched", Fill::Hatched);
+    b.Callback<std::function<void(int)>>("OnSides");
+    b.EndNamespace().EndNamespace();
+  }
+  Star star;
+  star.sides = 10;
+  Shape* asBase = &star;
+  s.DoString("function look(x) return x.points .. ' ' .. x.sides end");
+  auto r = s.GetFunction("look").Call(asBase);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].string(), "5 10");
+  EXPECT_EQ(Eval(s, "return geo.Shape.Fill.Hatched"), "2");
+  EXPECT_EQ(Eval(s, "return type(geo.Shape.OnSides(function() end))"), "userdata");
+  EXPECT_EQ(Eval(s, "return rawget(geo.Shape, 'sides')"), "nil") << "the class table keeps its own keys";
 }
 
 }  // namespace

@@ -1,0 +1,234 @@
+// The script binding surface through the script host module: the Lua suites under lua/ check
+// every bound class's members and their kinds, and take the main paths (the TCP client against
+// the game server, the HTTP client against a loopback server, preferences across a restart, the
+// helpers, widgets and templates, a type registered on first use, the wrong-argument texts).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <any>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "client/content/IMO.h"
+#include "client/content/ResourceManager.h"
+#include "client/host/HostSetup.h"
+#include "client/host/Util.h"
+#include "client/net/Common.h"
+#include "client/net/TcpClient.h"
+#include "client/net/http/KelvoraHttpClient.h"
+#include "client/scripthost/LuaGameObjectBridge.h"
+#include "client/scripthost/LuaModule.h"
+#include "client/scripthost/NetModule.h"
+#include "client/ui/PanelManager.h"
+#include "engine/anim/RealTimeAnimation.h"
+#include "engine/core/Log.h"
+#include "engine/lua/Runtime.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/EventListener.h"
+#include "engine/ui/UI.h"
+#include "tests/binding/ScriptRig.h"
+#include "tests/content/ContentFixture.h"
+#include "tests/support/HttpServer.h"
+#include "tests/support/TempDir.h"
+#include "tools/gameserver/GameServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Brennic::Net::KelvoraHttpClient;
+using Brennic::TCP::TcpClient;
+
+class Binding : public contenttest::ContentFixture {
+ protected:
+  void SetUp() override {
+    ContentFixture::SetUp();
+    engine::ui::RegisterComponents();
+    RegisterHostComponents();
+    engine::anim::RegisterAssetKinds();
+    engine::anim::RegisterComponents();
+    LuaGameObjectBridge::RegisterType();
+    Orrinet::AppConst::DebugMode = true;  // templates from the built-in store
+    PanelManager::OnRelease();
+    IMO::OnRelease();
+    KelvoraHttpClient::m_pInstance.reset();
+    TcpClient::getInstance().disConnect();
+  }
+  void TearDown() override {
+    rig.Stop();
+    TcpClient& tcp = TcpClient::getInstance();
+    tcp.disConnect();
+    tcp.ReceiveTcpHanler.Clear();
+    tcp.TcpErrorHandler.Clear();
+    tcp.TcpConnectHandler.Clear();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Brennic::TCP::Common::ActiveWorkerThreads() != 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    StopScripts();
+    KelvoraHttpClient::m_pInstance.reset();
+    PanelManager::OnRelease();
+    IMO::OnRelease();
+    ContentFixture::TearDown();
+  }
+
+  void StartScripts() { ASSERT_TRUE(rig.Start()); }
+  void StopScripts() { rig.Stop(); }
+  std::string Run(const std::string& fn, const std::vector<std::any>& args = {}) { return rig.Run(fn, args); }
+  // One frame as the run state runs it: the world, then the script host and the net pumps.
+  void RunFrame() {
+    Frame();
+    rig.Pump();
+  }
+  // Frames until `done` holds, ten seconds at most.
+  bool FramesUntil(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      RunFrame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  bindingtest::ScriptRig rig;
+};
+
+TEST_F(Binding, EveryBoundClassHasItsListedMembersWithTheirKinds) {
+  StartScripts();
+  EXPECT_EQ(Run("Members.CheckAll"), "");
+}
+
+// The areas register in their fixed order: each marker class comes after the one before it.
+TEST_F(Binding, AreasRegisterInTheirOrderAndTheTimeIsLogged) {
+  engine::LogCapture log;
+  StartScripts();
+  EXPECT_TRUE(log.Contains("Register lua type cost time: ")) << log.All();
+  std::vector<std::string> order;
+  for (const auto& cls : rig.module->lua()->runtime().classes) order.push_back(cls->qualified);
+  const char* markers[] = {
+      "engine.Object", "engine.Transform", "engine.GameObject", "AppData", "CommonUtils", "IMO",
+      "LuaGameObjectBridge", "UIWidget", "UILabel", "TweenAlpha", "UIRoot", "Orrinet.Util", "Orrinet.AppConst",
+      "UIText.Alignment", "Brennic.ResourceManager", "Brennic.TCP.Packet", "Brennic.TCP.InputPacket",
+      "Brennic.TCP.TcpClient", "Brennic.TCP.NetRTT", "Brennic.TCP.TcpOutputDelegate", "Brennic.TCP.TcpInputDelegate",
+      "Brennic.TCP.TcpEventDelegate", "Brennic.Net.KelvoraHttpClient", "Brennic.Net.KelvoraHttpArgument",
+      "Brennic.Net.HttpErrorDelegate", "UIWidget.Pivot", "UICamera.MouseOrTouch", "System.Action",
+      "System.Func_bool", "KelvoraDelegates.BoolGameObjectDelegate", "EventDelegate.Callback"};
+  size_t at = 0;
+  for (const char* m : markers) {
+    auto it = std::find(order.begin() + static_cast<std::ptrdiff_t>(at), order.end(), m);
+    ASSERT_NE(it, order.end()) << m << " is missing or registered too early";
+    at = static_cast<size_t>(it - order.begin());
+  }
+  EXPECT_EQ(std::count(order.begin(), order.end(), "engine.AnimationState"), 0) << "the animation types wait";
+}
+
+TEST_F(Binding, WrongArgumentsNameTheScriptVisibleMethod) {
+  StartScripts();
+  EXPECT_EQ(Run("Paths.WrongArguments"), "");
+}
+
+TEST_F(Binding, ScriptsTalkToTheGameServerThroughTheNetModulesClient) {
+  gameserver::Options options;
+  options.echo = true;
+  gameserver::Server server(options);
+  std::string error;
+  ASSERT_TRUE(server.Start(error)) << error;
+  StartScripts();
+  EXPECT_EQ(Run("Paths.TcpConnect", {server.Port()}), "");
+  ASSERT_TRUE(FramesUntil([&] { return TcpClient::getInstance().isConnected(); }));
+  EXPECT_EQ(Run("Paths.TcpSend", {4242}), "true true");
+  ASSERT_TRUE(FramesUntil([&] { return Run("Paths.TcpSeen").find("4242") != std::string::npos; }));
+  // The script's own TcpInputDelegate read the echoed body; the net module heard the same packet.
+  EXPECT_EQ(Run("Paths.TcpSeen"), "connected 1; 4242 24 14 1 258 16909060 hello 5");
+  EXPECT_NE(Run("NetEvents").find("4242"), std::string::npos) << Run("NetEvents");
+}
+
+TEST_F(Binding, ScriptsAskTheHttpServerAndGetAnswersAndFailures) {
+  testsupport::HttpServer http;
+  http.server().Get("/query", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(req.get_param_value("name") + "/" + req.get_param_value("n"), "text/plain");
+  });
+  ASSERT_TRUE(http.Start());
+  StartScripts();
+  std::string url = http.Url("/");
+  std::string hostPort = url.substr(url.find("//") + 2);
+  hostPort = hostPort.substr(0, hostPort.find('/'));
+  std::string host = hostPort.substr(0, hostPort.find(':'));
+  int port = std::stoi(hostPort.substr(hostPort.find(':') + 1));
+  rig.module->CallFunction("Paths.HttpAsk", {host, port});
+  ASSERT_TRUE(FramesUntil([&] { return !Run("Paths.HttpSeen").empty(); }));
+  rig.module->CallFunction("Paths.HttpRequest", {http.Url("/nothing-here")});
+  ASSERT_TRUE(FramesUntil([&] { return Run("Paths.HttpSeen").find(';') != std::string::npos; })) << Run("Paths.HttpSeen");
+  EXPECT_EQ(Run("Paths.HttpSeen"), "failed 404; q1=ana b/3");
+}
+
+TEST_F(Binding, PreferencesWrittenByScriptsAreThereAfterARestart) {
+  StartScripts();
+  rig.module->CallFunction("Paths.PrefsWrite", {});
+  StopScripts();
+  engine::Prefs::Reset();
+  ASSERT_TRUE(engine::Prefs::Load((root / "data/prefs.json").string()));
+  StartScripts();
+  EXPECT_EQ(Run("Paths.PrefsRead"), "ana 12 0.5 pw 1 false none -4");
+}
+
+TEST_F(Binding, HelpersAndRecordsWorkFromScripts) {
+  std::string scratch = (root / "data/abc.txt").string();
+  std::ofstream(scratch) << "abc";
+  StartScripts();
+  EXPECT_EQ(Run("Paths.Helpers", {scratch}), "");
+}
+
+TEST_F(Binding, ScriptsBuildWidgetsThatClickAndTween) {
+  StartScripts();
+  ASSERT_EQ(Run("Paths.Widgets"), "");
+  Run("Paths.UiState");
+  // A click told by the toolkit reaches the script's handler; the tween runs on the engine clock.
+  auto* button = engine::GameObject::Find("button")->GetComponent<engine::ui::Button>();
+  ASSERT_TRUE(button);
+  button->OnClick();
+  for (int i = 0; i < 45; ++i) RunFrame();
+  EXPECT_EQ(Run("Paths.UiState"), "clicks 1 alpha 0.00 done true");
+}
+
+TEST_F(Binding, ScriptHandlersHearTogglesInputsBarsAndListenersAndTweensMove) {
+  StartScripts();
+  ASSERT_EQ(Run("Paths.Controls"), "");
+  auto* listener = engine::GameObject::Find("target")->GetComponent<engine::ui::EventListener>();
+  ASSERT_TRUE(listener);
+  listener->OnClick();
+  listener->OnPress(true);
+  for (int i = 0; i < 30; ++i) RunFrame();
+  EXPECT_EQ(Run("Paths.ControlsSeen"),
+            "a true; a true; input 42; bar 0.25; click target; press true | x 10.0 scale 3.0");
+}
+
+TEST_F(Binding, ScriptsOpenPanelsAndInstanceTemplatesOfTheBuiltInStore) {
+  fs::create_directories(root / "app/Resources/UI");
+  std::ofstream(root / "app/Resources/UI/Card.tpl.json")
+      << R"({"name": "Card", "children": [{"name": "Title", "components": [{"type": "UILabel", "fields": {"text": "Ace"}}]}]})";
+  std::ofstream(root / "app/Resources/Data/Note.txt") << "note text";
+  StartScripts();
+  EXPECT_EQ(Run("Paths.Templates"), "");
+}
+
+TEST_F(Binding, ScriptsMoveNestAndDestroySceneObjectsAndReadTheEngine) {
+  std::ofstream(root / "app/Resources/Data/Note.txt") << "note text";
+  StartScripts();
+  EXPECT_EQ(Run("Paths.EngineKinds"), "");
+}
+
+TEST_F(Binding, ATypeRegisteredOnFirstUseIsUsable) {
+  fs::create_directories(root / "app/Resources/Anim");
+  std::ofstream(root / "app/Resources/Anim/Slide.anim.json")
+      << R"({"curves": [{"property": "localPosition.x", "keys": [[0, 0], [1, 10]]}]})";
+  StartScripts();
+  EXPECT_EQ(Run("Paths.Lazy"), "");
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+-- Every bound class of the shell with its listed members and their kinds: 'm' method, 'r'
+-- read-only, 'rw' read-write, 'w' write-only; 's:' marks a class-level property on a class
+-- whose other members are read on an instance. `new`: scripts may construct it. `make`: how to
+-- get an instance (members are read on the class table without one). `later`: listed members
+-- whose host side has not landed yet; they must not be reachable until it has.
+local M = {}
+
+M.classes = {
+  ['AppData'] = {new = true, members = {HotUpdateData = 'rw', ChannelData = 'rw'}},
+  ['CommonUtils'] = {new = true, members = {
+    SaveToFile = 'm', SaveKeyFile = 'm', GetByFile = 'm', SaveFileContent = 'm', GetFileContent = 'm',
+    DelByFile = 'm', GetKeyCodeNum = 'm', TransformNetSpeedStr = 'm', CompareVersion = 'm', EscapeURL = 'm',
+    GetPlayerInfo = 'm', SavePlayerInfo = 'm', CreateMD5Hash = 'm', IsWifiConnect = 'm', ReportException = 'm'}},
+  ['DateUtils'] = {new = true, members = {TimeStamp2YMD = 'm', TimeStamp2ShortDate = 'm', GetMonthNames = 'm'}},
+  ['HotUpdateData'] = {new = true, make = function() return HotUpdateData.New() end, members = {
+    ToString = 'm', GetBundlePath = 'm', GetVersionsPath = 'm', MinVersion = 'rw', Version = 'rw',
+    MinSvnVersion = 'rw', SvnVersion = 'rw', DownLoadURL = 'rw', ServerURL = 'rw', BDicPath = 'rw', VDic = 'rw'}},
+  ['IMO'] = {new = true, members = {
+    OnRelease = 'm', _3dCamera = 'rw', ResourcesManager = 'r', UIRoot = 'r', pixelSize = 'r', guiCamera = 'r',
+    ChildCamera = 'r', EFCamera = 'r', SceneCamera = 'r', GlobalGenerateGameObject = 'r', PanelManager = 'r',
+    LoadsManager = 'r'}},
+  ['Brennic.Net.KelvoraHttpArgument'] = {new = true,
+    make = function() return Brennic.Net.KelvoraHttpArgument.New('c1', 'example.com', 'api') end, members = {
+    addArgument = 'm', Protocol = 'rw', Host = 'rw', Port = 'rw', API = 'rw', CommandID = 'r', Args = 'r'}},
+  ['Brennic.Net.KelvoraHttpClient'] = {new = true, make = function() return Brennic.Net.KelvoraHttpClient.getInstance() end,
+    members = {
+    getInstance = 'm', post = 'm', postChinese = 'm', HttpPostRequest = 'm', get = 'm', getRedirectURL = 'm',
+    request = 'm', releaseMessage = 'm', TestLuaToCs = 'm', HttpErrorHandler = 'rw', ReceiveHttpHandler = 'rw',
+    ReceiveHttpBytesHandler = 'rw', ReceiveNetDetectionHandler = 'rw', __id = 'rw', __name = 'rw'}},
+  ['Brennic.ResourceManager'] = {new = true, members = {
+    getInstance = 'm', OnRelease = 'm', LoadAudio = 'm', LoadTexture2D = 'm', LoadTextAsset = 'm',
+    LoadTextAssetBundle = 'm', Load = 'm', LoadAndInstance = 'm', LoadAndInstanceInBundle = 'm',
+    InstanceGameObject = 'm', GCPrefab = 'm', LoadAsync = 'm', LoadTexture = 'm', GetRealAssetPath = 'm',
+    Update = 'm', UnloadAssetbundles = 'm', InitCallBack = 'rw', LoadAnimation = 'm', PlayAnimation = 'm'}},
+  ['Brennic.TCP.InputPacket'] = {new = true, make = function() return Brennic.TCP.InputPacket.New(7, 'abc') end,
+    members = {ReadByte = 'm', ReadByteBuffer = 'm', ReadShort = 'm', ReadInt = 'm', ReadLong = 'm', ReadString = 'm'}},
+  ['Brennic.TCP.NetRTT'] = {new = true, members = {
+    OnDestroy = 'm', Enable = 'm', Disable = 'm', _Register = 'm', Unregister = 'm', GetRttList = 'm',
+    GetRTTListString = 'm', ClearRTTList = 'm', CheckDiscardList = 'm', Instance = 'r'}},
+  ['Brennic.TCP.Packet'] = {new = true, make = function() return Brennic.TCP.Packet.New() end, members = {
+    PacketLength = 'r', BodyLength = 'r', CommandID = 'r', ErrorCode = 'rw', Body = 'r', IndexID = 'r', MarkCode = 'r'}},
+  ['Brennic.TCP.TcpClient'] = {new = true, make = function() return Brennic.TCP.TcpClient.getInstance() end, members = {
+    getInstance = 'm', SetEncrypt = 'm', connectWithIP = 'm', connectWithName = 'm', disConnect = 'm',
+    isConnected = 'm', send = 'm', sendPbf = 'm', Encrypt = 'm', TickClient = 'm', SendTcpHanler = 'rw',
+    ReceiveTcpHanler = 'rw', TcpErrorHandler = 'rw', TcpConnectHandler = 'rw'}},
+  ['InputManager'] = {new = true, members = {
+    RegisterKey = 'm', RemoveKey = 'm', RegisterInputAxis = 'm', RemoveInputAxis = 'm', Instance = 'r'}},
+  ['LocalChannelData'] = {new = true, make = function() return LocalChannelData.New() end, members = {
+    ToString = 'm', ChannelID = 'rw', Version = 'rw', Branch = 'rw', Svn = 'rw', LuaVersion = 'rw',
+    LuaSvnVersion = 'rw', ModuleCtl = 'rw', AppName = 'rw'}},
+  ['Logger'] = {new = true, members = {
+    Trace = 'm', Log = 'm', Infor = 'm', Warning = 'm', Error = 'm', Fatal = 'm', Level = 'rw'}},
+  ['Orrinet.AppConst'] = {new = true, members = {
+    DebugMode = 'rw', AppName = 'r', LuaTempDir = 'r', ExtName = 'r', AppPrefix = 'r', WebUrl = 'r',
+    UserId = 'rw', SocketPort = 'rw', SocketAddress = 'rw', FrameworkRoot = 'r'}},
+  ['Orrinet.Util'] = {new = true, members = {
+    md5 = 'm', md5file = 'm', ClearChild = 'm', ClearMemory = 'm', AppContentPath = 'm',
+    GetBundleLocalPathByName = 'm', GetVexmoorBundleLocalPath = 'm', GetVexmoorBundleStreamingPath = 'm',
+    CheckEnvironment = 'm', DataPath = 'r', HotUpdateInfoUrl = 'r', BundleDirectory = 'r',
+    StreamingBundleDirectory = 'r', AssetDirectory = 'r', LanguageDirectory = 'r', TempCachePath = 'r',
+    CacheFilePath = 'r'}},
+  ['LuaGameObjectBridge'] = {new = false,
+    make = function() return engine.GameObject.New('bridge'):AddComponent('LuaGameObjectBridge') end,
+    members = {LuaObjectID = 'rw', luaModule = 'rw', gameobjectNotify = 's:rw'}},
+  ['MultiLanguageUtil'] = {new = true, members = {
+    FindLableInfoByPath = 'm', ReadLanguageLabelInfo = 'm', GetCSLocalizableText = 'm',
+    GetPlayerLanguageShort = 'm', GetSupportLanguage = 'm', GetCommonLanguage = 'm', GetSystemLanguageShort = 'm',
+    FindLanguageShort = 'm', ReadLanguageLabelInfo_Theme = 'm', ChangeGameObjectLanuage = 'm'}},
+  ['NetWorkUtils'] = {new = true, members = {
+    OpenNetworkDetection = 'm', IsConnectedNetwork = 'm', PingCheck = 'm', ResolveHostNameToIP = 'm'},
+    later = {'HasNetWorkPermission', 'RequestNetWorkPermission'}},
+  ['PanelManager'] = {new = true, make = function() return PanelManager.getInstance() end, members = {
+    getInstance = 'm', OnRelease = 'm', CreatePanel = 'm', OnRequestResource = 'm', OnDestroy = 'm'}},
+  ['PersistentDataMgr'] = {new = true, members = {
+    DeleteAll = 'm', DeleteKey = 'm', GetFloat = 'm', GetInt = 'm', GetString = 'm', SetFloat = 'm', SetInt = 'm',
+    SetString = 'm', HasKey = 'm', Save = 'm', autoTypeKey = 'rw', accountKey = 'rw', passwordKey = 'rw'}},
+  ['PokerConst'] = {new = true, members = {
+    GetServerCode = 'm', IsSupportASTC = 'm', SvnVersionKey = 'rw', HotUpdateInfoFile = 'rw',
+    ServerInfoBundleName = 'rw', LocalInfoBundleName = 'rw', LocalFileVersionName = 'rw', LanguageBundleName = 'rw',
+    CSLanguageZipName = 'rw', SupportLanguage = 'rw', SupportLanguageFileName = 'rw',
+    CSLanguageVersionFileName = 'rw', SupportLanguageBundleName = 'rw', PrefabLabelLanguage = 'rw',
+    PrefabLabelLanguageBundleName = 'rw', DeviceTimeStampKey = 'rw', RunningKey = 'rw', LoadingViewPath = 'rw',
+    TipsViewPath = 'rw', NetDetectionViewPath = 'rw', CSLanguageVersionKey = 'rw', HotUpdateURLProtocolKey = 'rw',
+    HotUpdateURLHostKey = 'rw', HotUpdateURLPathKey = 'rw', HotUpdateURLValidCount = 'rw',
+    LocalHotUpdateVersionKey = 'rw', HotUpdateURLProtocol = 'rw', HotUpdateURLHost = 'rw', HotUpdateURLPath = 'rw',
+    CDNHotUpdateURL = 'rw'}},
+  ['SceneUtils'] = {new = true, members = {LoadScene = 'm'}},
+  ['VersionManager'] = {new = false,
+    make = function() return engine.GameObject.New('versions'):AddComponent('VersionManager') end, members = {
+    Init = 'm', SetDownloadURL = 'm', GetDownloadURL = 'm', GetDownloadData = 'm', SaveDownloadData = 'm',
+    SetOfflineMode = 'm', UpdateVersionAsync = 'm', CheckUpdateVersionWithProgress = 'm', CheckUpdateGroupConfig = 'm',
+    InitDownloadStatusAndCallBack = 'm', InitDownloadStatus = 'm', RefreshDownloadStatus = 'm',
+    HandleAutoDownload = 'm', HasGroup = 'm', Download = 'm', StopDownload = 'm', PauseDownload = 'm',
+    ResumeDownload = 'm', IsDownloading = 'm', ClearDownloadData = 'm', GetDownloadProgress = 'm',
+    GetRealDownloadProgress = 'm', GetPreloadResDownloadSize = 'm', GetDownloadSize = 'm', IsDownloaded = 'm',
+    Contains = 'm', IsAutoDownloadGroup = 'm', Load = 'm', LoadAsync = 'm', UnloadAll = 'm', LoadTextAsset = 'm',
+    LoadBytes = 'm', LoadAudioClipAsync = 'm', LoadUITextureAsync = 'm', LoadAndInstanceAsync = 'm',
+    LoadAudioClip = 'm', LoadUITexture = 'm', LoadAndInstance = 'm', PlayAnimation = 'm', IsPackageInnerGroup = 'm',
+    ClearResByGroupNames = 'm', CheckHotUpdateStateInRunTime = 'm', VersionManager_DownloadHandler = 'm',
+    InitCallBack = 's:rw', preloadResDownloadSize = 'rw', GroupConfigPath = 's:r', Instance = 's:r'}},
+}
+
+-- The handler types scripts may build from functions, by script name.
+M.callbacks = {
+  'KelvoraDelegates.ObjectDelegate', 'KelvoraDelegates.BoolGameObjectDelegate', 'KelvoraDelegates.GameObjectDelegate',
+  'Brennic.TCP.TcpOutputDelegate', 'Brennic.TCP.TcpInputDelegate', 'Brennic.TCP.TcpEventDelegate',
+  'Brennic.Net.HttpErrorDelegate', 'Brennic.Net.HttpEventHandler', 'Brennic.Net.NetDetectionHandler',
+  'System.Action', 'System.Action_int', 'System.Action_bool', 'System.Action_string', 'System.Action_int_string',
+  'System.Action_WebRequest', 'System.Action_GameObject', 'System.Predicate_int', 'System.Comparison_int',
+  'System.Comparison_Transform', 'System.Func_int_int', 'System.Func_bool',
+  'EventDelegate.Callback', 'UIEventListener.VoidDelegate', 'UIEventListener.BoolDelegate',
+  'UIEventListener.FloatDelegate', 'UIEventListener.VectorDelegate', 'UIEventListener.ObjectDelegate',
+  'UIEventListener.KeyDelegate', 'UIPanel.OnClippingMoved', 'UIScrollView.OnSpringDirection', 'UIInput.OnValidate',
+  'UIToggle.Validate', 'UIWidget.HitCheck', 'VersionManager.DownloadHandler',
+}
+
+local Check = require 'Check'
+
+local function readable(holder, name) return pcall(function() return holder[name] end) end
+local function writable(holder, name, v) return pcall(function() holder[name] = v end) end
+
+local function checkMember(c, qname, cls, instance, name, kind)
+  local what = qname .. '.' .. name
+  local holder = instance or cls
+  if kind:sub(1, 2) == 's:' then holder, kind = cls, kind:sub(3) end
+  if kind == 'm' then
+    -- Class-level methods are called on the class table, instance methods on an instance.
+    local ok, v = readable(holder, name)
+    if not (ok and type(v) == 'function') then ok, v = readable(cls, name) end
+    c:that(ok and type(v) == 'function', what .. ' is not a method')
+    return
+  end
+  local okRead, value = readable(holder, name)
+  if kind == 'w' then
+    c:raises('is write-only', what .. ' read', function() return holder[name] end)
+    return
+  end
+  if not c:that(okRead, what .. ' cannot be read: ' .. tostring(value)) then return end
+  if type(value) == 'function' then return c:fail(what .. ' is a method, not a property') end
+  if kind == 'r' then
+    c:raises('is read-only', what .. ' write', function() holder[name] = value end)
+  elseif kind == 'rw' then
+    local ok, err = writable(holder, name, value)
+    if c:that(ok, what .. ' cannot be written: ' .. tostring(err)) and type(value) ~= 'userdata' then
+      c:eq(holder[name], value, what .. ' after writing it back')
+    end
+  else
+    c:fail(what .. ': unknown kind ' .. kind)
+  end
+end
+
+function M.CheckAll()
+  local c = Check.new()
+  for qname, spec in pairs(M.classes) do
+    local cls = Check.lookup(qname)
+    if c:that(type(cls) == 'table', qname .. ' is not registered') then
+      local hasNew = select(2, readable(cls, 'New'))
+      if spec.new then
+        c:that(type(hasNew) == 'function', qname .. '.New is missing')
+      else
+        c:that(hasNew == nil, qname .. '.New must not exist')
+      end
+      local instance = nil
+      if spec.make then
+        local ok, v = pcall(spec.make)
+        if c:that(ok and v ~= nil, qname .. ': no instance: ' .. tostring(v)) then instance = v end
+      end
+      if instance or not spec.make then
+        for name, kind in pairs(spec.members) do checkMember(c, qname, cls, instance, name, kind) end
+      end
+      for _, name in ipairs(spec.later or {}) do
+        local ok, v = readable(instance or cls, name)
+        c:that(not ok or v == nil, qname .. '.' .. name .. ' is bound now: move it into the members')
+      end
+    end
+  end
+  for _, qname in ipairs(M.callbacks) do
+    local d = Check.lookup(qname)
+    if c:that(d ~= nil, qname .. ' is not registered') then
+      local ok, made = pcall(d, function() end)
+      c:that(ok and type(made) == 'userdata', qname .. '(fn) does not make a handler: ' .. tostring(made))
+    end
+  end
+  return c:result()
+end
+
+return M
