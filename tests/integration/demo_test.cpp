@@ -92,9 +92,7 @@ TEST(ScriptsDemo, BootsThroughTheHotUpdateIntoTheGame) {
   EXPECT_EQ(Demo().output.find("table.zip"), std::string::npos);
 }
 
-// Disabled until scripts can reach VersionManager and Logger (the sample reads its settings,
-// schema and lobby through VersionManager): without them it plays offline.
-TEST(ScriptsDemo, DISABLED_TheSampleTalksToBothServers) {
+TEST(ScriptsDemo, TheSampleTalksToBothServers) {
   EXPECT_EQ(Count(R"(\[sample\] .* raised: )"), 0) << Demo().log;
   EXPECT_EQ(Count(R"(\(Logger is not reachable)"), 0);
   EXPECT_EQ(Count(R"(\[sample\] lobby opened: LobbyPanel)"), 1);
