@@ -30,7 +30,7 @@ const DemoRun& Demo() {
     TempDir dir("pc-demo-test");
     const std::string cmd = std::string("PC_BUILD_DIR='") + PC_BINARY_DIR + "' PC_DEMO_NO_BUILD=1 PC_DEMO_QUIET=1" +
                             " PC_DEMO_LOG='" + (dir / "client.log") + "' PC_DEMO_PIDS='" + (dir / "pids") + "'" +
-                            " timeout -k 10 150 '" + PC_SOURCE_DIR + "/scripts/demo' --seconds 12 --dump-ui > '" +
+                            " timeout -k 10 150 '" + PC_SOURCE_DIR + "/scripts/demo' --seconds 15 --dump-ui > '" +
                             (dir / "out") + "' 2>&1";
     const int rc = std::system(cmd.c_str());
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -98,7 +98,7 @@ TEST(ScriptsDemo, TheSampleTalksToBothServers) {
   EXPECT_EQ(Count(R"(\[sample\] lobby opened: LobbyPanel)"), 1);
   EXPECT_EQ(Count(R"(\[sample\] schema loaded: [1-9][0-9]* bytes)"), 1);
   EXPECT_EQ(Count(R"(\[sample\] login ok: uid=[0-9]+ nickname=demo server_time=[0-9]+)"), 1);
-  // 12 s with a heartbeat every 3 s, and the app two seconds in the background half-way.
+  // 15 s with a heartbeat every 3 s from the log-in on, and the app a second in the background half-way.
   EXPECT_GE(Count(R"(\[sample\] heartbeat [0-9]+: server_time=[0-9]+ rtt=[0-9]+ms)"), 2);
   EXPECT_EQ(Count(R"(\[sample\] http notice: [0-9]+ bytes: Tonight: double chips)"), 1);
   EXPECT_EQ(Count(R"(\[sample\] http failed: notice-missing: .*404)"), 1);
