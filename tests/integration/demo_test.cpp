@@ -2,6 +2,7 @@
 // runs the player against them. One bounded run; the tests read its log and its summary.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -99,7 +100,7 @@ TEST(ScriptsDemo, TheSampleTalksToBothServers) {
   EXPECT_EQ(Count(R"(\[sample\] schema loaded: [1-9][0-9]* bytes)"), 1);
   EXPECT_EQ(Count(R"(\[sample\] login ok: uid=[0-9]+ nickname=demo server_time=[0-9]+)"), 1);
   // 15 s with a heartbeat every 3 s from the log-in on, and the app a second in the background half-way.
-  EXPECT_GE(Count(R"(\[sample\] heartbeat [0-9]+: server_time=[0-9]+ rtt=[0-9]+ms)"), 2);
+  EXPECT_GE(Count(R"(\[sample\] heartbeat [0-9]+: server_time=[0-9]+ rtt=[0-9]+ms)"), 3);
   EXPECT_EQ(Count(R"(\[sample\] http notice: [0-9]+ bytes: Tonight: double chips)"), 1);
   EXPECT_EQ(Count(R"(\[sample\] http failed: notice-missing: .*404)"), 1);
   EXPECT_EQ(Count(R"(\[sample\] host event 60002)"), 0);  // the connection held
