@@ -15,23 +15,31 @@ function(pc_library name)
   set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
-# pc_test(NAME SOURCES... [DEPS targets...] [SANITIZE] [LABELS l...]): one GoogleTest program; each
-# TEST becomes a ctest case. SANITIZE also puts the program in the sanitizer passes of scripts/test
-# (the "sanitized_tests" target, ctest label "sanitize").
+# pc_test(NAME SOURCES... [DEPS targets...] [SANITIZE | SANITIZE_MEMORY] [LABEL l]): one GoogleTest
+# program; each TEST becomes a ctest case. SANITIZE puts the program in both sanitizer passes of
+# scripts/test: ThreadSanitizer (target "thread_sanitized_tests") and AddressSanitizer with UBSan
+# (target "sanitized_tests"); its cases carry the label "sanitize-thread". SANITIZE_MEMORY is for
+# programs that start no threads: the AddressSanitizer pass only, label "sanitize-memory". (One label
+# per case: lists do not survive the test discovery's property passing.)
 function(pc_test name)
-  cmake_parse_arguments(A "SANITIZE" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "SANITIZE;SANITIZE_MEMORY" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     PC_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PC_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  set(labels ${A_LABELS})
-  if(A_SANITIZE)
-    list(APPEND labels sanitize)
+  set(label "${A_LABEL}")
+  if(A_SANITIZE OR A_SANITIZE_MEMORY)
     set_property(GLOBAL APPEND PROPERTY PC_SANITIZE_TESTS ${name})
   endif()
-  if(labels)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS "${labels}")
+  if(A_SANITIZE)
+    set(label sanitize-thread)
+    set_property(GLOBAL APPEND PROPERTY PC_THREAD_SANITIZE_TESTS ${name})
+  elseif(A_SANITIZE_MEMORY)
+    set(label sanitize-memory)
+  endif()
+  if(label)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${label})
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
   endif()
