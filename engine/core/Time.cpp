@@ -32,11 +32,16 @@ std::shared_ptr<ManualClock> Time::UseManualClock(double stepPerFrame) {
 
 ManualClock* Time::manualClock() { return dynamic_cast<ManualClock*>(ClockSlot().get()); }
 
-double Time::realtimeSinceStartup() { return clock().Now() - start_; }
+double Time::Start() {
+  if (start_ < 0) start_ = clock().Now();
+  return start_;
+}
+
+double Time::realtimeSinceStartup() { return clock().Now() - Start(); }
 
 void Time::BeginFrame() {
   double now = clock().Now();
-  if (lastFrame_ < 0) lastFrame_ = start_;
+  if (lastFrame_ < 0) lastFrame_ = Start();
   double raw = now - lastFrame_;
   if (raw < 0) raw = 0;
   lastFrame_ = now;

@@ -56,7 +56,8 @@ class Time {
  private:
   static inline double delta_ = 0, unscaledDelta_ = 0, time_ = 0, unscaledTime_ = 0;
   static inline double timeScale_ = 1;
-  static inline double lastFrame_ = -1, start_ = 0;
+  static inline double lastFrame_ = -1, start_ = -1;  // start_ < 0: taken at the first reading
+  static double Start();
   static inline int frameCount_ = 0;
 };
 
