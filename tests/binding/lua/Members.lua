@@ -151,24 +151,24 @@ end
 
 function M.CheckAll()
   local c = Check.new()
-  for qname, spec in pairs(M.classes) do
+  for qname, entry in pairs(M.classes) do
     local cls = Check.lookup(qname)
     if c:that(type(cls) == 'table', qname .. ' is not registered') then
       local hasNew = select(2, readable(cls, 'New'))
-      if spec.new then
+      if entry.new then
         c:that(type(hasNew) == 'function', qname .. '.New is missing')
       else
         c:that(hasNew == nil, qname .. '.New must not exist')
       end
       local instance = nil
-      if spec.make then
-        local ok, v = pcall(spec.make)
+      if entry.make then
+        local ok, v = pcall(entry.make)
         if c:that(ok and v ~= nil, qname .. ': no instance: ' .. tostring(v)) then instance = v end
       end
-      if instance or not spec.make then
-        for name, kind in pairs(spec.members) do checkMember(c, qname, cls, instance, name, kind) end
+      if instance or not entry.make then
+        for name, kind in pairs(entry.members) do checkMember(c, qname, cls, instance, name, kind) end
       end
-      for _, name in ipairs(spec.later or {}) do
+      for _, name in ipairs(entry.later or {}) do
         local ok, v = readable(instance or cls, name)
         c:that(not ok or v == nil, qname .. '.' .. name .. ' is bound now: move it into the members')
       end
