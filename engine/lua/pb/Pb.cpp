@@ -52,11 +52,12 @@ std::string_view ArgString(lua_State* L, int arg) {
   return {s, len};
 }
 
-// pb.load(bytes) -> true | false, error
-int Load(lua_State* L) {
-  std::string_view bytes = ArgString(L, 1);
+// Loads a serialized descriptor set and pushes the script's answer: true, or false and the error
+// (prefixed with `where` when given).
+int LoadDescriptors(lua_State* L, std::string_view bytes, const std::string& where) {
   std::string error;
   if (!TheSchema(L).Load(bytes, &error)) {
+    if (!where.empty()) error = where + ": " + error;
     lua_pushboolean(L, 0);
     lua_pushlstring(L, error.data(), error.size());
     return 2;
@@ -65,6 +66,9 @@ int Load(lua_State* L) {
   lua_pushboolean(L, 1);
   return 1;
 }
+
+// pb.load(bytes) -> true | false, error
+int Load(lua_State* L) { return LoadDescriptors(L, ArgString(L, 1), ""); }
 
 // pb.loadfile(path) -> true | false, error
 int LoadFile(lua_State* L) {
@@ -78,17 +82,7 @@ int LoadFile(lua_State* L) {
   }
   std::ostringstream data;
   data << in.rdbuf();
-  std::string bytes = data.str();
-  std::string error;
-  if (!TheSchema(L).Load(bytes, &error)) {
-    error = path + ": " + error;
-    lua_pushboolean(L, 0);
-    lua_pushlstring(L, error.data(), error.size());
-    return 2;
-  }
-  ResetCache(L, {"auto", "meta"});
-  lua_pushboolean(L, 1);
-  return 1;
+  return LoadDescriptors(L, data.str(), path);
 }
 
 // pb.encode(type, table) -> bytes; raises on an unknown type or a value the field cannot take.
