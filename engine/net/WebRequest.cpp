@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -77,9 +78,12 @@ struct WebRequest::Shared {
   bool fileFailed = false;
   bool fileOpened = false;
   Outcome io;
+  std::shared_ptr<RequestLane> lane;
+  bool laneRunning = false;  // I/O thread: counted in the lane's running requests
 
   std::atomic<std::uint64_t> dlNow{0}, dlTotal{0}, ulNow{0}, ulTotal{0};
   std::atomic<bool> abort{false};
+  std::atomic<bool> running{false};
 
   // Hand-off from the I/O thread.
   std::mutex m;
@@ -118,8 +122,24 @@ struct WebRequest::Shared {
 };
 
 namespace {
-
 using SharedPtr = std::shared_ptr<WebRequest::Shared>;
+}  // namespace
+
+// The waiting requests of a lane, in the order they were sent (I/O thread only).
+struct RequestLane::Waiting {
+  std::deque<SharedPtr> queue;
+  bool listed = false;  // among the I/O loop's lanes with waiting requests
+};
+
+// The I/O loop's access to a lane's counters.
+struct LaneIo {
+  static RequestLane::Waiting& WaitingOf(RequestLane& lane) { return *lane.waiting_; }
+  static bool HasRoom(const RequestLane& lane) { return lane.running_.load() < lane.limit_.load(); }
+  static void Count(RequestLane& lane, int delta) { lane.running_.fetch_add(delta); }
+  static void MarkUsed(RequestLane& lane) { lane.used_.store(true); }
+};
+
+namespace {
 
 // Set once the I/O loop is gone at exit; requests dropped after that (by other static objects
 // going away) must not reach it. Constant-initialised, so it can be read at any time.
@@ -149,6 +169,8 @@ class IoLoop {
     curl_multi_wakeup(multi_);
   }
 
+  void Wake() { curl_multi_wakeup(multi_); }
+
  private:
   IoLoop() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -166,10 +188,17 @@ class IoLoop {
     thread_.join();
     for (auto& [easy, s] : active_) curl_multi_remove_handle(multi_, easy);
     active_.clear();
+    for (auto& lane : lanes_) LaneIo::WaitingOf(*lane).queue.clear();
+    lanes_.clear();
     curl_multi_cleanup(multi_);
   }
 
   static void Complete(const SharedPtr& s, CURLcode rc) {
+    if (s->laneRunning) {
+      s->laneRunning = false;
+      LaneIo::Count(*s->lane, -1);
+    }
+    s->running.store(false);
     Outcome o = std::move(s->io);
     if (s->file) {
       if (std::fclose(s->file) != 0) s->fileFailed = true;
@@ -219,6 +248,14 @@ class IoLoop {
         if (pending) adds.erase(it);
         bool running = active_.erase(s->easy) > 0;
         if (running) curl_multi_remove_handle(multi_, s->easy);
+        if (!pending && !running && s->lane) {
+          auto& queue = LaneIo::WaitingOf(*s->lane).queue;
+          auto w = std::find(queue.begin(), queue.end(), s);
+          if (w != queue.end()) {
+            queue.erase(w);
+            pending = true;
+          }
+        }
         if (pending || running) Complete(s, CURLE_ABORTED_BY_CALLBACK);
       }
       for (auto& s : adds) {
@@ -226,12 +263,18 @@ class IoLoop {
           Complete(s, CURLE_ABORTED_BY_CALLBACK);
           continue;
         }
-        if (curl_multi_add_handle(multi_, s->easy) != CURLM_OK) {
-          Complete(s, CURLE_FAILED_INIT);
+        if (s->lane) {
+          auto& waiting = LaneIo::WaitingOf(*s->lane);
+          waiting.queue.push_back(s);
+          if (!waiting.listed) {
+            waiting.listed = true;
+            lanes_.push_back(s->lane);
+          }
           continue;
         }
-        active_[s->easy] = s;
+        Start(s);
       }
+      StartWaiting();
       int running = 0;
       curl_multi_perform(multi_, &running);
       int left = 0;
@@ -245,7 +288,43 @@ class IoLoop {
         curl_multi_remove_handle(multi_, s->easy);
         Complete(s, rc);
       }
+      // Ended requests made room on their lanes: the next ones start now (a new handle makes the
+      // poll below return at once).
+      StartWaiting();
       curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    }
+  }
+
+  void Start(const SharedPtr& s) {
+    if (curl_multi_add_handle(multi_, s->easy) != CURLM_OK) {
+      Complete(s, CURLE_FAILED_INIT);
+      return;
+    }
+    active_[s->easy] = s;
+    s->running.store(true);
+    if (s->lane) {
+      s->laneRunning = true;
+      LaneIo::Count(*s->lane, 1);
+    }
+  }
+
+  // Starts waiting requests of every lane that has room, oldest first.
+  void StartWaiting() {
+    for (std::size_t i = 0; i < lanes_.size();) {
+      auto& lane = *lanes_[i];
+      auto& waiting = LaneIo::WaitingOf(lane);
+      while (!waiting.queue.empty() && LaneIo::HasRoom(lane)) {
+        SharedPtr s = std::move(waiting.queue.front());
+        waiting.queue.pop_front();
+        Start(s);
+      }
+      if (waiting.queue.empty()) {
+        waiting.listed = false;
+        lanes_[i] = std::move(lanes_.back());
+        lanes_.pop_back();
+      } else {
+        ++i;
+      }
     }
   }
 
@@ -255,6 +334,7 @@ class IoLoop {
   bool stop_ = false;
   std::vector<SharedPtr> toAdd_, toAbort_;
   std::unordered_map<CURL*, SharedPtr> active_;  // I/O thread only
+  std::vector<std::shared_ptr<RequestLane>> lanes_;  // I/O thread only: lanes with waiting requests
 };
 
 size_t OnHeader(char* data, size_t size, size_t n, void* user) {
@@ -397,6 +477,8 @@ WebRequest::Awaiter WebRequest::Send() {
   s.maxBytes = maxResponseBytes_;
   s.filePath = downloadFile_;
   s.append = appendDownload_;
+  s.lane = lane_;
+  if (lane_) LaneIo::MarkUsed(*lane_);
   // Without a transfer (no handle, or the process is past the I/O loop's end) the request ends
   // at once with curl's start-up failure.
   auto failAtOnce = [this] {
@@ -421,6 +503,7 @@ WebRequest::Awaiter WebRequest::Send() {
   curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxResponseBytes_));
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &s);
+  if (bufferSize_ > 0) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, bufferSize_);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &s);
   curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
@@ -493,6 +576,7 @@ void WebRequest::Awaiter::await_suspend(Task::Handle h) const {
 }
 
 bool WebRequest::isDone() const { return shared_->published; }
+bool WebRequest::running() const { return shared_->running.load(); }
 WebRequest::Result WebRequest::result() const { return shared_->out.result; }
 const std::string& WebRequest::error() const { return shared_->out.error; }
 long WebRequest::responseCode() const { return shared_->out.code; }
@@ -528,6 +612,15 @@ float WebRequest::uploadProgress() const {
 
 std::uint64_t WebRequest::downloadedBytes() const { return shared_->dlNow.load(); }
 std::uint64_t WebRequest::uploadedBytes() const { return shared_->ulNow.load(); }
+
+RequestLane::RequestLane(int limit) : limit_(limit < 1 ? 1 : limit), waiting_(std::make_shared<Waiting>()) {}
+
+RequestLane::~RequestLane() = default;
+
+void RequestLane::set_limit(int n) {
+  limit_.store(n < 1 ? 1 : n);
+  if (used_.load() && !g_ioClosed.load()) IoLoop::Get().Wake();
+}
 
 const char* StatusReason(long code) {
   switch (code) {

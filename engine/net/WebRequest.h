@@ -45,6 +45,34 @@ struct MultipartSection {
   std::string contentType;
 };
 
+// Requests sent on one lane run at most `limit` at once; the others wait on the I/O thread in the
+// order they were sent and start there the moment a running one ends, without a round trip
+// through the main thread (so a queue of many small downloads keeps every slot busy whatever the
+// frame rate). A request aborted while it waits ends at once with the abort text.
+class RequestLane {
+ public:
+  explicit RequestLane(int limit);
+  ~RequestLane();
+  RequestLane(const RequestLane&) = delete;
+  RequestLane& operator=(const RequestLane&) = delete;
+  static std::shared_ptr<RequestLane> Make(int limit) { return std::make_shared<RequestLane>(limit); }
+
+  // A smaller limit lets running requests finish; a larger one starts waiting requests at once.
+  void set_limit(int n);
+  int limit() const { return limit_.load(); }
+  // Requests of the lane running on the I/O thread now (any thread may ask).
+  int running() const { return running_.load(); }
+
+  struct Waiting;  // the I/O thread's side
+
+ private:
+  friend struct LaneIo;
+  std::atomic<int> limit_;
+  std::atomic<int> running_{0};
+  std::atomic<bool> used_{false};  // a request was sent on it
+  std::shared_ptr<Waiting> waiting_;
+};
+
 class WebRequest {
  public:
   enum class Result {
@@ -97,6 +125,11 @@ class WebRequest {
     downloadFile_ = std::move(path);
     appendDownload_ = append;
   }
+  // Receive buffer of the transfer in bytes (libcurl's bounds apply: 1 KB to 10 MB; 0: its
+  // default of 16 KB). Large downloads to disk take fewer reads and writes with a larger one.
+  void set_bufferSize(long bytes) { bufferSize_ = bytes; }
+  // Runs the request on that lane (see RequestLane); none: it starts as soon as it is sent.
+  void set_lane(std::shared_ptr<RequestLane> lane) { lane_ = std::move(lane); }
 
   // ---- running ----
   struct Shared;  // the state shared with the I/O thread
@@ -114,6 +147,9 @@ class WebRequest {
   // passed; true when it ended. Sends first if needed.
   bool Wait(double maxSeconds);
   bool sent() const { return sent_; }
+  // Between the start of the transfer on the I/O thread (for a request on a lane: once the lane
+  // let it run) and its end; any thread may ask.
+  bool running() const;
 
   // ---- results (main thread) ----
   bool isDone() const;
@@ -152,6 +188,8 @@ class WebRequest {
   std::uint64_t maxResponseBytes_ = kDefaultMaxResponseBytes;
   std::string downloadFile_;
   bool appendDownload_ = false;
+  long bufferSize_ = 0;
+  std::shared_ptr<RequestLane> lane_;
   bool sent_ = false;
   std::shared_ptr<Shared> shared_;
 };
