@@ -1,5 +1,7 @@
 #include "bundlekit/Transfer.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -28,7 +30,7 @@ struct HashState {
   std::mutex m;
   Md5 md5;
   std::atomic<std::uint64_t> done{0};  // read without the lock by the per-frame step
-  bool queued = false;  // an advance is waiting or running
+  std::atomic<bool> queued{false};  // an advance is waiting or running (set without the lock)
   bool failed = false;  // the file could not be read: hash it whole at the end
 };
 
@@ -112,7 +114,11 @@ class Verifier {
   Verifier() {
     unsigned n = std::thread::hardware_concurrency();
     n = std::clamp(n / 2, 1u, 4u);
-    for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { Run(); });
+    for (unsigned i = 0; i < n; ++i)
+      threads_.emplace_back([this] {
+        pthread_setname_np(pthread_self(), "bundle-verify");
+        Run();
+      });
   }
   ~Verifier() {
     {
@@ -167,7 +173,7 @@ class Verifier {
 
   static void Advance(const Work& w) {
     std::lock_guard<std::mutex> lock(w.hash->m);
-    w.hash->queued = false;
+    w.hash->queued.store(false);
     if (w.hash->failed) return;
     std::error_code ec;
     auto size = fs::file_size(w.path, ec);
@@ -590,13 +596,8 @@ void Downloader::Pump() {
     }
     ++sent;
     if (job->hash && got >= job->hash->done + kFollowHashBytes / 4) {
-      bool submit = false;
-      {
-        std::lock_guard<std::mutex> lock(job->hash->m);
-        submit = !job->hash->queued;
-        job->hash->queued = true;
-      }
-      if (submit)
+      // (never waits for the lock: a verification thread holds it while it hashes)
+      if (!job->hash->queued.exchange(true))
         Verifier::Get().Submit(Verifier::Work{job, job->item.partialPath, {}, job->item.name, job->item.size,
                                               generation_, job->hash, true});
     }

@@ -1,7 +1,9 @@
 // One HTTP(S) or file:// request. Transfers run on the web I/O thread (one libcurl multi handle
-// for the whole process); what they produce becomes visible on the main thread at the start of
-// the frame after they end (or at once through Wait). Everything but the progress counters is
-// read and written on the main thread only.
+// for the whole process); a body that goes to a download file is written there by a few writer
+// threads of this layer (the I/O thread only receives), and the request ends once its file is
+// complete and closed. What they produce becomes visible on the main thread at the start of the
+// frame after they end (or at once through Wait). Everything but the progress counters is read
+// and written on the main thread only; none of these threads runs callers' code.
 //
 //   auto req = engine::net::WebRequest::Get("http://127.0.0.1:8080/a.txt");
 //   req->set_timeout(30);
@@ -120,7 +122,9 @@ class WebRequest {
   int redirectLimit() const { return redirectLimit_; }
   void set_maxResponseBytes(std::uint64_t n) { maxResponseBytes_ = n; }
   // The body goes to this file instead of memory (appended when asked, for resumed downloads);
-  // only an answer with a status below 300 is written.
+  // only an answer with a status below 300 is written. A failed write ends the transfer as a
+  // DataProcessingError ("Failed writing received data to disk/application"). The bytes reach
+  // the file in order while the transfer runs, so its length is always a resume point.
   void set_downloadFile(std::string path, bool append = false) {
     downloadFile_ = std::move(path);
     appendDownload_ = append;

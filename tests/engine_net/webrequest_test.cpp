@@ -163,6 +163,36 @@ TEST_F(StaticFiles, DownloadFileWritesOnlySuccessfulBodies) {
   EXPECT_EQ(unwritable->error(), "Failed writing received data to disk/application");
 }
 
+TEST_F(StaticFiles, LargeDownloadsLandWholeInTheirFilesAndAFullDiskFailsTheRequest) {
+  testsupport::TempDir tmp;
+  // Several at once, some in 1 KB pieces (thousands of writes), one resumed from a partial file:
+  // each file is complete and in order by the time its request is done.
+  std::vector<std::shared_ptr<WebRequest>> reqs;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 4; ++i) {
+    paths.push_back(tmp / ("big" + std::to_string(i) + ".bin"));
+    reqs.push_back(WebRequest::Get(Url("/big.bin")));
+    reqs.back()->set_bufferSize(i % 2 ? 1024 : 512 << 10);
+    reqs.back()->set_downloadFile(paths.back());
+  }
+  paths.push_back(tmp.Write("resumed.bin", big_.substr(0, 1 << 20)));
+  reqs.push_back(WebRequest::Get(Url("/big.bin")));
+  ASSERT_TRUE(reqs.back()->SetRequestHeader("Range", "bytes=1048576-"));
+  reqs.back()->set_downloadFile(paths.back(), /*append=*/true);
+  for (auto& r : reqs) r->Send();
+  for (std::size_t i = 0; i < reqs.size(); ++i) {
+    ASSERT_TRUE(Run(reqs[i]));
+    EXPECT_EQ(reqs[i]->result(), Result::Success) << reqs[i]->error();
+    EXPECT_TRUE(testsupport::ReadFile(paths[i]) == big_) << paths[i];
+  }
+
+  auto full = WebRequest::Get(Url("/big.bin"));
+  full->set_downloadFile("/dev/full");
+  ASSERT_TRUE(Run(full));
+  EXPECT_EQ(full->result(), Result::DataProcessingError);
+  EXPECT_EQ(full->error(), "Failed writing received data to disk/application");
+}
+
 TEST_F(StaticFiles, ResultsAppearOnTheMainThreadInAFrameOrThroughWait) {
   auto r = WebRequest::Get(Url("/hello.txt"));
   r->Send();
