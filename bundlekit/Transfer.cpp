@@ -57,9 +57,11 @@ namespace {
 constexpr std::uint64_t kFollowHashBytes = 1 << 20;
 
 // Requests sent to the I/O thread beyond the running ones: they start there as soon as a running
-// one ends, so no slot waits for a frame. Enough for the files that end within a frame at a low
-// frame rate.
-constexpr int kSentAhead = 64;
+// one ends, so no slot waits for a frame. Enough for the small files that end within a frame at
+// 30 frames a second on a fast network.
+constexpr int kSentAhead = 512;
+// Requests set up per frame at most (each takes the main thread some 15 microseconds).
+constexpr int kSendsPerFrame = 128;
 
 // The receive buffer of a download: its size up to 512 KB (fewer reads and writes for large
 // files, no large buffer for small ones).
@@ -620,10 +622,12 @@ void Downloader::Pump() {
     job->aborted = true;
     req->Abort();
   }
+  int sends = 0;
   for (auto& job : queue_) {
-    if (sent >= maxConcurrent_ + kSentAhead) break;
+    if (sent >= maxConcurrent_ + kSentAhead || sends >= kSendsPerFrame) break;
     if (job->state == Job::State::Waiting && wanted.count(job.get())) {
       StartJob(job);
+      ++sends;
       if (job->state == Job::State::Running) ++sent;
     }
   }

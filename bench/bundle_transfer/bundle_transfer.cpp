@@ -5,9 +5,10 @@
 // several times into a fresh folder (the two sides take turns going first); the medians count,
 // the best times are printed beside them.
 //
-//   bench_bundle_transfer [--rounds N] [--set 1|2] [--only ours|curl]
+//   bench_bundle_transfer [--rounds N] [--set 1|2] [--only ours|curl] [--fps N]
 //
-// --set runs one set; --only skips the other side (for profiling one of them).
+// --set runs one set; --only skips the other side (for profiling one of them); --fps caps the
+// frame loop as a game's loading screen would (the goals are for the uncapped loop).
 //
 // The frame loop is pumped without a frame-rate cap, as a loading screen with nothing else to
 // draw would; the numbers include the per-frame hand-over of finished files.
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "bundlekit/Library.h"
+#include "engine/core/Application.h"
 #include "engine/core/Player.h"
 #include "engine/core/Time.h"
 #include "tests/support/NginxServer.h"
@@ -126,12 +128,14 @@ int main(int argc, char** argv) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--set" && i + 1 < argc) {
       onlySet = std::atoi(argv[++i]);
+    } else if (a == "--fps" && i + 1 < argc) {
+      engine::Application::set_targetFrameRate(std::atoi(argv[++i]));
     } else if (a == "--only" && i + 1 < argc) {
       std::string side = argv[++i];
       runOurs = side == "ours";
       runCurl = side == "curl";
     } else {
-      std::fprintf(stderr, "usage: %s [--rounds N] [--set 1|2] [--only ours|curl]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--rounds N] [--set 1|2] [--only ours|curl] [--fps N]\n", argv[0]);
       return 2;
     }
   }
