@@ -61,7 +61,7 @@ constexpr std::uint64_t kFollowHashBytes = 1 << 20;
 // 30 frames a second on a fast network.
 constexpr int kSentAhead = 512;
 // Requests set up per frame at most (each takes the main thread some 15 microseconds).
-constexpr int kSendsPerFrame = 128;
+constexpr int kSendsPerFrame = 256;
 
 // The receive buffer of a download: its size up to 512 KB (fewer reads and writes for large
 // files, no large buffer for small ones).
