@@ -57,6 +57,11 @@ TEST_F(Anchors, EdgesFollowAParentWidgetAPanelsClipRegionAndTheRoot) {
   EXPECT_EQ(bar->transform()->localPosition(), Vector3(0, 360, 0));
   EXPECT_EQ(bar->width(), 1280);
   EXPECT_EQ(bar->height(), 60);
+
+  // The camera that sees the bar stands half the screen's height in front of the root.
+  camera->transform()->set_localPosition({0, 0, -360});
+  EXPECT_EQ(bar->anchorCamera(), camera);
+  EXPECT_NEAR(bar->cameraRayDistance(), 1.0f, 1e-4f) << "one world unit is half the screen's height";
 }
 
 TEST_F(Anchors, RelativeAndAbsolutePartsMixPerEdge) {
@@ -113,6 +118,14 @@ TEST_F(Anchors, RelativeAndAbsolutePartsMixPerEdge) {
   EXPECT_FALSE(half->isAnchoredVertically());
   EXPECT_FALSE(half->isFullyAnchored());
   ExpectEdges(half, {0, 285, 200, 315}, "anchored across only");
+
+  // Offsets that put an edge at a given place; an edge without a target has nothing to offset from.
+  half->leftAnchor->SetHorizontal(nullptr, 30);
+  half->rightAnchor->SetHorizontal(nullptr, 170);
+  half->bottomAnchor->SetVertical(nullptr, 7);
+  EXPECT_EQ(half->leftAnchor->absolute, 30);
+  EXPECT_EQ(half->rightAnchor->absolute, -30);
+  EXPECT_EQ(half->bottomAnchor->absolute, 0);
 }
 
 TEST_F(Anchors, EveryFrameTheyFollowTargetsThatMoveOrResizeEvenThroughAChain) {
