@@ -29,9 +29,11 @@
 #include "engine/anim/RealTimeAnimation.h"
 #include "engine/core/Log.h"
 #include "engine/lua/Runtime.h"
+#include "engine/native/Permissions.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventListener.h"
 #include "engine/ui/UI.h"
+#include "engine/ui/Widget.h"
 #include "tests/binding/ScriptRig.h"
 #include "tests/content/ContentFixture.h"
 #include "tests/support/HttpServer.h"
@@ -221,6 +223,36 @@ TEST_F(Binding, ScriptsMoveNestAndDestroySceneObjectsAndReadTheEngine) {
   std::ofstream(root / "app/Resources/Data/Note.txt") << "note text";
   StartScripts();
   EXPECT_EQ(Run("Paths.EngineKinds"), "");
+}
+
+TEST_F(Binding, ScriptsAnchorWidgetsAndPanelsThatFollowTheirTarget) {
+  StartScripts();
+  ASSERT_EQ(Run("Paths.Anchors"), "");
+  auto* bg = engine::GameObject::Find("anchor bg")->GetComponent<engine::ui::Widget>();
+  ASSERT_TRUE(bg);
+  bg->SetDimensions(800, 200);
+  RunFrame();
+  EXPECT_EQ(Run("Paths.AnchorsSeen"), "400 100 true") << "the edges at a quarter and three quarters";
+  engine::Destroy(bg->gameObject());
+  RunFrame();
+  RunFrame();
+  EXPECT_EQ(Run("Paths.AnchorsSeen"), "400 100 false") << "a destroyed target leaves the widget where it was";
+}
+
+TEST_F(Binding, ScriptsCheckAndAskForTheNetworkPermission) {
+  using engine::native::Permissions;
+  Permissions::Reset();
+  engine::Application::set_platform(engine::RuntimePlatform::Android);
+  StartScripts();
+  EXPECT_EQ(Run("Paths.NetPermission"), "true true");
+  EXPECT_TRUE(Permissions::requests().empty()) << "nothing to ask for while it is held";
+  Permissions::Revoke(Permissions::kInternet);
+  Permissions::set_allowRequests(false);
+  EXPECT_EQ(Run("Paths.NetPermission"), "false false");
+  Permissions::set_allowRequests(true);
+  EXPECT_EQ(Run("Paths.NetPermission"), "false true");
+  EXPECT_EQ(Permissions::requests().size(), 2u);
+  Permissions::Reset();
 }
 
 TEST_F(Binding, ATypeRegisteredOnFirstUseIsUsable) {

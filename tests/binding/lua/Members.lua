@@ -67,8 +67,8 @@ M.classes = {
     GetPlayerLanguageShort = 'm', GetSupportLanguage = 'm', GetCommonLanguage = 'm', GetSystemLanguageShort = 'm',
     FindLanguageShort = 'm', ReadLanguageLabelInfo_Theme = 'm', ChangeGameObjectLanuage = 'm'}},
   ['NetWorkUtils'] = {new = true, members = {
-    OpenNetworkDetection = 'm', IsConnectedNetwork = 'm', PingCheck = 'm', ResolveHostNameToIP = 'm'},
-    later = {'HasNetWorkPermission', 'RequestNetWorkPermission'}},
+    OpenNetworkDetection = 'm', IsConnectedNetwork = 'm', HasNetWorkPermission = 'm', RequestNetWorkPermission = 'm',
+    PingCheck = 'm', ResolveHostNameToIP = 'm'}},
   ['PanelManager'] = {new = true, make = function() return PanelManager.getInstance() end, members = {
     getInstance = 'm', OnRelease = 'm', CreatePanel = 'm', OnRequestResource = 'm', OnDestroy = 'm'}},
   ['PersistentDataMgr'] = {new = true, members = {
@@ -99,6 +99,21 @@ M.classes = {
     ClearResByGroupNames = 'm', CheckHotUpdateStateInRunTime = 'm', VersionManager_DownloadHandler = 'm',
     InitCallBack = 's:rw', preloadResDownloadSize = 'rw', GroupConfigPath = 's:r', Instance = 's:r'}},
 }
+
+-- ---- the toolkit's rectangle base and its anchors, on a widget and on a panel ----
+local rectMembers = {
+  leftAnchor = 'rw', rightAnchor = 'rw', bottomAnchor = 'rw', topAnchor = 'rw', updateAnchors = 'rw', alpha = 'rw',
+  finalAlpha = 'r', isAnchored = 'r', isAnchoredHorizontally = 'r', isAnchoredVertically = 'r', isFullyAnchored = 'r',
+  canBeAnchored = 'r', parent = 'r', root = 'r', anchorCamera = 'r', cameraRayDistance = 'r', cachedGameObject = 'r',
+  cachedTransform = 'r', localCorners = 'r', worldCorners = 'r',
+  GetSides = 'm', SetAnchor = 'm', ResetAnchors = 'm', UpdateAnchors = 'm', ResetAndUpdateAnchors = 'm'}
+M.classes['UIRect'] = {new = false,
+  make = function() return engine.GameObject.New('rect'):AddComponent('UIWidget') end, members = rectMembers}
+M.classes['UIPanel'] = {new = false,
+  make = function() return engine.GameObject.New('rect panel'):AddComponent('UIPanel') end, members = rectMembers}
+M.classes['UIRect.AnchorPoint'] = {new = true, make = function() return UIRect.AnchorPoint.New(0.5) end, members = {
+  target = 'rw', relative = 'rw', absolute = 'rw', rect = 'r', Set = 'm', SetHorizontal = 'm', SetVertical = 'm',
+  GetSides = 'm'}}
 
 -- The handler types scripts may build from functions, by script name.
 M.callbacks = {
