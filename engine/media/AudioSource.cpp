@@ -41,7 +41,7 @@ void AudioSource::UnPause() {
   playing_ = true;
 }
 
-void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> shot, float /*volumeScale*/) {
+void AudioSource::PlayOneShot(Held<AudioClip> shot, float /*volumeScale*/) {
   if (!shot || shot->length() <= 0 || pitch_ == 0) return;
   double left = shot->length() / std::fabs(pitch_);
   oneShots_.push_back({std::move(shot), left});

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Held.h"
 #include "engine/media/AudioClip.h"
 
 namespace engine {
@@ -24,7 +25,8 @@ class AudioSource final : public Behaviour {
   AudioSource() = default;
   std::string TypeName() const override { return "AudioSource"; }
 
-  std::shared_ptr<AudioClip> clip;
+  // The clip played: owned (a shared_ptr) or borrowed from whoever keeps it (a plain pointer).
+  Held<AudioClip> clip;
   float volume() const { return volume_; }
   void set_volume(float v);  // 0..1
   float pitch() const { return pitch_; }
@@ -43,7 +45,7 @@ class AudioSource final : public Behaviour {
   void Stop();
   void Pause();
   void UnPause();
-  void PlayOneShot(std::shared_ptr<AudioClip> shot, float volumeScale = 1);
+  void PlayOneShot(Held<AudioClip> shot, float volumeScale = 1);
 
   void OnEnable() override;
   void OnDisable() override;
@@ -57,7 +59,7 @@ class AudioSource final : public Behaviour {
   bool playing_ = false;
   bool paused_ = false;
   struct Shot {
-    std::shared_ptr<AudioClip> clip;
+    Held<AudioClip> clip;
     double left;  // seconds of sound still to come
   };
   std::vector<Shot> oneShots_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Held.h"
 #include "engine/core/Math.h"
 #include "engine/core/Texture.h"
 
@@ -39,7 +40,7 @@ class Camera final : public Behaviour {
   Rect rect() const { return rect_; }
   void set_rect(Rect r);
   // Drawing into a texture instead of the screen (none: the screen).
-  std::shared_ptr<Texture> targetTexture;
+  Held<Texture> targetTexture;
 
   Rect pixelRect() const;  // rect in pixels of the screen or the target texture
   float pixelWidth() const { return pixelRect().width; }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Held.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/Texture.h"
@@ -25,7 +26,7 @@ class Material final : public Object {
   void set_renderQueue(int q) { renderQueue_ = q < -1 ? -1 : q > 5000 ? 5000 : q; }
 
   Color color = Color::white();
-  std::shared_ptr<Texture> mainTexture;
+  Held<Texture> mainTexture;
 
  private:
   std::shared_ptr<Shader> shader_;

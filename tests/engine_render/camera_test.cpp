@@ -83,7 +83,7 @@ TEST_F(Cameras, RectAndTargetTextureDecideThePixels) {
     int height() const override { return 128; }
   };
   cam->set_rect({0, 0, 1, 1});
-  cam->targetTexture = std::make_shared<Target>();
+  cam->targetTexture = std::shared_ptr<Texture>(std::make_shared<Target>());
   EXPECT_EQ(cam->pixelRect(), Rect(0, 0, 256, 128));
   EXPECT_FLOAT_EQ(cam->aspect(), 2);
 }

@@ -82,7 +82,7 @@ TEST_F(Sources, PauseKeepsThePositionStopRewindsAndTimeScaleDoesNotSlowSound) {
   s->UnPause();
   EXPECT_FALSE(s->isPlaying()) << "nothing to resume after Stop";
 
-  s->clip.reset();
+  s->clip = nullptr;
   s->Play();
   EXPECT_FALSE(s->isPlaying()) << "no clip, no sound";
 }
