@@ -6,6 +6,7 @@
 #include "client/host/AppConst.h"
 #include "client/host/PokerConst.h"
 #include "client/net/http/NetWorkUtils.h"
+#include "engine/native/Permissions.h"
 
 namespace {
 template <class T>
@@ -41,6 +42,9 @@ bool BuildSettings::Load(const std::string& appDir, std::string* error) {
   Take(doc, "bundlePlaceholderUrl", bundlePlaceholderUrl);
   Take(doc, "reachabilityHost", reachabilityHost);
   Take(doc, "androidApiLevel", androidApiLevel);
+  if (auto it = doc.find("revokedPermissions"); it != doc.end() && it->is_array())
+    for (auto& p : *it)
+      if (p.is_string()) revokedPermissions.push_back(p.get<std::string>());
   if (auto it = doc.find("localHotfix"); it != doc.end() && it->is_object()) {
     Take(*it, "enabled", localHotfix);
     Take(*it, "protocol", localHotfixProtocol);
@@ -82,4 +86,5 @@ void BuildSettings::Apply() const {
   PokerConst::HotUpdateURLHost = updateHost;
   PokerConst::CDNHotUpdateURL = cdnHotUpdateUrl;
   Brennic::Net::NetWorkUtils::PublicReachabilityHost = reachabilityHost;
+  for (const auto& p : revokedPermissions) engine::native::Permissions::Revoke(p);
 }

@@ -2,6 +2,7 @@
 // switches, addresses, and the outside services' account values (forms only; no real accounts).
 #pragma once
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -32,6 +33,9 @@ struct BuildSettings {
   // The well-known public host the network-detection view pings after the update server.
   std::string reachabilityHost = "www.google.com";
   int androidApiLevel = 0;  // the device API level the desktop native side reports
+  // Permissions the desktop native side does not hold ("android.permission.INTERNET", ...); the
+  // network ones are held otherwise.
+  std::vector<std::string> revokedPermissions;
   ServiceSettings services;
   nlohmann::json raw = nlohmann::json::object();
 
@@ -39,6 +43,7 @@ struct BuildSettings {
   // is unreadable or not a JSON object.
   bool Load(const std::string& appDir, std::string* error);
   static BuildSettings& Current();
-  // Fills the shell's static settings (AppConst, LocalHotfix, PokerConst defaults) from these.
+  // Fills the shell's static settings (AppConst, LocalHotfix, PokerConst defaults) from these and
+  // revokes the listed permissions on the native side.
   void Apply() const;
 };

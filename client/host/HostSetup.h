@@ -6,6 +6,7 @@
 void RegisterHostComponents();
 // Points the content library at the app's folders: downloads under <data>/Bundles, shipped bundles
 // under the package's StreamingAssets/<platform>/zip/ab. A non-empty development folder (the player's
-// --content) makes the library and the script loader read assets straight from that folder.
+// --content) makes the library and the script loader read assets straight from that folder. The
+// localization layer reads its label files through the library.
 void ConfigureContentLibrary(const std::string& developmentDir = "");
 bool HostHitFatalError();

@@ -120,7 +120,8 @@ void KelvoraLabelLanguageData::InterpretText(const std::vector<std::string>& lin
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line.empty() || line.rfind(kHeader, 0) != 0) continue;
-    std::string path = RemoveAll(RemoveAll(line, kHeader), ".prefab");
+    // Our templates end in ".tpl.json" where the editor's end in ".prefab": either names the template.
+    std::string path = RemoveAll(RemoveAll(RemoveAll(line, kHeader), ".prefab"), ".tpl.json");
     if (allLabelData.count(path)) throw std::runtime_error("label file: template " + path + " appears twice");
     allLabelData.emplace(path, InterpretGameObjectLabelData(lines, i + 1));
   }

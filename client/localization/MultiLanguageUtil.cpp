@@ -204,7 +204,14 @@ engine::GameObject* MultiLanguageUtil::ChangeGameObjectLanuage(const std::string
   if (!go) return go;
   std::string assetPath = Brennic::ResourceManager::GetRealAssetPath(path);
   size_t slash = assetPath.rfind('/');
-  size_t dot = assetPath.rfind('.');
+  // A template's ending is ".tpl.json" as a whole (the asset is named without it); other
+  // assets lose their last extension.
+  static const std::string kTemplateEnding = ".tpl.json";
+  size_t dot = assetPath.size() > kTemplateEnding.size() &&
+                       assetPath.compare(assetPath.size() - kTemplateEnding.size(), kTemplateEnding.size(),
+                                         kTemplateEnding) == 0
+                   ? assetPath.size() - kTemplateEnding.size()
+                   : assetPath.rfind('.');
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
     const std::string ext = assetPath.substr(dot);
     for (size_t at; (at = assetPath.find(ext)) != std::string::npos;) assetPath.erase(at, ext.size());

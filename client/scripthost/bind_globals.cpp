@@ -50,6 +50,10 @@ void RegisterGlobals(engine::lua::Binder& b) {
       .Static("OpenNetworkDetection", &NetWorkUtils::OpenNetworkDetection)
       // NetWorkUtils.IsConnectedNetwork() -> boolean
       .Static("IsConnectedNetwork", &NetWorkUtils::IsConnectedNetwork)
+      // NetWorkUtils.HasNetWorkPermission() -> boolean (true off Android)
+      .Static("HasNetWorkPermission", &NetWorkUtils::HasNetWorkPermission)
+      // NetWorkUtils.RequestNetWorkPermission(): asks the user when the permission is missing (Android)
+      .Static("RequestNetWorkPermission", &NetWorkUtils::RequestNetWorkPermission)
       // NetWorkUtils.PingCheck(host, fn(ms or -1, error text)): runs on the app's task runner
       .Static("PingCheck",
               [](const std::string& host, std::function<void(int, const std::string&)> callback) {

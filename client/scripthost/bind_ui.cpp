@@ -1,10 +1,13 @@
-// The widget toolkit in the global table (UIWidget, UILabel, UISprite, UITexture, UIPanel, the
+// The widget toolkit in the global table (UIRect, UIWidget, UILabel, UISprite, UITexture, UIPanel, the
 // containers, scroll views, buttons, toggles, inputs, bars, the tweens, the UI camera and root,
 // the event listener), and its nested tables: enumerations under their class (UIWidget.Pivot,
-// UILabel.Overflow, ...), the text alignment (UIText.Alignment), the touch record
+// UILabel.Overflow, ...), the anchor point (UIRect.AnchorPoint), the text alignment (UIText.Alignment), the touch record
 // (UICamera.MouseOrTouch) and the toolkit's handler types.
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "client/scripthost/LuaBinds.h"
@@ -36,6 +39,7 @@
 #include "engine/ui/TweenScale.h"
 #include "engine/ui/TweenWidth.h"
 #include "engine/ui/Tweener.h"
+#include "engine/ui/UIRect.h"
 #include "engine/ui/Widget.h"
 #include "engine/ui/WidgetContainer.h"
 
@@ -50,14 +54,82 @@ using engine::Quaternion;
 using engine::Vector2;
 using engine::Vector3;
 
+std::vector<Vector3> Corners(const std::array<Vector3, 4>& c) { return {c.begin(), c.end()}; }
+
+// An anchor slot of a rectangle: reading gives the rectangle's own anchor (writing its fields moves
+// the edge); writing puts another anchor in its place, nil a fresh one without a target.
+template <auto Member>
+auto AnchorSlot(float defaultRelative) {
+  return std::make_pair([](UIRect& r) { return r.*Member; },
+                        [defaultRelative](UIRect& r, std::shared_ptr<AnchorPoint> a) {
+                          r.*Member = a ? std::move(a) : std::make_shared<AnchorPoint>(defaultRelative);
+                        });
+}
+
+void RegisterRect(engine::lua::Binder& b) {
+  using engine::Transform;
+  auto left = AnchorSlot<&UIRect::leftAnchor>(0);
+  auto right = AnchorSlot<&UIRect::rightAnchor>(1);
+  auto bottom = AnchorSlot<&UIRect::bottomAnchor>(0);
+  auto top = AnchorSlot<&UIRect::topAnchor>(1);
+  b.Class<UIRect, Behaviour>("UIRect")
+      // r.leftAnchor, r.rightAnchor, r.bottomAnchor, r.topAnchor: UIRect.AnchorPoint
+      .Property("leftAnchor", left.first, left.second)
+      .Property("rightAnchor", right.first, right.second)
+      .Property("bottomAnchor", bottom.first, bottom.second)
+      .Property("topAnchor", top.first, top.second)
+      // r.updateAnchors: UIRect.AnchorUpdate; r.alpha: number
+      .Field("updateAnchors", &UIRect::updateAnchors)
+      .Property("alpha", [](UIRect& r) { return r.alpha(); }, [](UIRect& r, float a) { r.set_alpha(a); })
+      // r.finalAlpha: number; r.isAnchored, isAnchoredHorizontally, isAnchoredVertically,
+      // isFullyAnchored, canBeAnchored: boolean (read-only)
+      .Getter("finalAlpha", [](UIRect& r) { return r.finalAlpha(); })
+      .Getter("isAnchored", &UIRect::isAnchored)
+      .Getter("isAnchoredHorizontally", &UIRect::isAnchoredHorizontally)
+      .Getter("isAnchoredVertically", &UIRect::isAnchoredVertically)
+      .Getter("isFullyAnchored", &UIRect::isFullyAnchored)
+      .Getter("canBeAnchored", [](UIRect& r) { return r.canBeAnchored(); })
+      // r.parent: UIRect or nil; r.root: UIRoot or nil; r.anchorCamera: UICamera or nil;
+      // r.cameraRayDistance: number; r.cachedGameObject: GameObject; r.cachedTransform: Transform
+      .Getter("parent", &UIRect::parent)
+      .Getter("root", &UIRect::root)
+      .Getter("anchorCamera", &UIRect::anchorCamera)
+      .Getter("cameraRayDistance", &UIRect::cameraRayDistance)
+      .Getter("cachedGameObject", [](UIRect& r) { return r.gameObject(); })
+      .Getter("cachedTransform", [](UIRect& r) { return r.transform(); })
+      // r.localCorners, r.worldCorners: {Vector3 x4}: bottom-left, top-left, top-right, bottom-right
+      .Getter("localCorners", [](UIRect& r) { return Corners(r.localCorners()); })
+      .Getter("worldCorners", [](UIRect& r) { return Corners(r.worldCorners()); })
+      // r:GetSides([relativeTo]) -> {Vector3 x4}: left, top, right, bottom midpoints
+      .Method("GetSides", [](UIRect& r, Transform* t) { return Corners(r.GetSides(t)); })
+      .Method("GetSides", [](UIRect& r) { return Corners(r.GetSides(nullptr)); })
+      // r:SetAnchor(go or transform or nil): every edge to it (nil: no anchors);
+      // r:SetAnchor(go, left, bottom, right, top): to its sides plus these offsets;
+      // r:SetAnchor(go, leftRel, leftAbs, bottomRel, bottomAbs, rightRel, rightAbs, topRel, topAbs)
+      .Method("SetAnchor", [](UIRect& r, Transform* t) { r.SetAnchor(t); })
+      .Method("SetAnchor", [](UIRect& r, GameObject* go) { r.SetAnchor(go ? go->transform() : nullptr); })
+      .Method("SetAnchor",
+              [](UIRect& r, GameObject* go, int left, int bottom, int right, int top) {
+                r.SetAnchor(go ? go->transform() : nullptr, left, bottom, right, top);
+              })
+      .Method("SetAnchor",
+              [](UIRect& r, GameObject* go, float lr, int la, float br, int ba, float rr, int ra, float tr, int ta) {
+                r.SetAnchor(go ? go->transform() : nullptr, lr, la, br, ba, rr, ra, tr, ta);
+              })
+      // r:ResetAnchors(), r:UpdateAnchors(), r:ResetAndUpdateAnchors()
+      .Method("ResetAnchors", &UIRect::ResetAnchors)
+      .Method("UpdateAnchors", &UIRect::UpdateAnchors)
+      .Method("ResetAndUpdateAnchors", &UIRect::ResetAndUpdateAnchors);
+}
+
 void RegisterWidgets(engine::lua::Binder& b) {
-  b.Class<Widget, Behaviour>("UIWidget")
+  RegisterRect(b);
+  b.Class<Widget, UIRect>("UIWidget")
       // w.width, w.height, w.depth: number; w.color: Color; w.alpha: number; w.pivot: UIWidget.Pivot
       .Property("width", &Widget::width, &Widget::set_width)
       .Property("height", &Widget::height, &Widget::set_height)
       .Property("depth", &Widget::depth, &Widget::set_depth)
       .Property("color", &Widget::color, [](Widget& w, Color c) { w.set_color(c); })
-      .Property("alpha", &Widget::alpha, [](Widget& w, float a) { w.set_alpha(a); })
       .Property("pivot", &Widget::pivot, &Widget::set_pivot)
       // w.keepAspectRatio: UIWidget.AspectRatioSource; w.aspectRatio: number; w.raycastTarget: boolean
       .Field("keepAspectRatio", &Widget::keepAspectRatio)
@@ -66,8 +138,7 @@ void RegisterWidgets(engine::lua::Binder& b) {
       // w.hitCheck: UIWidget.HitCheck (fn(worldPoint) -> boolean) or nil; w.onChange: EventDelegate.Callback
       .Field("hitCheck", &Widget::hitCheck)
       .Field("onChange", &Widget::onChange)
-      // w.finalAlpha: number; w.localSize: Vector2; w.isVisible: boolean; w.panel: UIPanel (read-only)
-      .Getter("finalAlpha", &Widget::finalAlpha)
+      // w.localSize: Vector2; w.isVisible: boolean; w.panel: UIPanel (read-only)
       .Getter("localSize", &Widget::localSize)
       .Getter("isVisible", &Widget::isVisible)
       .Getter("panel", &Widget::panel)
@@ -121,10 +192,9 @@ void RegisterWidgets(engine::lua::Binder& b) {
       .Field("uvRect", &TextureWidget::uvRect)
       .Field("flip", &TextureWidget::flip);
 
-  b.Class<Panel, Behaviour>("UIPanel")
-      // p.depth, p.startingRenderQueue: number; p.alpha: number (0..1)
+  b.Class<Panel, UIRect>("UIPanel")
+      // p.depth, p.startingRenderQueue: number (p.alpha, clamped to 0..1, is the rectangle's)
       .Property("depth", &Panel::depth, &Panel::set_depth)
-      .Property("alpha", &Panel::alpha, &Panel::set_alpha)
       .Field("startingRenderQueue", &Panel::startingRenderQueue)
       // p.renderQueue: UIPanel.RenderQueue; p.clipping: UIPanel.Clipping
       .Field("renderQueue", &Panel::renderQueue)
@@ -132,8 +202,7 @@ void RegisterWidgets(engine::lua::Binder& b) {
       // p.clipOffset, p.clipSoftness: Vector2
       .Property("clipOffset", &Panel::clipOffset, &Panel::set_clipOffset)
       .Field("clipSoftness", &Panel::clipSoftness)
-      // p.finalAlpha: number; p.hasClipping: boolean; p.clipCount: number; p.parentPanel: UIPanel (read-only)
-      .Getter("finalAlpha", &Panel::finalAlpha)
+      // p.hasClipping: boolean; p.clipCount: number; p.parentPanel: UIPanel (read-only)
       .Getter("hasClipping", &Panel::hasClipping)
       .Getter("clipCount", &Panel::clipCount)
       .Getter("parentPanel", &Panel::parentPanel)
@@ -550,6 +619,35 @@ void RegisterTextAlignment(engine::lua::Binder& b) {
 }
 
 void RegisterToolkitNested(engine::lua::Binder& b) {
+  b.BeginNamespace("UIRect");
+  // UIRect.AnchorUpdate.OnEnable, OnUpdate, OnStart
+  Values(b.Enum<AnchorUpdate>("AnchorUpdate"), {{"OnEnable", AnchorUpdate::OnEnable},
+                                                {"OnUpdate", AnchorUpdate::OnUpdate},
+                                                {"OnStart", AnchorUpdate::OnStart}});
+  b.Class<AnchorPoint>("AnchorPoint")
+      // UIRect.AnchorPoint.New([relative])
+      .Constructor<>()
+      .Factory([](float relative) { return std::make_shared<AnchorPoint>(relative); })
+      // a.target: Transform or nil; a.relative: number (0..1); a.absolute: whole number
+      .Property("target", [](AnchorPoint& a) { return a.target.get(); },
+                [](AnchorPoint& a, engine::Transform* t) { a.target = t; })
+      .Field("relative", &AnchorPoint::relative)
+      .Field("absolute", &AnchorPoint::absolute)
+      // a.rect: the target's UIWidget or UIPanel, or nil (read-only)
+      .Getter("rect", &AnchorPoint::rect)
+      // a:Set(relative, absolute); a:Set(transform, relative, absolute)
+      .Method("Set", [](AnchorPoint& a, engine::Transform* t, float rel, float abs) { a.Set(t, rel, abs); })
+      .Method("Set", [](AnchorPoint& a, float rel, float abs) { a.Set(rel, abs); })
+      // a:SetHorizontal(parent, localX), a:SetVertical(parent, localY): absolute so the edge lies there
+      .Method("SetHorizontal", &AnchorPoint::SetHorizontal)
+      .Method("SetVertical", &AnchorPoint::SetVertical)
+      // a:GetSides([relativeTo]) -> {Vector3 x4} (left, top, right, bottom), or nil for a plain target
+      .Method("GetSides",
+              [](AnchorPoint& a, engine::Transform* t) -> std::optional<std::vector<Vector3>> {
+                if (auto s = a.GetSides(t)) return Corners(*s);
+                return std::nullopt;
+              });
+  b.EndNamespace();
   b.BeginNamespace("UIWidget");
   Values(b.Enum<Pivot>("Pivot"), {{"TopLeft", Pivot::TopLeft}, {"Top", Pivot::Top}, {"TopRight", Pivot::TopRight},
                                   {"Left", Pivot::Left}, {"Center", Pivot::Center}, {"Right", Pivot::Right},

@@ -109,6 +109,7 @@ int RunRaw(lua_State* L, const MethodSet* m, const Overload& o, int top) {
 }
 
 int InstanceDispatch(lua_State* L) {
+  detail::HostCall host;
   auto* m = static_cast<MethodSet*>(lua_touserdata(L, lua_upvalueindex(1)));
   int top = lua_gettop(L);
   Box* box = ToBox(L, 1);
@@ -124,6 +125,7 @@ int InstanceDispatch(lua_State* L) {
 }
 
 int StaticDispatch(lua_State* L) {
+  detail::HostCall host;
   auto* m = static_cast<MethodSet*>(lua_touserdata(L, lua_upvalueindex(1)));
   int top = lua_gettop(L);
   for (const Overload& o : m->overloads) {
@@ -156,6 +158,7 @@ void* PropertySelf(lua_State* L, const Property* p) {
 }
 
 int PropertyGet(lua_State* L) {
+  detail::HostCall host;
   auto* p = static_cast<Property*>(lua_touserdata(L, lua_upvalueindex(1)));
   lua_settop(L, 1);
   void* self = PropertySelf(L, p);
@@ -163,6 +166,7 @@ int PropertyGet(lua_State* L) {
 }
 
 int PropertySet(lua_State* L) {
+  detail::HostCall host;
   auto* p = static_cast<Property*>(lua_touserdata(L, lua_upvalueindex(1)));
   lua_settop(L, 2);
   void* self = PropertySelf(L, p);
@@ -171,12 +175,14 @@ int PropertySet(lua_State* L) {
 }
 
 int StaticPropertyGet(lua_State* L) {
+  detail::HostCall host;
   auto* p = static_cast<Property*>(lua_touserdata(L, lua_upvalueindex(1)));
   lua_settop(L, 0);
   return RunAccessor(L, p, p->get, nullptr, 1, 0);
 }
 
 int StaticPropertySet(lua_State* L) {
+  detail::HostCall host;
   auto* p = static_cast<Property*>(lua_touserdata(L, lua_upvalueindex(1)));
   lua_settop(L, 1);
   if (!p->set.match(L, 1)) return Raise(L, "invalid value for property: " + p->qualified);
@@ -222,6 +228,7 @@ int SealedSet(lua_State* L) {
 
 // __index of a namespace table with lazy classes: registers the class a script asks for.
 int LazyIndexBody(lua_State* L) {
+  detail::HostCall host;
   if (lua_type(L, 2) != LUA_TSTRING) return 0;
   std::string qualified = std::string(lua_tostring(L, lua_upvalueindex(1))) + lua_tostring(L, 2);
   return Guard(L, [&] {
@@ -234,6 +241,7 @@ int LazyIndexBody(lua_State* L) {
 }
 
 int CallNew(lua_State* L) {
+  detail::HostCall host;
   lua_getfield(L, 1, "New");
   lua_replace(L, 1);
   lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
@@ -243,6 +251,7 @@ int CallNew(lua_State* L) {
 // ---- shared metamethods of boxes ----
 
 int BoxEq(lua_State* L) {
+  detail::HostCall host;
   Box* a = ToBox(L, 1);
   Box* b = ToBox(L, 2);
   bool same = a && b && a->ptr && b->ptr && (a->identity() == b->identity() || (a->dead() && b->dead()));
@@ -251,6 +260,7 @@ int BoxEq(lua_State* L) {
 }
 
 int BoxToString(lua_State* L) {
+  detail::HostCall host;
   Box* b = ToBox(L, 1);
   if (!b || !b->cls) {
     lua_pushstring(L, "(host object)");
@@ -266,6 +276,7 @@ int BoxToString(lua_State* L) {
 // Collection (or a script calling __gc by hand): the box lets go of its object and is empty from
 // then on; an empty box fits no parameter, so a script can never reach freed memory through it.
 int BoxGc(lua_State* L) {
+  detail::HostCall host;
   if (Box* b = ToBox(L, 1)) {
     b->life.reset();
     b->keep.reset();
@@ -277,6 +288,7 @@ int BoxGc(lua_State* L) {
 void PushRef(lua_State* L, int ref) { lua_rawgeti(L, LUA_REGISTRYINDEX, ref); }
 
 int NewTable(lua_State* L) {
+  detail::HostCall host;
   lua_newtable(L);
   return luaL_ref(L, LUA_REGISTRYINDEX);
 }

@@ -398,6 +398,8 @@ class ClassBuilder {
     b_.AddConstant(cls_, name, [value](lua_State* L) { Stack<Plain<V>>::Push(L, value); });
     return *this;
   }
+  // Metamethods and indexers are called by scripts directly: a function given here that runs host
+  // code must count itself with a detail::HostCall first (see Function.h), as this layer's own do.
   ClassBuilder& Metamethod(const char* event, lua_CFunction f) {
     b_.SetMetamethod(cls_, event, f);
     return *this;
@@ -534,6 +536,7 @@ namespace detail {
 // d + f (or f + d) adds the function; d + e adds the handlers of e, as one entry, after d's.
 template <class D>
 int DelegateAdd(lua_State* L) {
+  HostCall host;
   int di = BoxedPointer<D>(L, 1) ? 1 : 2;
   int oi = 3 - di;
   D* d = BoxedPointer<D>(L, di);
@@ -555,6 +558,7 @@ int DelegateAdd(lua_State* L) {
 
 template <class D>
 int DelegateSub(lua_State* L) {
+  HostCall host;
   D* d = BoxedPointer<D>(L, 1);
   if (!d || !lua_isfunction(L, 2)) {
     lua_pushstring(L, "a function can only be removed from a handler");

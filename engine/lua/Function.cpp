@@ -118,11 +118,11 @@ std::vector<Value> Function::CallWith(const std::vector<std::any>& args, bool wa
   if (args.size() > 200 || !lua_checkstack(L, static_cast<int>(args.size()) + 4))
     throw std::runtime_error("script stack overflow");
   detail::StackRestore restore{L, base};
-  detail::PushErrorHandler(L, *ref_.life());
+  int errfunc = detail::PushErrorHandler(L, *ref_.life());
   ref_.Push(L);
   for (const auto& a : args) Stack<std::any>::Push(L, a);
   restore.armed = false;
-  return detail::ProtectedCall(L, base, static_cast<int>(args.size()), wantResults);
+  return detail::ProtectedCall(L, base, errfunc, static_cast<int>(args.size()), wantResults);
 }
 
 Function Function::At(lua_State* L, int idx) {
@@ -151,29 +151,29 @@ ScriptError SplitError(const std::string& text) {
   return ScriptError(text.substr(0, at), text.substr(at + 1));
 }
 
-std::vector<Value> ProtectedCall(lua_State* L, int base, int nargs, bool wantResults) {
-  int status = lua_pcall(L, nargs, wantResults ? LUA_MULTRET : 0, base + 1);
-  if (status != 0) {
-    size_t n = 0;
-    const char* s = lua_tolstring(L, -1, &n);
-    std::string text = s ? std::string(s, n) : std::string("(error without a message)");
-    lua_settop(L, base);
-    throw SplitError(text);
-  }
+void ThrowCallError(lua_State* L, int extra) {
+  size_t n = 0;
+  const char* s = lua_tolstring(L, -1, &n);
+  std::string text = s ? std::string(s, n) : std::string("(error without a message)");
+  lua_pop(L, 1 + extra);
+  throw SplitError(text);
+}
+
+std::vector<Value> ProtectedCall(lua_State* L, int base, int errfunc, int nargs, bool wantResults) {
+  int first = lua_gettop(L) - nargs;  // where the function is, and then its results
+  int status = lua_pcall(L, nargs, wantResults ? LUA_MULTRET : 0, errfunc);
+  if (status != 0) ThrowCallError(L, lua_gettop(L) - 1 - base);
   std::vector<Value> out;
   if (wantResults) {
     int top = lua_gettop(L);
-    out.reserve(static_cast<size_t>(top - base - 1));
-    for (int i = base + 2; i <= top; ++i) out.push_back(Value::At(L, i));
+    out.reserve(static_cast<size_t>(top - first + 1));
+    for (int i = first; i <= top; ++i) out.push_back(Value::At(L, i));
   }
   lua_settop(L, base);
   return out;
 }
 
-void RequireMainThread(const StateLife& life) {
-  if (std::this_thread::get_id() != life.mainThread)
-    throw std::logic_error("scripts can only be called on the main thread");
-}
+void WrongThread() { throw std::logic_error("scripts can only be called on the main thread"); }
 
 }  // namespace detail
 }  // namespace engine::lua

@@ -6,7 +6,10 @@
 #pragma once
 #include <any>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -31,6 +34,7 @@ class Reference {
   bool operator==(const Reference& o) const;
 
  private:
+  friend class Function;
   struct Holder {
     std::shared_ptr<StateLife> life;
     int ref = LUA_NOREF;
@@ -90,18 +94,41 @@ struct Stack<Value> {
 };
 
 namespace detail {
-// Pushes the error handler that adds the stack to a script error.
-inline void PushErrorHandler(lua_State* L, const StateLife& life) { lua_rawgeti(L, LUA_REGISTRYINDEX, life.errorHandler); }
-// The handler itself: the message (any value made text) followed by the stack.
+// The handler that adds the stack to a script error: the message (any value made text) followed
+// by the stack.
 int ErrorHandler(lua_State* L);
+// How many host functions called by scripts are running on this thread (in any state). Every
+// function of this layer that scripts can call counts itself with a HostCall, so zero means the
+// host is calling in from outside: the stack index 1 is then the bottom of the state's stack.
+inline thread_local int hostCalls = 0;
+struct HostCall {
+  HostCall() { ++hostCalls; }
+  ~HostCall() { --hostCalls; }
+  HostCall(const HostCall&) = delete;
+  HostCall& operator=(const HostCall&) = delete;
+};
+// The index of the error handler for a protected call made now. The state keeps one at the bottom
+// of its stack, so a call from outside any host function (the per-frame calls) pushes nothing;
+// inside a host function index 1 is that function's argument, and a handler is pushed.
+inline int PushErrorHandler(lua_State* L, const StateLife& life) {
+  if (hostCalls == 0) return 1;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, life.errorHandler);
+  return lua_gettop(L);
+}
 // Splits a handled error text into the message and the stack.
 ScriptError SplitError(const std::string& text);
-// Calls the function at base + 2 with the arguments above it and the error handler at base + 1.
+// Calls the function below the top `nargs` values with them and the error handler at `errfunc`.
 // Results (all of them) are returned and the stack is back at base. A script error restores the
 // stack and throws ScriptError.
-std::vector<Value> ProtectedCall(lua_State* L, int base, int nargs, bool wantResults);
+std::vector<Value> ProtectedCall(lua_State* L, int base, int errfunc, int nargs, bool wantResults);
+// After a failed protected call: takes the handled error text off the stack with the `extra`
+// values below it (the error handler when the caller pushed it) and throws it as a ScriptError.
+[[noreturn]] void ThrowCallError(lua_State* L, int extra);
 // Throws std::logic_error when called off the main thread of the state.
-void RequireMainThread(const StateLife& life);
+[[noreturn]] void WrongThread();
+inline void RequireMainThread(const StateLife& life) {
+  if (ThreadMark() != life.mainThreadMark) WrongThread();
+}
 // Restores the stack to its height at construction when a push throws.
 struct StackRestore {
   lua_State* L;
@@ -130,10 +157,25 @@ class Function {
   std::vector<Value> Call(A&&... args) const {
     return Run(true, std::forward<A>(args)...);
   }
-  // The same without collecting results.
+  // The same without collecting results. This is the per-frame path: with number and boolean
+  // arguments (whose pushes cannot fail) it costs the interpreter's own call and little else.
   template <class... A>
   void Invoke(A&&... args) const {
-    Run(false, std::forward<A>(args)...);
+    if constexpr ((std::is_arithmetic_v<Plain<A>> && ...)) {
+      lua_State* L = ref_.state();
+      if (!L) return;
+      const StateLife& life = *ref_.h_->life;
+      detail::RequireMainThread(life);
+      if (!lua_checkstack(L, static_cast<int>(sizeof...(A)) + 2)) throw std::runtime_error("script stack overflow");
+      int errfunc = detail::PushErrorHandler(L, life);
+      bool pushed = errfunc != 1;
+      lua_rawgeti(L, LUA_REGISTRYINDEX, ref_.h_->ref);
+      (Stack<Plain<A>>::Push(L, args), ...);
+      if (lua_pcall(L, static_cast<int>(sizeof...(A)), 0, errfunc) != 0) detail::ThrowCallError(L, pushed ? 1 : 0);
+      if (pushed) lua_pop(L, 1);
+    } else {
+      Run(false, std::forward<A>(args)...);
+    }
   }
   // Calls with a list of host "object" values, each pushed by the type it holds.
   std::vector<Value> CallWith(const std::vector<std::any>& args, bool wantResults = true) const;
@@ -147,11 +189,11 @@ class Function {
     int base = lua_gettop(L);
     if (!lua_checkstack(L, static_cast<int>(sizeof...(A)) + 4)) throw std::runtime_error("script stack overflow");
     detail::StackRestore restore{L, base};
-    detail::PushErrorHandler(L, *ref_.life());
+    int errfunc = detail::PushErrorHandler(L, *ref_.life());
     ref_.Push(L);
     (Stack<Plain<A>>::Push(L, args), ...);
     restore.armed = false;
-    return detail::ProtectedCall(L, base, static_cast<int>(sizeof...(A)), wantResults);
+    return detail::ProtectedCall(L, base, errfunc, static_cast<int>(sizeof...(A)), wantResults);
   }
   Reference ref_;
 };

@@ -24,8 +24,14 @@ class State;
 struct StateLife {
   lua_State* L = nullptr;
   std::thread::id mainThread;
+  const void* mainThreadMark = nullptr;  // ThreadMark() on the main thread: a test without a call
   int errorHandler = LUA_NOREF;  // registry reference of the function that adds the stack to errors
 };
+
+// An address that differs from thread to thread and costs no call to take (the per-frame calls
+// check their thread with it).
+inline thread_local char threadMarkByte;
+inline const void* ThreadMark() { return &threadMarkByte; }
 
 namespace detail {
 

@@ -37,6 +37,7 @@ State* Self(lua_State* L) { return static_cast<State*>(lua_touserdata(L, lua_upv
 
 // isnull(v): nil, or a host object that is destroyed (or was never set).
 int CoreIsNull(lua_State* L) {
+  detail::HostCall host;
   if (lua_isnoneornil(L, 1)) {
     lua_pushboolean(L, 1);
     return 1;
@@ -48,6 +49,7 @@ int CoreIsNull(lua_State* L) {
 
 // valuetype(name): the shared metatable of a value type, for the base scripts to fill.
 int CoreValueType(lua_State* L) {
+  detail::HostCall host;
   const char* name = luaL_checkstring(L, 1);
   detail::Runtime* rt = detail::Runtime::Of(L);
   for (const auto& v : kValueTypes)
@@ -72,6 +74,7 @@ int OpenCore(lua_State* L) {
 
 // The package searcher: asks the loader.
 int Searcher(lua_State* L) {
+  detail::HostCall host;
   State* s = Self(L);
   std::string name = luaL_checkstring(L, 1);
   if (!s->LoadModule(name)) {
@@ -87,6 +90,7 @@ int Searcher(lua_State* L) {
 
 // dofile(name): runs a script from the loader.
 int DoFileFromLoader(lua_State* L) {
+  detail::HostCall host;
   State* s = Self(L);
   std::string name = luaL_checkstring(L, 1);
   lua_settop(L, 1);
@@ -100,6 +104,7 @@ int DoFileFromLoader(lua_State* L) {
 
 // loadfile(name): the script's function, or nil and the reason.
 int LoadFileFromLoader(lua_State* L) {
+  detail::HostCall host;
   State* s = Self(L);
   std::string name = luaL_checkstring(L, 1);
   if (s->LoadModule(name)) return 1;
@@ -161,6 +166,7 @@ int Build(lua_State* L) {
 
 // Index access of ObjectArray: 0-based, as host arrays are.
 int ArrayIndex(lua_State* L, bool set) {
+  detail::HostCall host;
   auto* a = BoxedPointer<std::vector<std::any>>(L, 1);
   lua_Number i = lua_tonumber(L, 2);
   if (!a || !(i >= 0 && i < static_cast<lua_Number>(a->size())) || i != static_cast<lua_Number>(static_cast<size_t>(i)))
@@ -180,6 +186,7 @@ int ArraySet(lua_State* L) { return ArrayIndex(L, true); }
 
 // array:ToTable(): the elements as a script sequence (1-based).
 int ArrayToTable(lua_State* L) {
+  detail::HostCall host;
   auto* a = BoxedPointer<std::vector<std::any>>(L, 1);
   return detail::Guard(L, [&] {
     lua_createtable(L, static_cast<int>(a->size()), 0);
@@ -220,6 +227,7 @@ State::State() {
   life_ = std::make_shared<StateLife>();
   life_->L = L_;
   life_->mainThread = std::this_thread::get_id();
+  life_->mainThreadMark = ThreadMark();
   rt_ = std::make_unique<detail::Runtime>();
   rt_->state = this;
   rt_->L = L_;
@@ -242,7 +250,10 @@ State::State() {
     if (const std::string* text = BaseScripts::Find(path)) return Chunk{*text, "@" + path};
     return std::nullopt;
   };
+  // The stack at rest holds one value: the error handler that calls from outside any host function
+  // use (see PushErrorHandler), so the per-frame calls push nothing for it.
   lua_settop(L_, 0);
+  lua_pushcfunction(L_, detail::ErrorHandler);
 }
 
 State::~State() { Close(); }
@@ -305,26 +316,26 @@ std::vector<Value> State::DoString(std::string_view code, const std::string& chu
   if (!L_) return {};
   detail::RequireMainThread(*life_);
   int base = lua_gettop(L_);
-  detail::PushErrorHandler(L_, *life_);
+  int errfunc = detail::PushErrorHandler(L_, *life_);
   if (luaL_loadbuffer(L_, code.data(), code.size(), chunkName.c_str()) != 0) {
     std::string why = lua_tostring(L_, -1);
     lua_settop(L_, base);
     throw ScriptError(why, "");
   }
-  return detail::ProtectedCall(L_, base, 0, true);
+  return detail::ProtectedCall(L_, base, errfunc, 0, true);
 }
 
 std::vector<Value> State::DoFile(const std::string& moduleName) {
   if (!L_) return {};
   detail::RequireMainThread(*life_);
   int base = lua_gettop(L_);
-  detail::PushErrorHandler(L_, *life_);
+  int errfunc = detail::PushErrorHandler(L_, *life_);
   if (!LoadModule(moduleName)) {
     std::string why = lua_isnil(L_, -1) ? "cannot open " + moduleName : std::string(lua_tostring(L_, -1));
     lua_settop(L_, base);
     throw ScriptError(why, "");
   }
-  return detail::ProtectedCall(L_, base, 0, true);
+  return detail::ProtectedCall(L_, base, errfunc, 0, true);
 }
 
 bool State::PushGlobal(std::string_view dottedName) {
@@ -365,8 +376,7 @@ std::uint64_t State::NextGeneration() {
   return next.fetch_add(1, std::memory_order_relaxed);
 }
 
-const Function* State::FindFunction(FunctionName& name) {
-  if (name.generation_ == generation_ && name.entry_ && L_) return name.entry_;
+const Function* State::FindAndRemember(FunctionName& name) {
   const Function* f = FindFunction(name.name_);
   name.generation_ = f ? generation_ : 0;  // a miss is not kept
   name.entry_ = f;

@@ -53,7 +53,9 @@ class State {
   // Starts the engine task that drives a script task (on the object scripts' tasks run on).
   using TaskStarter = std::function<TaskHandle(Task)>;
 
-  // Interpreter up, libraries open, the stack empty. Throws std::runtime_error when it cannot.
+  // Interpreter up, libraries open, the stack at rest (kStackAtRest values: the error handler that
+  // calls from outside any host function use). Throws std::runtime_error when it cannot.
+  static constexpr int kStackAtRest = 1;
   State();
   ~State();
   State(const State&) = delete;
@@ -84,7 +86,10 @@ class State {
   // The same without copying the handle: a pointer into the name cache (valid until the cache is
   // cleared or the state closed), or none.
   const Function* FindFunction(std::string_view dottedName);
-  const Function* FindFunction(FunctionName& name);
+  const Function* FindFunction(FunctionName& name) {
+    if (name.generation_ == generation_ && name.entry_ && L_) return name.entry_;
+    return FindAndRemember(name);
+  }
   void ForgetFunctions() {
     functions_.clear();
     last_ = nullptr;
@@ -123,6 +128,7 @@ class State {
   Loader loader_;
   TaskStarter taskStarter_;
   bool started_ = false;
+  const Function* FindAndRemember(FunctionName& name);
   std::unordered_map<std::string, Function, Hash, std::equal_to<>> functions_;
   // The entry found last: a caller asking for the same name every frame skips the hashing.
   const std::pair<const std::string, Function>* last_ = nullptr;

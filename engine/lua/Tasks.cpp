@@ -68,6 +68,7 @@ Task Drive(std::shared_ptr<StateLife> life, State* state, int threadRef, const v
 
 // starttask(co, ...): runs the coroutine as a task; returns nothing.
 int StartTask(lua_State* L) {
+  detail::HostCall host;
   luaL_checktype(L, 1, LUA_TTHREAD);
   lua_State* co = lua_tothread(L, 1);
   if (lua_status(co) != 0 || lua_gettop(co) != 1 || !lua_isfunction(co, 1))
@@ -87,6 +88,7 @@ int StartTask(lua_State* L) {
 
 // stoptask(co): stops the task that drives the coroutine (nothing when there is none).
 int StopTask(lua_State* L) {
+  detail::HostCall host;
   luaL_checktype(L, 1, LUA_TTHREAD);
   const void* key = lua_tothread(L, 1);
   State* s = State::Of(L);

@@ -59,13 +59,27 @@ Vector4 Panel::finalClipRegion() const {
   return {(bl.x + tr.x) / 2, (bl.y + tr.y) / 2, tr.x - bl.x, tr.y - bl.y};
 }
 
-std::array<Vector3, 4> Panel::worldCorners() const {
+std::array<Vector3, 4> Panel::localCorners() const {
   Vector4 r = finalClipRegion();
   float x0 = r.x - r.z / 2, x1 = r.x + r.z / 2, y0 = r.y - r.w / 2, y1 = r.y + r.w / 2;
-  std::array<Vector3, 4> c{Vector3{x0, y0, 0}, Vector3{x0, y1, 0}, Vector3{x1, y1, 0}, Vector3{x1, y0, 0}};
+  return {Vector3{x0, y0, 0}, Vector3{x0, y1, 0}, Vector3{x1, y1, 0}, Vector3{x1, y0, 0}};
+}
+
+std::array<Vector3, 4> Panel::worldCorners() const {
+  auto c = localCorners();
   if (const Transform* t = transform())
     for (auto& v : c) v = t->TransformPoint(v);
   return c;
+}
+
+void Panel::OnAnchor() {
+  if (clipping == Clipping::None || !transform()) return;
+  Vector4 r = finalClipRegion();
+  Edges e = AnchoredEdges(transform(), {r.x - r.z / 2, r.y - r.w / 2, r.x + r.z / 2, r.y + r.w / 2});
+  float w = std::max(e.right - e.left, std::max(2.0f, clipSoftness.x));
+  float h = std::max(e.top - e.bottom, std::max(2.0f, clipSoftness.y));
+  // The edges are where the region is now; the base region is that without the clip offset.
+  set_baseClipRegion({(e.left + e.right) / 2 - clipOffset_.x, (e.bottom + e.top) / 2 - clipOffset_.y, w, h});
 }
 
 bool Panel::IsVisible(const Widget* w) const { return w && IsVisible(w->worldCorners()); }

@@ -9,10 +9,10 @@
 #include <array>
 #include <string>
 
-#include "engine/core/Component.h"
 #include "engine/core/Delegate.h"
 #include "engine/core/Math.h"
 #include "engine/ui/Fields.h"
+#include "engine/ui/UIRect.h"
 
 namespace engine::ui {
 
@@ -23,20 +23,19 @@ enum class Clipping { None, SoftClip, ConstrainButDontClip };
 // startingRenderQueue and go on from there; Explicit: all of them use startingRenderQueue.
 enum class RenderQueue { Automatic, StartAt, Explicit };
 
-class Panel : public Behaviour {
+class Panel : public UIRect {
  public:
   static constexpr int kFirstRenderQueue = 3000;
 
   Panel() = default;
   std::string TypeName() const override { return "UIPanel"; }
-  bool WantsUpdate() const override { return false; }
 
   int depth() const { return depth_; }
   void set_depth(int d) { depth_ = d; }
-  float alpha() const { return alpha_; }
-  void set_alpha(float a) { alpha_ = Clamp01(a); }
+  float alpha() const override { return alpha_; }
+  void set_alpha(float a) override { alpha_ = Clamp01(a); }
   // Own alpha times the final alpha of the nearest widget or panel above.
-  float finalAlpha() const;
+  float finalAlpha() const override;
 
   RenderQueue renderQueue = RenderQueue::Automatic;
   int startingRenderQueue = kFirstRenderQueue;
@@ -53,8 +52,12 @@ class Panel : public Behaviour {
   // The region in the panel's space (centre x, centre y, width, height): the clip region moved by
   // the clip offset, or, without clipping, the screen as the UI camera sees it.
   Vector4 finalClipRegion() const;
-  // Corners of the final clip region in world space: bottom-left, top-left, top-right, bottom-right.
-  std::array<Vector3, 4> worldCorners() const;
+  // Corners of the final clip region in the panel's space and in world space: bottom-left,
+  // top-left, top-right, bottom-right.
+  std::array<Vector3, 4> localCorners() const override;
+  std::array<Vector3, 4> worldCorners() const override;
+  // Only a clipping panel moves its clip region with its anchors.
+  bool canBeAnchored() const override { return clipping != Clipping::None; }
 
   // Not clipped out by this panel or any clipping panel above it.
   bool IsVisible(const Widget* w) const;
@@ -76,6 +79,10 @@ class Panel : public Behaviour {
 
   // Nearest enabled panel on t or above.
   static Panel* Find(const Transform* t);
+
+ protected:
+  // Anchored edges (in the panel's space) become the clip region.
+  void OnAnchor() override;
 
  private:
   int depth_ = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "engine/anim/AnimatedProperty.h"
 #include "engine/assets/ComponentRegistry.h"
@@ -24,6 +25,45 @@
 #include "engine/ui/TextureWidget.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/Tweens.h"
+#include "engine/ui/UIRect.h"
+
+namespace engine::ui::detail {
+// An anchor as a file writes it; keys left out keep what the edge has.
+struct AnchorField {
+  Ref<Transform> target;
+  std::optional<float> relative;
+  std::optional<int> absolute;
+};
+}  // namespace engine::ui::detail
+
+namespace engine {
+// {"target": {"ref": "Path"} or null, "relative": 0.5, "absolute": 10}
+template <>
+struct FieldCodec<ui::detail::AnchorField> {
+  static ui::detail::AnchorField Read(const Json& j, RefResolver& r) {
+    if (!j.is_object()) throw FieldError("expected an anchor {target, relative, absolute}");
+    ui::detail::AnchorField a;
+    if (auto it = j.find("target"); it != j.end() && !it->is_null()) {
+      GameObject* go = r.Resolve(*it);
+      if (!go) throw FieldError("anchor target is a missing object: " + it->dump());
+      a.target = go->transform();
+    }
+    if (auto it = j.find("relative"); it != j.end()) a.relative = FieldCodec<float>::Read(*it, r);
+    if (auto it = j.find("absolute"); it != j.end()) {
+      if (!it->is_number_integer()) throw FieldError("anchor absolute must be a whole number");
+      a.absolute = it->get<int>();
+    }
+    return a;
+  }
+  static Json Write(const ui::detail::AnchorField& a, RefWriter& w) {
+    Json j = Json::object();
+    j["target"] = a.target ? w.Write(a.target->gameObject()) : Json();
+    j["relative"] = a.relative.value_or(0);
+    j["absolute"] = a.absolute.value_or(0);
+    return j;
+  }
+};
+}  // namespace engine
 
 namespace engine::ui {
 
@@ -35,6 +75,32 @@ using engine::ComponentRegistry;
 template <class T, class V, class B>
 ComponentRegistry::Builder<T>& BaseField(ComponentRegistry::Builder<T>& b, const char* name, V B::*member) {
   return b.Field(name, static_cast<V T::*>(member));
+}
+
+// The anchors of widgets and panels: leftAnchor, rightAnchor, bottomAnchor, topAnchor and
+// updateAnchors.
+template <class T>
+void RectFields(ComponentRegistry::Builder<T>& b) {
+  using detail::AnchorField;
+  auto anchor = [&b](const char* name, std::shared_ptr<AnchorPoint> UIRect::*member) {
+    b.template Property<AnchorField>(
+        name,
+        [member](const T& r) {
+          const AnchorPoint& a = *(r.*member);
+          return AnchorField{a.target, a.relative, a.absolute};
+        },
+        [member](T& r, const AnchorField& f) {
+          AnchorPoint& a = *(r.*member);
+          a.target = f.target;
+          if (f.relative) a.relative = *f.relative;
+          if (f.absolute) a.absolute = *f.absolute;
+        });
+  };
+  anchor("leftAnchor", &UIRect::leftAnchor);
+  anchor("rightAnchor", &UIRect::rightAnchor);
+  anchor("bottomAnchor", &UIRect::bottomAnchor);
+  anchor("topAnchor", &UIRect::topAnchor);
+  BaseField(b, "updateAnchors", &UIRect::updateAnchors);
 }
 
 template <class T>
@@ -89,8 +155,9 @@ void RegisterAnimatedProperties() {
 
 void RegisterComponents() {
   RegisterAnimatedProperties();
-  ComponentRegistry::Register<Widget>("UIWidget")
-      .Property<int>("width", &Widget::width, &Widget::set_width)
+  auto widget = ComponentRegistry::Register<Widget>("UIWidget");
+  RectFields(widget);
+  widget.Property<int>("width", &Widget::width, &Widget::set_width)
       .Property<int>("height", &Widget::height, &Widget::set_height)
       .Property<Pivot>("pivot", &Widget::pivot, &Widget::set_pivot)
       .Property<int>("depth", &Widget::depth, &Widget::set_depth)
@@ -142,8 +209,9 @@ void RegisterComponents() {
       .Field("uvRect", &TextureWidget::uvRect)
       .Field("flip", &TextureWidget::flip);
 
-  ComponentRegistry::Register<Panel>("UIPanel")
-      .Property<int>("depth", &Panel::depth, &Panel::set_depth)
+  auto panel = ComponentRegistry::Register<Panel>("UIPanel");
+  RectFields(panel);
+  panel.Property<int>("depth", &Panel::depth, &Panel::set_depth)
       .Property<float>("alpha", &Panel::alpha, &Panel::set_alpha)
       .Field("renderQueue", &Panel::renderQueue)
       .Field("startingRenderQueue", &Panel::startingRenderQueue)
@@ -292,6 +360,18 @@ std::string Num(float v) {
 
 std::string Quote(const std::string& s) { return Json(s).dump(); }
 
+// " anchor=Target" when every edge follows one object, " anchor=L,B,R,T" ("-" for a free edge)
+// otherwise; nothing when no edge is anchored.
+std::string Anchors(const UIRect& r) {
+  if (!r.isAnchored()) return {};
+  auto name = [](const AnchorPoint& a) { return a.target ? Quote(a.target->gameObject()->name()) : std::string("-"); };
+  const AnchorPoint& l = *r.leftAnchor;
+  if (r.isFullyAnchored() && l.target == r.bottomAnchor->target && l.target == r.rightAnchor->target &&
+      l.target == r.topAnchor->target)
+    return " anchor=" + name(l);
+  return " anchor=" + name(l) + "," + name(*r.bottomAnchor) + "," + name(*r.rightAnchor) + "," + name(*r.topAnchor);
+}
+
 std::string Describe(Component* c) {
   std::string out = c->TypeName();
   auto* b = dynamic_cast<Behaviour*>(c);
@@ -305,6 +385,7 @@ std::string Describe(Component* c) {
     float a = w->finalAlpha();
     if (std::fabs(a - 1) > 0.001f) out += " alpha=" + Num(a);
     if (Panel* p = w->panel(); p && w->isActiveAndEnabled() && !p->IsVisible(w)) out += " clipped";
+    out += Anchors(*w);
   } else if (auto* p = dynamic_cast<Panel*>(c)) {
     out += " depth=" + std::to_string(p->depth());
     if (p->clipping != Clipping::None) {
@@ -312,6 +393,7 @@ std::string Describe(Component* c) {
       out += " clip=(" + Num(r.x) + "," + Num(r.y) + "," + Num(r.z) + "," + Num(r.w) + ")";
     }
     if (std::fabs(p->alpha() - 1) > 0.001f) out += " alpha=" + Num(p->alpha());
+    out += Anchors(*p);
   } else if (auto* bar = dynamic_cast<ProgressBar*>(c)) {
     out += " value=" + Num(bar->value());
   } else if (auto* t = dynamic_cast<Toggle*>(c)) {

@@ -21,8 +21,8 @@ void RegisterComponents();
 //   Name [(inactive)] @(x,y,z) | UILabel 120x20 depth=3 "Hello" | UIButton ...
 // with, per component: widgets' size, depth, text (labels) or sprite name, alpha when not 1,
 // "clipped" when a panel clips them out, "disabled" when disabled; panels' depth, clip region and
-// alpha; other components by type name. Positions are local; numbers print with up to two
-// decimals.
+// alpha; anchor=... for anchored widgets and panels; other components by type name. Positions
+// are local; numbers print with up to two decimals.
 std::string DumpTree();
 std::string DumpTree(GameObject* root);
 

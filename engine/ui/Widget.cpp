@@ -96,6 +96,20 @@ bool Widget::ContainsWorldPoint(Vector3 world) const {
   return !hitCheck || hitCheck(world);
 }
 
+void Widget::OnAnchor() {
+  Transform* t = transform();
+  if (!t) return;
+  Vector3 pos = t->localPosition();
+  Vector2 pvt = pivotOffset();
+  auto w = static_cast<float>(width_), h = static_cast<float>(height_);
+  float x0 = pos.x - pvt.x * w, y0 = pos.y - pvt.y * h;
+  Edges e = AnchoredEdges(t->parent(), {x0, y0, x0 + w, y0 + h});
+  Vector3 next{std::floor(e.left + (e.right - e.left) * pvt.x + 0.5f),
+               std::floor(e.bottom + (e.top - e.bottom) * pvt.y + 0.5f), pos.z};
+  if (Vector3::Dot(next - pos, next - pos) > 0.001f) t->set_localPosition(next);
+  SetDimensions(static_cast<int>(std::floor(e.right - e.left + 0.5f)), static_cast<int>(std::floor(e.top - e.bottom + 0.5f)));
+}
+
 Panel* Widget::panel() const { return transform() ? Panel::Find(transform()) : nullptr; }
 
 bool Widget::isVisible() const {

@@ -8,16 +8,17 @@
 // transform where it is and moves the rectangle around it.
 //
 // A plain widget draws nothing; it serves as a container, an alpha group or a hit area. Hit
-// tests (the UI camera) consider widgets whose raycastTarget is set.
+// tests (the UI camera) consider widgets whose raycastTarget is set. Its edges may follow other
+// objects (anchors, UIRect.h).
 #pragma once
 #include <array>
 #include <functional>
 #include <string>
 
-#include "engine/core/Component.h"
 #include "engine/core/Delegate.h"
 #include "engine/core/Math.h"
 #include "engine/ui/Fields.h"
+#include "engine/ui/UIRect.h"
 
 namespace engine::ui {
 
@@ -28,13 +29,12 @@ enum class AspectRatioSource { Free, BasedOnWidth, BasedOnHeight };
 
 class Panel;
 
-class Widget : public Behaviour {
+class Widget : public UIRect {
  public:
   static constexpr int kMinSize = 2;
 
   Widget() = default;
   std::string TypeName() const override { return "UIWidget"; }
-  bool WantsUpdate() const override { return false; }
 
   int width() const { return width_; }
   void set_width(int w) { SetDimensions(w, height_); }
@@ -53,10 +53,10 @@ class Widget : public Behaviour {
 
   Color color() const { return color_; }
   virtual void set_color(Color c) { color_ = c; }
-  float alpha() const { return color_.a; }
-  virtual void set_alpha(float a) { color_.a = a; }
+  float alpha() const override { return color_.a; }
+  void set_alpha(float a) override { color_.a = a; }
   // Own alpha times the final alpha of the nearest widget or panel on this object or above.
-  float finalAlpha() const;
+  float finalAlpha() const override;
 
   AspectRatioSource keepAspectRatio = AspectRatioSource::Free;
   float aspectRatio = 1;  // width / height
@@ -69,8 +69,8 @@ class Widget : public Behaviour {
   Delegate<> onChange;
 
   // Corners in order bottom-left, top-left, top-right, bottom-right.
-  std::array<Vector3, 4> localCorners() const;
-  std::array<Vector3, 4> worldCorners() const;
+  std::array<Vector3, 4> localCorners() const override;
+  std::array<Vector3, 4> worldCorners() const override;
   // The drawn rectangle (after drawRegion) in local space as (x0, y0, x1, y1).
   Vector4 drawingDimensions() const;
   // True when the world point lies inside the rectangle (tested in local space) and hitCheck agrees.
@@ -88,6 +88,8 @@ class Widget : public Behaviour {
   virtual void MakePixelPerfect() {}
 
  protected:
+  // Anchored edges become the position (through the pivot) and the size.
+  void OnAnchor() override;
   // Called after the width or height changed (before onChange).
   virtual void OnDimensionsChanged() {}
   // Sets the size without the change hook (for widgets that size themselves from content).

@@ -28,10 +28,13 @@
 #include "client/ui/PanelManager.h"
 #include "engine/anim/RealTimeAnimation.h"
 #include "engine/core/Log.h"
+#include "engine/media/AudioClip.h"
 #include "engine/lua/Runtime.h"
+#include "engine/native/Permissions.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventListener.h"
 #include "engine/ui/UI.h"
+#include "engine/ui/Widget.h"
 #include "tests/binding/ScriptRig.h"
 #include "tests/content/ContentFixture.h"
 #include "tests/support/HttpServer.h"
@@ -223,12 +226,80 @@ TEST_F(Binding, ScriptsMoveNestAndDestroySceneObjectsAndReadTheEngine) {
   EXPECT_EQ(Run("Paths.EngineKinds"), "");
 }
 
+TEST_F(Binding, ScriptsAnchorWidgetsAndPanelsThatFollowTheirTarget) {
+  StartScripts();
+  ASSERT_EQ(Run("Paths.Anchors"), "");
+  auto* bg = engine::GameObject::Find("anchor bg")->GetComponent<engine::ui::Widget>();
+  ASSERT_TRUE(bg);
+  bg->SetDimensions(800, 200);
+  RunFrame();
+  EXPECT_EQ(Run("Paths.AnchorsSeen"), "400 100 true") << "the edges at a quarter and three quarters";
+  engine::Destroy(bg->gameObject());
+  RunFrame();
+  RunFrame();
+  EXPECT_EQ(Run("Paths.AnchorsSeen"), "400 100 false") << "a destroyed target leaves the widget where it was";
+}
+
+TEST_F(Binding, ScriptsCheckAndAskForTheNetworkPermission) {
+  using engine::native::Permissions;
+  Permissions::Reset();
+  engine::Application::set_platform(engine::RuntimePlatform::Android);
+  StartScripts();
+  EXPECT_EQ(Run("Paths.NetPermission"), "true true");
+  EXPECT_TRUE(Permissions::requests().empty()) << "nothing to ask for while it is held";
+  Permissions::Revoke(Permissions::kInternet);
+  Permissions::set_allowRequests(false);
+  EXPECT_EQ(Run("Paths.NetPermission"), "false false");
+  Permissions::set_allowRequests(true);
+  EXPECT_EQ(Run("Paths.NetPermission"), "false true");
+  EXPECT_EQ(Permissions::requests().size(), 2u);
+  Permissions::Reset();
+}
+
 TEST_F(Binding, ATypeRegisteredOnFirstUseIsUsable) {
   fs::create_directories(root / "app/Resources/Anim");
   std::ofstream(root / "app/Resources/Anim/Slide.anim.json")
       << R"({"curves": [{"property": "localPosition.x", "keys": [[0, 0], [1, 10]]}]})";
   StartScripts();
   EXPECT_EQ(Run("Paths.Lazy"), "");
+}
+
+// The engine's scene kinds through scripts: cameras, sound, particles, materials, triggers.
+TEST_F(Binding, ScriptsProjectThroughCamerasAndUseParticlesAndMaterials) {
+  StartScripts();
+  EXPECT_EQ(Run("Scene.Projection"), "");
+  EXPECT_EQ(Run("Scene.Particles"), "");
+  EXPECT_EQ(Run("Scene.Materials"), "");
+}
+
+TEST_F(Binding, AnAudioSourcePlaysOverTheFramesUntilItsClipEnds) {
+  fs::create_directories(root / "app/Resources/Sound");
+  std::ofstream(root / "app/Resources/Sound/Beep.wav", std::ios::binary)
+      << engine::AudioClip::Create("Beep", 8000, 1, 8000)->EncodeWav();
+  StartScripts();
+  Frame();  // the clock's first reading
+  ASSERT_EQ(Run("Scene.AudioStart"), "");
+  std::vector<std::string> states;
+  for (int i = 0; i < 8 && Run("Scene.AudioState").rfind("playing", 0) == 0; ++i) {
+    Frame(0.25);
+    rig.Pump();
+    states.push_back(Run("Scene.AudioState"));
+  }
+  EXPECT_EQ(states, (std::vector<std::string>{"playing 0.25", "playing 0.50", "playing 0.75", "stopped 0.00"}));
+}
+
+TEST_F(Binding, ScriptHandlersHearTriggerContactsOfCollidersTheyMove) {
+  StartScripts();
+  ASSERT_EQ(Run("Scene.TriggerSetup"), "");
+  RunFrame();
+  EXPECT_EQ(Run("Scene.TriggerSeen"), "");
+  Run("Scene.TriggerMove", {0.8});
+  RunFrame();
+  RunFrame();
+  EXPECT_EQ(Run("Scene.TriggerSeen"), "enter pointer") << "once, however long they touch";
+  Run("Scene.TriggerMove", {-3.0});
+  RunFrame();
+  EXPECT_EQ(Run("Scene.TriggerSeen"), "enter pointer, exit pointer");
 }
 
 }  // namespace

@@ -44,7 +44,9 @@ class StartupTest : public HostFixture, public ::testing::WithParamInterface<Pac
     };
     MakeHost();
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (int i = 0; i < 2000 && update + run == 0 && std::chrono::steady_clock::now() < until; ++i) {
+    // The count bound is far above what a quiet machine needs (the package is read in a few
+    // hundred frames): a loaded machine's I/O thread may take many more, and the time bound rules.
+    for (int i = 0; i < 5'000'000 && update + run == 0 && std::chrono::steady_clock::now() < until; ++i) {
       Frame();
       if (update + run == 0) std::this_thread::yield();
     }

@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/Time.h"
+#include "engine/native/Permissions.h"
 #include "engine/net/Ping.h"
 #include "engine/net/Reachability.h"
 
@@ -22,6 +23,7 @@ class NetUtils : public ::testing::Test {
     clock_ = engine::Time::UseManualClock();
   }
   void TearDown() override {
+    engine::native::Permissions::Reset();
     Reachability::Force(ReachabilitySetting::Automatic);
     engine::Application::SetReachabilityProvider(nullptr);
     engine::Player::ResetWorld();
@@ -38,6 +40,54 @@ TEST_F(NetUtils, ConnectedFollowsTheEngineReachability) {
     Reachability::Force(setting);
     EXPECT_EQ(NetWorkUtils::IsConnectedNetwork(), connected);
     EXPECT_EQ(log.Contains("reports no network"), !connected);
+  }
+}
+
+// On Android the answer comes from the native side's table, with the two network-state answers
+// logged; elsewhere there is no such permission to hold or ask for.
+TEST_F(NetUtils, NetworkPermissionIsAskedOfTheNativeSideOnAndroid) {
+  using engine::RuntimePlatform;
+  using engine::native::Permissions;
+  EXPECT_EQ(NetWorkUtils::NET_WORK_PERMISSION, "android.permission.INTERNET");
+  struct Case {
+    const char* what;
+    RuntimePlatform platform;
+    const char* revoke;  // nullptr: nothing revoked
+    bool allow;          // how the user answers a request
+    bool before, after;  // HasNetWorkPermission before and after RequestNetWorkPermission
+    size_t requests;
+    const char* wifiLine;
+    const char* stateLine;
+  };
+  const Case cases[] = {
+      {"held", RuntimePlatform::Android, nullptr, true, true, true, 0, "ACCESS_WIFI_STATE:0", "ACCESS_NETWORK_STATE:0"},
+      {"revoked, allowed", RuntimePlatform::Android, Permissions::kInternet, true, false, true, 1,
+       "ACCESS_WIFI_STATE:0", "ACCESS_NETWORK_STATE:0"},
+      {"revoked, denied", RuntimePlatform::Android, Permissions::kInternet, false, false, false, 1,
+       "ACCESS_WIFI_STATE:0", "ACCESS_NETWORK_STATE:0"},
+      {"no wifi state", RuntimePlatform::Android, Permissions::kAccessWifiState, true, true, true, 0,
+       "ACCESS_WIFI_STATE:-1", "ACCESS_NETWORK_STATE:0"},
+      {"desktop", RuntimePlatform::WindowsPlayer, Permissions::kInternet, true, true, true, 0, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    Permissions::Reset();
+    engine::Application::set_platform(c.platform);
+    if (c.revoke) Permissions::Revoke(c.revoke);
+    Permissions::set_allowRequests(c.allow);
+    engine::LogCapture log;
+    EXPECT_EQ(NetWorkUtils::HasNetWorkPermission(), c.before) << c.what;
+    if (c.wifiLine) {
+      EXPECT_TRUE(log.Has(engine::LogType::Warning, c.wifiLine)) << c.what << "\n" << log.All();
+      EXPECT_TRUE(log.Has(engine::LogType::Warning, c.stateLine)) << c.what << "\n" << log.All();
+    } else {
+      EXPECT_EQ(log.Count("ACCESS_"), 0) << c.what;
+    }
+    NetWorkUtils::RequestNetWorkPermission();
+    EXPECT_EQ(Permissions::requests().size(), c.requests) << c.what;
+    if (c.requests) {
+      EXPECT_EQ(Permissions::requests()[0], std::vector<std::string>{NetWorkUtils::NET_WORK_PERMISSION});
+    }
+    EXPECT_EQ(NetWorkUtils::HasNetWorkPermission(), c.after) << c.what;
   }
 }
 

@@ -31,7 +31,9 @@ const DemoRun& Demo() {
     TempDir dir("pc-demo-test");
     const std::string cmd = std::string("PC_BUILD_DIR='") + PC_BINARY_DIR + "' PC_DEMO_NO_BUILD=1 PC_DEMO_QUIET=1" +
                             " PC_DEMO_LOG='" + (dir / "client.log") + "' PC_DEMO_PIDS='" + (dir / "pids") + "'" +
-                            " timeout -k 10 150 '" + PC_SOURCE_DIR + "/scripts/demo' --seconds 15 --dump-ui > '" +
+                            // A Spanish desktop: the player's language is es, one of the package's languages.
+                            " env -u LC_ALL -u LC_MESSAGES LANG=es_ES.UTF-8" + " timeout -k 10 150 '" +
+                            PC_SOURCE_DIR + "/scripts/demo' --seconds 15 --dump-ui > '" +
                             (dir / "out") + "' 2>&1";
     const int rc = std::system(cmd.c_str());
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -68,8 +70,10 @@ TEST(ScriptsDemo, RunsAndQuitsCleanly) {
 
 TEST(ScriptsDemo, BootsThroughTheHotUpdateIntoTheGame) {
   // Start-up, update and run states, in this order, and the scripts only after the run state.
+  // The lobby is relabelled from the downloaded label file of the player's language as it opens.
   const std::vector<std::string> milestones = {"Enter state AppStartup", "Enter state AppUpdate", "Enter state AppRun",
-                                               "[sample] Main: the sample game starts"};
+                                               "[sample] Main: the sample game starts", "[sample] lobby opened",
+                                               "[sample] lobby language es: title \"Sala de muestra\""};
   std::size_t last = 0;
   for (const auto& m : milestones) {
     SCOPED_TRACE(m);
@@ -90,6 +94,10 @@ TEST(ScriptsDemo, BootsThroughTheHotUpdateIntoTheGame) {
   }
   // The hot update names what it fetches with its size; the group nobody asked for stays away.
   EXPECT_GE(Count(R"(I scripts_lua\.zip [0-9.]+KB)"), 1) << Demo().log;
+  EXPECT_NE(Demo().output.find(
+                R"(lobby (relabelled in the player's language): lobby language es: title "Sala de muestra")"),
+            std::string::npos)
+      << Demo().output;
   EXPECT_EQ(Demo().output.find("table.zip"), std::string::npos);
 }
 
@@ -105,8 +113,10 @@ TEST(ScriptsDemo, TheSampleTalksToBothServers) {
   EXPECT_EQ(Count(R"(\[sample\] http failed: notice-missing: .*404)"), 1);
   EXPECT_EQ(Count(R"(\[sample\] host event 60002)"), 0);  // the connection held
   EXPECT_LT(At("[sample] login ok"), At("[sample] heartbeat 1:"));
-  // The lobby's labels at quit (the player's UI dump) show the log-in, the connection and the notice.
-  for (const char* label : {R"re(Player @.*UILabel.*"demo \([0-9]+\)")re",
+  // The lobby's labels at quit (the player's UI dump): the title in the player's language, the log-in,
+  // the connection and the notice.
+  for (const char* label : {R"re(Title @.*UILabel.*"Sala de muestra")re",
+                            R"re(Player @.*UILabel.*"demo \([0-9]+\)")re",
                             R"re(Status @.*UILabel.*"Logged in \(back after)re",
                             R"re(Notice @.*UILabel.*"Tonight: double chips)re"}) {
     SCOPED_TRACE(label);

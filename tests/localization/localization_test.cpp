@@ -147,7 +147,10 @@ const char* kLabels =
     "\r\n"
     "Loading/Outside = \"ignored\"\r\n"
     "-------- Prefab:UI/Other\r\n"
-    "Other/X = \"x\"";
+    "Other/X = \"x\"\r\n"
+    "\r\n"
+    "-------- Prefab:Assets/Arts/Lobby/Lobby.tpl.json\r\n"
+    "Lobby/Title = \"lobby\"";
 
 TEST_F(Languages, LabelFilesParseSectionsEntriesAndEscapes) {
   KelvoraLabelLanguageData data("en", KelvoraLabelLanguageData::SplitLines(kLabels));
@@ -158,6 +161,7 @@ TEST_F(Languages, LabelFilesParseSectionsEntriesAndEscapes) {
   EXPECT_EQ(loading["Loading/After"], "still read");
   EXPECT_EQ(loading.count("Loading/Outside"), 0u) << "an empty line ends the section";
   EXPECT_EQ(data.FindAllLabelDataByPath("UI/Other")["Other/X"], "x");
+  EXPECT_EQ(data.FindAllLabelDataByPath("Assets/Arts/Lobby/Lobby")["Lobby/Title"], "lobby") << "our templates' ending";
   EXPECT_TRUE(data.FindAllLabelDataByPath("UI/None").empty());
 
   struct E {

@@ -106,7 +106,40 @@ TEST(LuaState, ScriptErrorsCarryMessageAndStackToTheHost) {
   } catch (const ScriptError& e) {
     EXPECT_EQ(e.message(), "(error object is a table value)");
   }
-  EXPECT_EQ(lua_gettop(s.L()), 0);
+  EXPECT_EQ(lua_gettop(s.L()), State::kStackAtRest);
+}
+
+// A call into the scripts made while a host function called by a script is running (a handler
+// fired from inside a bound method) gets the same message and stack as a call from the frame loop,
+// and leaves both stacks as they were; a host function that fails leaves the fast path intact.
+struct Relay {};
+TEST(LuaState, CallsFromInsideHostFunctionsReportErrorsWithTheirStack) {
+  State s;
+  engine::lua::Binder b(s);
+  b.Class<Relay>("Relay")
+      .Static("Run", [](engine::lua::Function f) -> std::string {
+        try {
+          f.Invoke(1.0);
+          return "ok";
+        } catch (const ScriptError& e) {
+          return e.message() + (e.traceback().find("Deep.lua:1: in function") != std::string::npos ? " +stack" : " -stack");
+        }
+      })
+      .Static("Fail", []() -> int { throw std::runtime_error("host failed"); });
+  // The function passed is the host function's first argument: it must not be taken for the
+  // error handler.
+  s.DoString("function deep(x) error('deep ' .. x) end", "@Deep.lua");
+  EXPECT_EQ(Eval(s, "return Relay.Run(deep)"), "Deep.lua:1: deep 1 +stack");
+  EXPECT_EQ(Eval(s, "return select(1, pcall(Relay.Fail))"), "false");
+  EXPECT_EQ(engine::lua::detail::hostCalls, 0);
+  try {
+    s.GetFunction("deep").Invoke(2.0);
+    FAIL() << "no error";
+  } catch (const ScriptError& e) {
+    EXPECT_EQ(e.message(), "Deep.lua:1: deep 2");
+    EXPECT_NE(e.traceback().find("Deep.lua:1: in function"), std::string::npos) << e.traceback();
+  }
+  EXPECT_EQ(lua_gettop(s.L()), State::kStackAtRest);
 }
 
 TEST(LuaState, FunctionsAreFoundByDottedNameAndKept) {
@@ -124,7 +157,7 @@ TEST(LuaState, FunctionsAreFoundByDottedNameAndKept) {
   // A miss is not kept: a function defined later is found.
   s.DoString("function LuaAPI.Tcp.Later() return 1 end");
   EXPECT_TRUE(s.GetFunction("LuaAPI.Tcp.Later"));
-  EXPECT_EQ(lua_gettop(s.L()), 0);
+  EXPECT_EQ(lua_gettop(s.L()), State::kStackAtRest);
 
   // A remembered name: kept until the cache is forgotten, a miss looked up again.
   engine::lua::FunctionName name("Tick");
@@ -236,7 +269,7 @@ TEST(LuaState, HostArraysIndexFromZeroAndRefuseOutOfRange) {
   EXPECT_EQ(r[3].number(), 2);
   EXPECT_EQ(r[4].string(), "x");
   EXPECT_EQ(r[5].string(), "changed");
-  EXPECT_EQ(lua_gettop(s.L()), 0);
+  EXPECT_EQ(lua_gettop(s.L()), State::kStackAtRest);
 }
 
 }  // namespace

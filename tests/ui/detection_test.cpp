@@ -2,12 +2,14 @@
 // loopback or unresolvable (nothing leaves the machine). Where this process may not send ICMP
 // echoes the loopback ping reports -1 like a silent host, and the expectations follow.
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "UiFixture.h"
 #include "client/net/http/KelvoraHttpClient.h"
 #include "client/net/http/NetWorkDetectionView.h"
 #include "client/net/http/NetWorkUtils.h"
+#include "engine/native/Permissions.h"
 #include "engine/net/Ping.h"
 #include "engine/net/Reachability.h"
 #include "engine/services/Services.h"
@@ -189,6 +191,23 @@ TEST_F(Detection, TheSecondHostIsABuildSetting) {
   s.reachabilityHost = "127.0.0.2";
   s.Apply();
   EXPECT_EQ(NetWorkUtils::PublicReachabilityHost, "127.0.0.2");
+}
+
+TEST_F(Detection, ThePlayersSettingsRevokeNativePermissions) {
+  using engine::native::Permissions;
+  std::filesystem::create_directories(root / "perm");
+  std::ofstream(root / "perm/player.json")
+      << R"({"revokedPermissions": ["android.permission.INTERNET", 7, "android.permission.ACCESS_WIFI_STATE"]})";
+  BuildSettings s;
+  ASSERT_TRUE(s.Load((root / "perm").string(), nullptr));
+  EXPECT_EQ(s.revokedPermissions.size(), 2u) << "only names count";
+  engine::Application::set_platform(engine::RuntimePlatform::Android);
+  EXPECT_TRUE(NetWorkUtils::HasNetWorkPermission());
+  s.Apply();
+  engine::LogCapture log;
+  EXPECT_FALSE(NetWorkUtils::HasNetWorkPermission());
+  EXPECT_TRUE(log.Has(engine::LogType::Warning, "ACCESS_WIFI_STATE:-1")) << log.All();
+  Permissions::Reset();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "client/net/http/NetWorkDetectionView.h"
 #include "engine/core/Application.h"
 #include "engine/net/Dns.h"
+#include "engine/native/Permissions.h"
 #include "engine/net/Ping.h"
 
 namespace Brennic::Net {
@@ -15,6 +16,24 @@ bool NetWorkUtils::IsConnectedNetwork() {
   if (engine::Application::internetReachability() != engine::NetworkReachability::NotReachable) return true;
   Logger::Log("NetWorkUtils.IsConnectedNetwork: the engine reports no network");
   return false;
+}
+
+bool NetWorkUtils::HasNetWorkPermission() {
+  if (engine::Application::platform() != engine::RuntimePlatform::Android) return true;
+  using engine::native::Permissions;
+  int internet = Permissions::checkCallingOrSelfPermission(NET_WORK_PERMISSION);
+  int wifi = Permissions::checkCallingOrSelfPermission(Permissions::kAccessWifiState);
+  int state = Permissions::checkCallingOrSelfPermission(Permissions::kAccessNetworkState);
+  Logger::Warning("ACCESS_WIFI_STATE:" + std::to_string(wifi));
+  Logger::Warning("ACCESS_NETWORK_STATE:" + std::to_string(state));
+  return internet == Permissions::PERMISSION_GRANTED;
+}
+
+void NetWorkUtils::RequestNetWorkPermission() {
+  if (engine::Application::platform() != engine::RuntimePlatform::Android) return;
+  using engine::native::Permissions;
+  if (Permissions::checkCallingOrSelfPermission(NET_WORK_PERMISSION) != Permissions::PERMISSION_GRANTED)
+    Permissions::requestPermissions({NET_WORK_PERMISSION});
 }
 
 std::string NetWorkUtils::ResolveHostNameToIP(const std::string& host, std::string& error) {

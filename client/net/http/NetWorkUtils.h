@@ -1,5 +1,5 @@
-// Reachability helpers of the shell: the engine's reachability flag, host-name resolution, a
-// timed ping, and the network-detection view.
+// Reachability helpers of the shell: the engine's reachability flag, the app's network
+// permission, host-name resolution, a timed ping, and the network-detection view.
 #pragma once
 #include <functional>
 #include <string>
@@ -21,6 +21,13 @@ class NetWorkUtils {
 
   // True when the engine reports carrier data or a local network.
   static bool IsConnectedNetwork();
+  // Android: whether the app holds NET_WORK_PERMISSION (asked of the native side), logging the
+  // Wi-Fi and network-state permissions' answers as warnings "ACCESS_WIFI_STATE:<n>" and
+  // "ACCESS_NETWORK_STATE:<n>" (0 granted, -1 not). Other platforms have no such permission: true.
+  static bool HasNetWorkPermission();
+  // Android: asks the user for NET_WORK_PERMISSION when the app does not hold it. Other
+  // platforms: nothing to ask for.
+  static void RequestNetWorkPermission();
   // The first IPv4 (dotted decimal) or IPv6 (eight groups of four lower-case hex digits) address
   // of host, or "" with error = "<socket error code>>><message>" when resolution failed.
   static std::string ResolveHostNameToIP(const std::string& host, std::string& error);

@@ -456,4 +456,74 @@ function P.WrongArguments()
   return c:result()
 end
 
+-- ---- rectangles anchored to others ----
+P.anchors = {}
+
+function P.Anchors()
+  local c = Check.new()
+  local bgObj = engine.GameObject.New('anchor bg')
+  local bg = bgObj:AddComponent('UIWidget')
+  bg:SetDimensions(400, 200)
+  local w = engine.GameObject.New('anchored'):AddComponent('UISprite')
+  w:SetAnchor(bgObj, 10, 20, -30, -40)
+  c:eq(w.width, 360, 'SetAnchor(go, offsets) width')
+  c:eq(w.height, 140, 'SetAnchor(go, offsets) height')
+  c:eq(w.leftAnchor.absolute, 10, 'leftAnchor.absolute')
+  c:eq(w.topAnchor.relative, 1, 'topAnchor.relative')
+  c:eq(w.leftAnchor.target, bgObj.transform, 'leftAnchor.target')
+  c:eq(w.leftAnchor.rect, bg, 'AnchorPoint.rect')
+  c:that(w.isFullyAnchored, 'isFullyAnchored')
+
+  -- The anchor read is the rectangle's own: writing its fields moves the edge.
+  w.leftAnchor.absolute = 50
+  w:UpdateAnchors()
+  c:eq(w.width, 320, 'after leftAnchor.absolute = 50')
+  -- A script's anchor put in place of the right one stays shared with the rectangle.
+  local mid = UIRect.AnchorPoint.New()
+  mid:Set(bgObj.transform, 0.5, 0)
+  w.rightAnchor = mid
+  mid.absolute = 10
+  w:UpdateAnchors()
+  c:eq(w.width, 160, 'right edge at the middle plus 10')
+
+  w:SetAnchor(bgObj, 0.25, 0, 0, 0, 0.75, 0, 1, -100)
+  c:eq(w.width, 200, 'SetAnchor(go, relative and absolute parts) width')
+  c:eq(w.height, 100, 'SetAnchor(go, relative and absolute parts) height')
+  local corners = w.worldCorners
+  c:eq(#corners, 4, 'worldCorners')
+  c:that(corners[1].x == -100 and corners[1].y == -100, 'bottom-left corner')
+  local sides = w.rightAnchor:GetSides(nil)
+  c:that(sides ~= nil and sides[3].x == 200, 'AnchorPoint:GetSides')
+  w.updateAnchors = UIRect.AnchorUpdate.OnUpdate
+  c:eq(w.updateAnchors, UIRect.AnchorUpdate.OnUpdate, 'updateAnchors')
+  P.anchors.w = w
+
+  local free = engine.GameObject.New('free'):AddComponent('UIWidget')
+  free:SetAnchor(bgObj)
+  c:eq(free.width, 400, 'SetAnchor(go) fills the target')
+  free:SetAnchor(nil)
+  c:that(not free.isAnchored, 'SetAnchor(nil) lets go')
+  free.leftAnchor = nil
+  c:that(free.leftAnchor ~= nil and free.leftAnchor.relative == 0, 'a nil anchor is a fresh one')
+
+  local panel = engine.GameObject.New('anchored panel'):AddComponent('UIPanel')
+  panel.clipping = UIPanel.Clipping.SoftClip
+  panel:SetAnchor(bgObj.transform)
+  c:eq(panel.worldCorners[3].x, 200, 'a panel region follows its target')
+  c:that(panel.canBeAnchored, 'UIPanel.canBeAnchored')
+  return c:result()
+end
+
+function P.AnchorsSeen()
+  local w = P.anchors.w
+  return string.format('%d %d %s', w.width, w.height, tostring(w.leftAnchor.target ~= nil))
+end
+
+-- ---- the network permission ----
+function P.NetPermission()
+  local before = NetWorkUtils.HasNetWorkPermission()
+  NetWorkUtils.RequestNetWorkPermission()
+  return tostring(before) .. ' ' .. tostring(NetWorkUtils.HasNetWorkPermission())
+end
+
 return P

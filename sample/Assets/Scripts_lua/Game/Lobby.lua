@@ -10,23 +10,41 @@ function Lobby.Open()
   end)
   if Lobby.root then
     Log.Info("lobby opened: %s", Lobby.root.name)
+    Lobby.LogLanguage()
   else
     Log.Error("lobby template %s did not open", Lobby.path)
   end
   return Lobby.root ~= nil
 end
 
--- Sets the text of the label at `child` ("Status", "Player", "Notice").
+-- The shell relabels the panel from the label file of the player's language
+-- (Assets/Arts/Config/Runtime/Language/PrefabLabelIn_<CODE>.txt) as it is instanced; the title
+-- shows which text it took ("Lobby" is the template's own, used when no file has the label).
+function Lobby.LogLanguage()
+  Log.Try("reading the lobby's language", function()
+    local language = MultiLanguageUtil.GetPlayerLanguageShort()
+    local title = Lobby.Label("Title").text
+    Log.Info("lobby language %s: title \"%s\"", language, title)
+  end)
+end
+
+-- The label component at `child` of the panel ("Title", "Status", "Player", "Notice"); raises when
+-- it is missing.
+function Lobby.Label(child)
+  local go
+  if UITools then
+    go = UITools.GetGameObject(child, Lobby.root)
+  else
+    go = Lobby.root.transform:Find(child).gameObject
+  end
+  return go:GetComponent("UILabel")
+end
+
+-- Sets the text of the label at `child`.
 function Lobby.Show(child, text)
   if not Lobby.root then return end
   Log.Try("showing " .. child, function()
-    local go
-    if UITools then
-      go = UITools.GetGameObject(child, Lobby.root)
-    else
-      go = Lobby.root.transform:Find(child).gameObject
-    end
-    go:GetComponent("UILabel").text = text
+    Lobby.Label(child).text = text
   end)
 end
 
