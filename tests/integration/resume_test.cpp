@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +28,6 @@
 #include "tests/support/NginxServer.h"
 #include "tests/support/TempDir.h"
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 using testsupport::NginxServer;
@@ -53,20 +52,28 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::steady_clock::durat
   return done();
 }
 
-// A child process with stdout and stderr in a file; killed and reaped when the object goes.
+// A child process with stdout and stderr in a file; killed and reaped when the object goes, and
+// killed by the system if the test process dies first.
 class Child {
  public:
   Child(const std::vector<std::string>& args, const std::string& logPath) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     std::vector<std::string> copy = args;
     std::vector<char*> argv;
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (log < 0) return;
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != parent) ::_exit(127);
+      ::dup2(log, 1);
+      ::dup2(log, 2);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(log);
   }
   ~Child() { Kill(SIGKILL); }
   Child(const Child&) = delete;
