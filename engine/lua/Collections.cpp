@@ -93,7 +93,7 @@ void List::AddItem(Item item) {
 }
 
 void List::Insert(int index, Item item) {
-  Check(index, Count() + 1);
+  if (index != Count()) Check(index, Count());  // the end is a place to insert at
   d_->items.insert(d_->items.begin() + index, std::move(item));
   ++d_->version;
 }

@@ -94,7 +94,7 @@ TEST_F(Library, ScriptsBuildListsAndDictionariesAndHitTheirErrors) {
       {"return l[-1]", "error: index out of range: -1 (size 3)"},
       {"return l[0.5]", "error: index out of range: 0.5 (size 3)"},
       {"l:RemoveAt(9)", "error: System.Collections.Generic.List.RemoveAt: index out of range: 9 (size 3)"},
-      {"l:Insert(4, 'x')", "error: System.Collections.Generic.List.Insert: index out of range: 4 (size 4)"},
+      {"l:Insert(4, 'x')", "error: System.Collections.Generic.List.Insert: index out of range: 4 (size 3)"},
       {"return l:Insert(3, 'end') or l[3]", "end"},
       {"return d.Count .. ' ' .. d.x .. ' ' .. d[5] .. ' ' .. d[true] .. ' ' .. d[t]", "4 1 five yes table key"},
       {"d:Add('x', 2)", "error: System.Collections.Generic.Dictionary.Add: an item with the same key has already been added: x"},
