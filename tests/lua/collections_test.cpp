@@ -25,12 +25,17 @@ namespace {
 
 enum class Suit { Clubs = 0, Hearts = 2, Spades = 3 };
 
+struct Card {
+  std::string ToString() const { return "ace of spades"; }
+};
+
 class Library : public ::testing::Test {
  protected:
   void SetUp() override {
     Binder b(s);
     b.Class<engine::GameObject>("GameObject").Getter("name", [](engine::GameObject& g) { return g.name(); });
     b.Callback<engine::Delegate<int>>("IntHandler");
+    b.Class<Card>("Card").Constructor<>().Method("ToString", &Card::ToString);
     b.BeginNamespace("Cards");
     b.Enum<Suit>("Suit").Value("Clubs", Suit::Clubs).Value("Hearts", Suit::Hearts).Value("Spades", Suit::Spades);
     b.EndNamespace();
@@ -148,6 +153,9 @@ TEST_F(Library, TypesEnumerationsTextAndDelegates) {
   const std::pair<const char*, const char*> cases[] = {
       {"return go:GetType().FullName .. ' ' .. go:GetType().Name", "System.Collections.Generic.List List"},
       {"return typeof(L) == L.New():GetType()", "true"},
+      // A class's own member wins over the common one; the others still reach every class.
+      {"local c = Card.New() return c:ToString() .. ' ' .. c:GetType().Name .. ' ' .. tostring(c:Equals(c))",
+       "ace of spades Card true"},
       {"return typeof(L) == typeof(D)", "false"},
       {"return typeof(L).BaseType.FullName .. ' ' .. tostring(typeof(System.Object).BaseType)", "System.Object nil"},
       {"return typeof(IntHandler).BaseType.FullName .. ' ' .. typeof(IntHandler).BaseType.BaseType.FullName",
