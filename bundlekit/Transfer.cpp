@@ -1,5 +1,7 @@
 #include "bundlekit/Transfer.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -28,7 +30,7 @@ struct HashState {
   std::mutex m;
   Md5 md5;
   std::atomic<std::uint64_t> done{0};  // read without the lock by the per-frame step
-  bool queued = false;  // an advance is waiting or running
+  std::atomic<bool> queued{false};  // an advance is waiting or running (set without the lock)
   bool failed = false;  // the file could not be read: hash it whole at the end
 };
 
@@ -53,6 +55,19 @@ namespace {
 
 // Files at least this large are hashed while they download.
 constexpr std::uint64_t kFollowHashBytes = 1 << 20;
+
+// Requests sent to the I/O thread beyond the running ones: they start there as soon as a running
+// one ends, so no slot waits for a frame. Enough for the small files that end within a frame at
+// 30 frames a second on a fast network.
+constexpr int kSentAhead = 512;
+// Requests set up per frame at most (each takes the main thread some 15 microseconds).
+constexpr int kSendsPerFrame = 256;
+
+// The receive buffer of a download: its size up to 512 KB (fewer reads and writes for large
+// files, no large buffer for small ones).
+long BufferSizeFor(std::uint64_t size) {
+  return static_cast<long>(std::clamp<std::uint64_t>(size, 16 << 10, 512 << 10));
+}
 
 // Hashes finished downloads off the main thread; results are collected by the per-frame step.
 class Verifier {
@@ -101,7 +116,11 @@ class Verifier {
   Verifier() {
     unsigned n = std::thread::hardware_concurrency();
     n = std::clamp(n / 2, 1u, 4u);
-    for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { Run(); });
+    for (unsigned i = 0; i < n; ++i)
+      threads_.emplace_back([this] {
+        pthread_setname_np(pthread_self(), "bundle-verify");
+        Run();
+      });
   }
   ~Verifier() {
     {
@@ -156,7 +175,7 @@ class Verifier {
 
   static void Advance(const Work& w) {
     std::lock_guard<std::mutex> lock(w.hash->m);
-    w.hash->queued = false;
+    w.hash->queued.store(false);
     if (w.hash->failed) return;
     std::error_code ec;
     auto size = fs::file_size(w.path, ec);
@@ -347,6 +366,13 @@ Downloader& Downloader::Get() {
   return d;
 }
 
+Downloader::Downloader() : lane_(engine::net::RequestLane::Make(maxConcurrent_)) {}
+
+void Downloader::set_maxConcurrent(int n) {
+  maxConcurrent_ = n < 1 ? 1 : n;
+  lane_->set_limit(maxConcurrent_);
+}
+
 void Downloader::EnsurePumping() {
   if (pump_.running()) return;
   pump_ = engine::Tasks::Start(PumpTask(), nullptr, "bundlekit.downloads");
@@ -356,6 +382,7 @@ std::shared_ptr<Transfer> Downloader::Start(std::vector<TransferItem> items, std
   std::shared_ptr<Transfer> t(new Transfer());
   t->finish_ = std::move(finish);
   t->status_ = TransferStatus::Processing;
+  std::size_t firstNew = queue_.size();
   for (auto& item : items) {
     t->total_ += item.size;
     std::shared_ptr<Job> job;
@@ -374,6 +401,10 @@ std::shared_ptr<Transfer> Downloader::Start(std::vector<TransferItem> items, std
     }
     t->jobs_.push_back(std::move(job));
   }
+  // The largest files of a transfer first: the small ones then fill the other slots, and the
+  // transfer does not end on one large file running alone.
+  std::stable_sort(queue_.begin() + static_cast<std::ptrdiff_t>(firstNew), queue_.end(),
+                   [](const auto& a, const auto& b) { return a->item.size > b->item.size; });
   active_.push_back(t);
   EnsurePumping();
   return t;
@@ -388,18 +419,14 @@ void Downloader::Requeue(const std::shared_ptr<Transfer>& t) {
 }
 
 double Downloader::Bandwidth() const {
-  if (runningCount() == 0 || samples_.size() < 2) return 0;
+  bool any = std::any_of(queue_.begin(), queue_.end(), [](auto& j) { return j->state == Job::State::Running; });
+  if (!any || samples_.size() < 2) return 0;
   double dt = samples_.back().first - samples_.front().first;
   if (dt <= 0) return 0;
   return static_cast<double>(samples_.back().second - samples_.front().second) / dt;
 }
 
-int Downloader::runningCount() const {
-  int n = 0;
-  for (auto& j : queue_)
-    if (j->state == Job::State::Running) ++n;
-  return n;
-}
+int Downloader::runningCount() const { return lane_->running(); }
 
 std::set<std::string> Downloader::BusyKeys() const {
   std::set<std::string> out;
@@ -438,6 +465,8 @@ void Downloader::StartJob(const std::shared_ptr<Job>& job) {
   }
   auto req = engine::net::WebRequest::Get(job->item.url);
   req->set_maxResponseBytes(job->item.size);
+  req->set_lane(lane_);
+  req->set_bufferSize(BufferSizeFor(job->item.size));
   req->set_downloadFile(job->item.partialPath, job->kept > 0);
   if (job->kept > 0) req->SetRequestHeader("Range", "bytes=" + std::to_string(job->kept) + "-");
   job->offset = job->kept;
@@ -554,7 +583,7 @@ void Downloader::Pump() {
       for (auto& j : t->jobs_)
         if (!j->terminal()) wanted.insert(j.get());
 
-  int running = 0;
+  int sent = 0;  // requests sent and not yet seen ended (running or waiting on the lane)
   for (auto& job : queue_) {
     if (job->state != Job::State::Running) continue;
     auto& req = job->req;
@@ -567,20 +596,15 @@ void Downloader::Pump() {
       Finished(job);
       continue;
     }
-    ++running;
+    ++sent;
     if (job->hash && got >= job->hash->done + kFollowHashBytes / 4) {
-      bool submit = false;
-      {
-        std::lock_guard<std::mutex> lock(job->hash->m);
-        submit = !job->hash->queued;
-        job->hash->queued = true;
-      }
-      if (submit)
+      // (never waits for the lock: a verification thread holds it while it hashes)
+      if (!job->hash->queued.exchange(true))
         Verifier::Get().Submit(Verifier::Work{job, job->item.partialPath, {}, job->item.name, job->item.size,
                                               generation_, job->hash, true});
     }
     if (job->aborted) continue;
-    if (got != job->lastBytes) {
+    if (got != job->lastBytes || !req->running()) {  // (waiting on the lane is no stall)
       job->lastBytes = got;
       job->lastByteTime = now;
     }
@@ -598,11 +622,13 @@ void Downloader::Pump() {
     job->aborted = true;
     req->Abort();
   }
+  int sends = 0;
   for (auto& job : queue_) {
-    if (running >= maxConcurrent_) break;
+    if (sent >= maxConcurrent_ + kSentAhead || sends >= kSendsPerFrame) break;
     if (job->state == Job::State::Waiting && wanted.count(job.get())) {
       StartJob(job);
-      if (job->state == Job::State::Running) ++running;
+      ++sends;
+      if (job->state == Job::State::Running) ++sent;
     }
   }
   queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [](auto& j) { return j->terminal(); }), queue_.end());

@@ -21,6 +21,7 @@
 
 namespace engine::net {
 class WebRequest;
+class RequestLane;
 }
 
 namespace bundlekit {
@@ -91,7 +92,7 @@ class Downloader {
   // reports success (a false return fails it with the error set).
   std::shared_ptr<Transfer> Start(std::vector<TransferItem> items, std::function<bool(std::string*)> finish = {});
 
-  void set_maxConcurrent(int n) { maxConcurrent_ = n < 1 ? 1 : n; }
+  void set_maxConcurrent(int n);
   int maxConcurrent() const { return maxConcurrent_; }
   // MD5 verification (the default) or size only.
   void set_verifyByHash(bool on) { verifyByHash_ = on; }
@@ -106,6 +107,7 @@ class Downloader {
   double Bandwidth() const;
   // Keys of files being downloaded or verified.
   std::set<std::string> BusyKeys() const;
+  // Files whose request runs on the I/O thread now.
   int runningCount() const;
 
   // The per-frame step (also run by the task the first transfer starts).
@@ -115,7 +117,7 @@ class Downloader {
 
  private:
   friend class Transfer;
-  Downloader() = default;
+  Downloader();
   void EnsurePumping();
   void StartJob(const std::shared_ptr<Job>& job);
   void Finished(const std::shared_ptr<Job>& job);
@@ -124,6 +126,9 @@ class Downloader {
   void Requeue(const std::shared_ptr<Transfer>& t);
 
   int maxConcurrent_ = 8;
+  // The downloads' lane on the I/O thread: at most maxConcurrent_ run, a few more wait there so
+  // that one ending starts the next at once.
+  std::shared_ptr<engine::net::RequestLane> lane_;
   bool verifyByHash_ = true;
   bool offline_ = false;
   double stallSeconds_ = 30;

@@ -2,14 +2,22 @@
 // checked by MD5 and renamed into place) against `curl --parallel --parallel-max 8` fetching the
 // same URLs to disk, in the same run. Two sets: 200 files of 64 KB with 4 of 16 MB (goal: no
 // slower than curl), and 2,000 files of 4 to 32 KB (goal: within 1.2 times curl). Each side runs
-// three times into a fresh folder; the best time counts.
+// several times into a fresh folder (the two sides take turns going first); the medians count,
+// the best times are printed beside them.
+//
+//   bench_bundle_transfer [--rounds N] [--set 1|2] [--only ours|curl] [--fps N]
+//
+// --set runs one set; --only skips the other side (for profiling one of them); --fps caps the
+// frame loop as a game's loading screen would (the goals are for the uncapped loop).
 //
 // The frame loop is pumped without a frame-rate cap, as a loading screen with nothing else to
 // draw would; the numbers include the per-frame hand-over of finished files.
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +27,7 @@
 #include <vector>
 
 #include "bundlekit/Library.h"
+#include "engine/core/Application.h"
 #include "engine/core/Player.h"
 #include "engine/core/Time.h"
 #include "tests/support/NginxServer.h"
@@ -45,6 +54,13 @@ std::string Noise(std::mt19937& rng, std::size_t n) {
     std::memcpy(&s[i], &v, 4);
   }
   return s;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 double Seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
@@ -103,7 +119,26 @@ double Curl(const std::vector<std::string>& urls, const std::string& dir) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  int rounds = 7, onlySet = 0;
+  bool runOurs = true, runCurl = true;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--rounds" && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--set" && i + 1 < argc) {
+      onlySet = std::atoi(argv[++i]);
+    } else if (a == "--fps" && i + 1 < argc) {
+      engine::Application::set_targetFrameRate(std::atoi(argv[++i]));
+    } else if (a == "--only" && i + 1 < argc) {
+      std::string side = argv[++i];
+      runOurs = side == "ours";
+      runCurl = side == "curl";
+    } else {
+      std::fprintf(stderr, "usage: %s [--rounds N] [--set 1|2] [--only ours|curl] [--fps N]\n", argv[0]);
+      return 2;
+    }
+  }
   engine::Time::SetClock(nullptr);
   std::mt19937 rng(7);
   std::vector<Set> sets;
@@ -118,7 +153,9 @@ int main() {
     sets.push_back(std::move(b));
   }
   bool allMet = true;
-  for (auto& set : sets) {
+  for (std::size_t si = 0; si < sets.size(); ++si) {
+    auto& set = sets[si];
+    if (onlySet != 0 && onlySet != static_cast<int>(si) + 1) continue;
     testsupport::TempDir content("pc-bench-content");
     content.Write("Assets/Arts/Config/Runtime/GroupInfoConfig.asset",
                   R"({"allGroup": [{"GroupName": "All", "Paths": ["Assets/Pack/"]}]})");
@@ -148,25 +185,38 @@ int main() {
                                  fs::relative(e.path(), nginx.root() / "cdn/Android/bundles").string()));
         bytes += e.file_size();
       }
-    double bestOurs = 1e9, bestCurl = 1e9;
-    for (int round = 0; round < 3; ++round) {
-      testsupport::TempDir ours("pc-bench-ours"), curl("pc-bench-curl");
-      double a = Ours(nginx.Url("/cdn"), ours.path());
-      double b = Curl(urls, curl.path());
+    std::vector<double> ours, theirs;
+    for (int round = 0; round < rounds; ++round) {
+      testsupport::TempDir oursDir("pc-bench-ours"), curlDir("pc-bench-curl");
+      double a = 0, b = 0;
+      auto runOne = [&](bool mine) {
+        if (mine && runOurs) a = Ours(nginx.Url("/cdn"), oursDir.path());
+        if (!mine && runCurl) b = Curl(urls, curlDir.path());
+      };
+      runOne(round % 2 == 0);
+      runOne(round % 2 != 0);
       if (a < 0 || b < 0) {
         std::fprintf(stderr, "a download failed (ours %.3f, curl %.3f)\n", a, b);
         return 1;
       }
-      bestOurs = std::min(bestOurs, a);
-      bestCurl = std::min(bestCurl, b);
+      if (runOurs) ours.push_back(a);
+      if (runCurl) theirs.push_back(b);
     }
-    double ratio = bestOurs / bestCurl;
+    double mb = static_cast<double>(bytes) / 1048576.0;
+    double medOurs = Median(ours), medCurl = Median(theirs);
+    if (!runOurs || !runCurl) {
+      auto& v = runOurs ? ours : theirs;
+      std::printf("%-26s %5zu files %8.1f MB: %s median %.3f s, best %.3f s (%d rounds)\n", set.name, urls.size(), mb,
+                  runOurs ? "bundlekit" : "curl --parallel", Median(v), *std::min_element(v.begin(), v.end()), rounds);
+      continue;
+    }
+    double ratio = medOurs / medCurl;
     bool met = ratio <= set.goal;
     allMet = allMet && met;
-    std::printf("%-26s %5zu files %8.1f MB: bundlekit %.3f s (%.0f MB/s, verified), curl --parallel %.3f s, "
-                "ratio %.2f (goal <= %.1f) %s\n",
-                set.name, urls.size(), static_cast<double>(bytes) / 1048576.0, bestOurs,
-                static_cast<double>(bytes) / 1048576.0 / bestOurs, bestCurl, ratio, set.goal, met ? "met" : "MISSED");
+    std::printf("%-26s %5zu files %8.1f MB: bundlekit %.3f s (%.0f MB/s, verified; best %.3f), curl --parallel %.3f s "
+                "(best %.3f), median ratio %.2f (goal <= %.1f) %s\n",
+                set.name, urls.size(), mb, medOurs, mb / medOurs, *std::min_element(ours.begin(), ours.end()), medCurl,
+                *std::min_element(theirs.begin(), theirs.end()), ratio, set.goal, met ? "met" : "MISSED");
   }
   return allMet ? 0 : 3;
 }

@@ -17,9 +17,15 @@
 #include "client/ui/LoadingView.h"
 #include "client/ui/TipsManager.h"
 #include "engine/anim/RealTimeAnimation.h"
+#include "engine/assets/MediaComponents.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/render/Render.h"
 
 void RegisterHostComponents() {
   engine::anim::RegisterComponents();
+  engine::RegisterMediaComponents();
+  engine::render::RegisterComponents();
+  engine::RegisterPhysicsComponents();
   PokerClient::RegisterType();
   StartGame::RegisterType();
   GameObjectPool::RegisterType();

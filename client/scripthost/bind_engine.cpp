@@ -269,11 +269,21 @@ void RegisterRuntime(engine::lua::Binder& b) {
       .StaticProperty("timeScale", &Time::timeScale, &Time::set_timeScale);
 
   using engine::Screen;
+  using engine::ScreenOrientation;
+  // engine.ScreenOrientation.Portrait (1), PortraitUpsideDown, LandscapeLeft, LandscapeRight, AutoRotation
+  b.Enum<ScreenOrientation>("ScreenOrientation")
+      .Value("Portrait", ScreenOrientation::Portrait)
+      .Value("PortraitUpsideDown", ScreenOrientation::PortraitUpsideDown)
+      .Value("LandscapeLeft", ScreenOrientation::LandscapeLeft)
+      .Value("LandscapeRight", ScreenOrientation::LandscapeRight)
+      .Value("AutoRotation", ScreenOrientation::AutoRotation);
   b.Class<Screen>("Screen")
       // Screen.width, Screen.height: pixels; Screen.dpi (read-only)
       .StaticGetter("width", [] { return Screen::width; })
       .StaticGetter("height", [] { return Screen::height; })
-      .StaticGetter("dpi", [] { return Screen::dpi; });
+      .StaticGetter("dpi", [] { return Screen::dpi; })
+      // Screen.orientation: ScreenOrientation
+      .StaticField("orientation", &Screen::orientation);
 }
 
 void RegisterWebRequest(engine::lua::Binder& b) {
@@ -398,6 +408,7 @@ void RegisterEngine(engine::lua::Binder& b) {
   RegisterRuntime(b);
   RegisterWebRequest(b);
   RegisterAnimation(b);
+  RegisterEngineScene(b);
   b.EndNamespace();
 }
 

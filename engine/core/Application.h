@@ -75,12 +75,17 @@ class Application {
   static inline int exitCode_ = 0;
 };
 
+// How the screen is held. AutoRotation lets the device turn the picture with the phone.
+enum class ScreenOrientation { Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3, LandscapeRight = 4, AutoRotation = 5 };
+
 // Screen size in pixels (headless: the player's setting).
 class Screen {
  public:
   static inline int width = 1280;
   static inline int height = 720;
   static inline float dpi = 96;
+  // The orientation asked for. Headless nothing turns; a wide screen starts as LandscapeLeft.
+  static inline ScreenOrientation orientation = ScreenOrientation::LandscapeLeft;
 };
 
 }  // namespace engine

@@ -42,6 +42,7 @@ void Player::RunFrame() {
   DrainPosted();
   platformEvents.Invoke();
   SceneManager::ProcessLoads();
+  physicsStep.Invoke();
   World::UpdatePass();
   Tasks::Run(WaitPhase::Update);
   World::LateUpdatePass();

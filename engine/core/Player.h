@@ -1,6 +1,6 @@
 // The frame loop. One frame: platform events and work posted from other threads, pending scene
-// loads, Start and Update of every behaviour, resumable tasks, LateUpdate, end-of-frame tasks,
-// deferred destruction, then a wait for the target frame rate (real clock only).
+// loads, the physics step, Start and Update of every behaviour, resumable tasks, LateUpdate,
+// end-of-frame tasks, deferred destruction, then a wait for the target frame rate (real clock only).
 #pragma once
 #include <functional>
 
@@ -20,6 +20,9 @@ class Player {
   static void Post(std::function<void()> work);
   // Platform event sources (input, native messages) hook in here; raised first each frame.
   static inline Delegate<> platformEvents;
+  // The physics step hooks in here: raised after pending scene loads, before Update, so
+  // behaviours hear of contacts from what moved during the frame before.
+  static inline Delegate<> physicsStep;
 
   // Pause or resume notification to every behaviour.
   static void SetPaused(bool paused);

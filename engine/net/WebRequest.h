@@ -1,7 +1,9 @@
 // One HTTP(S) or file:// request. Transfers run on the web I/O thread (one libcurl multi handle
-// for the whole process); what they produce becomes visible on the main thread at the start of
-// the frame after they end (or at once through Wait). Everything but the progress counters is
-// read and written on the main thread only.
+// for the whole process); a body that goes to a download file is written there by a few writer
+// threads of this layer (the I/O thread only receives), and the request ends once its file is
+// complete and closed. What they produce becomes visible on the main thread at the start of the
+// frame after they end (or at once through Wait). Everything but the progress counters is read
+// and written on the main thread only; none of these threads runs callers' code.
 //
 //   auto req = engine::net::WebRequest::Get("http://127.0.0.1:8080/a.txt");
 //   req->set_timeout(30);
@@ -43,6 +45,34 @@ struct MultipartSection {
   std::string data;
   std::string fileName;
   std::string contentType;
+};
+
+// Requests sent on one lane run at most `limit` at once; the others wait on the I/O thread in the
+// order they were sent and start there the moment a running one ends, without a round trip
+// through the main thread (so a queue of many small downloads keeps every slot busy whatever the
+// frame rate). A request aborted while it waits ends at once with the abort text.
+class RequestLane {
+ public:
+  explicit RequestLane(int limit);
+  ~RequestLane();
+  RequestLane(const RequestLane&) = delete;
+  RequestLane& operator=(const RequestLane&) = delete;
+  static std::shared_ptr<RequestLane> Make(int limit) { return std::make_shared<RequestLane>(limit); }
+
+  // A smaller limit lets running requests finish; a larger one starts waiting requests at once.
+  void set_limit(int n);
+  int limit() const { return limit_.load(); }
+  // Requests of the lane running on the I/O thread now (any thread may ask).
+  int running() const { return running_.load(); }
+
+  struct Waiting;  // the I/O thread's side
+
+ private:
+  friend struct LaneIo;
+  std::atomic<int> limit_;
+  std::atomic<int> running_{0};
+  std::atomic<bool> used_{false};  // a request was sent on it
+  std::shared_ptr<Waiting> waiting_;
 };
 
 class WebRequest {
@@ -92,11 +122,18 @@ class WebRequest {
   int redirectLimit() const { return redirectLimit_; }
   void set_maxResponseBytes(std::uint64_t n) { maxResponseBytes_ = n; }
   // The body goes to this file instead of memory (appended when asked, for resumed downloads);
-  // only an answer with a status below 300 is written.
+  // only an answer with a status below 300 is written. A failed write ends the transfer as a
+  // DataProcessingError ("Failed writing received data to disk/application"). The bytes reach
+  // the file in order while the transfer runs, so its length is always a resume point.
   void set_downloadFile(std::string path, bool append = false) {
     downloadFile_ = std::move(path);
     appendDownload_ = append;
   }
+  // Receive buffer of the transfer in bytes (libcurl's bounds apply: 1 KB to 10 MB; 0: its
+  // default of 16 KB). Large downloads to disk take fewer reads and writes with a larger one.
+  void set_bufferSize(long bytes) { bufferSize_ = bytes; }
+  // Runs the request on that lane (see RequestLane); none: it starts as soon as it is sent.
+  void set_lane(std::shared_ptr<RequestLane> lane) { lane_ = std::move(lane); }
 
   // ---- running ----
   struct Shared;  // the state shared with the I/O thread
@@ -114,6 +151,9 @@ class WebRequest {
   // passed; true when it ended. Sends first if needed.
   bool Wait(double maxSeconds);
   bool sent() const { return sent_; }
+  // Between the start of the transfer on the I/O thread (for a request on a lane: once the lane
+  // let it run) and its end; any thread may ask.
+  bool running() const;
 
   // ---- results (main thread) ----
   bool isDone() const;
@@ -152,6 +192,8 @@ class WebRequest {
   std::uint64_t maxResponseBytes_ = kDefaultMaxResponseBytes;
   std::string downloadFile_;
   bool appendDownload_ = false;
+  long bufferSize_ = 0;
+  std::shared_ptr<RequestLane> lane_;
   bool sent_ = false;
   std::shared_ptr<Shared> shared_;
 };

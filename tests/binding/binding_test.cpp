@@ -30,6 +30,7 @@
 #include "engine/core/Log.h"
 #include "engine/lua/Collections.h"
 #include "engine/lua/Runtime.h"
+#include "engine/media/AudioClip.h"
 #include "engine/native/Permissions.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventListener.h"
@@ -294,6 +295,44 @@ TEST_F(Binding, ATypeRegisteredOnFirstUseIsUsable) {
       << R"({"curves": [{"property": "localPosition.x", "keys": [[0, 0], [1, 10]]}]})";
   StartScripts();
   EXPECT_EQ(Run("Paths.Lazy"), "");
+}
+
+// The engine's scene kinds through scripts: cameras, sound, particles, materials, triggers.
+TEST_F(Binding, ScriptsProjectThroughCamerasAndUseParticlesAndMaterials) {
+  StartScripts();
+  EXPECT_EQ(Run("Scene.Projection"), "");
+  EXPECT_EQ(Run("Scene.Particles"), "");
+  EXPECT_EQ(Run("Scene.Materials"), "");
+}
+
+TEST_F(Binding, AnAudioSourcePlaysOverTheFramesUntilItsClipEnds) {
+  fs::create_directories(root / "app/Resources/Sound");
+  std::ofstream(root / "app/Resources/Sound/Beep.wav", std::ios::binary)
+      << engine::AudioClip::Create("Beep", 8000, 1, 8000)->EncodeWav();
+  StartScripts();
+  Frame();  // the clock's first reading
+  ASSERT_EQ(Run("Scene.AudioStart"), "");
+  std::vector<std::string> states;
+  for (int i = 0; i < 8 && Run("Scene.AudioState").rfind("playing", 0) == 0; ++i) {
+    Frame(0.25);
+    rig.Pump();
+    states.push_back(Run("Scene.AudioState"));
+  }
+  EXPECT_EQ(states, (std::vector<std::string>{"playing 0.25", "playing 0.50", "playing 0.75", "stopped 0.00"}));
+}
+
+TEST_F(Binding, ScriptHandlersHearTriggerContactsOfCollidersTheyMove) {
+  StartScripts();
+  ASSERT_EQ(Run("Scene.TriggerSetup"), "");
+  RunFrame();
+  EXPECT_EQ(Run("Scene.TriggerSeen"), "");
+  Run("Scene.TriggerMove", {0.8});
+  RunFrame();
+  RunFrame();
+  EXPECT_EQ(Run("Scene.TriggerSeen"), "enter pointer") << "once, however long they touch";
+  Run("Scene.TriggerMove", {-3.0});
+  RunFrame();
+  EXPECT_EQ(Run("Scene.TriggerSeen"), "enter pointer, exit pointer");
 }
 
 }  // namespace

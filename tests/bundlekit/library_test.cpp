@@ -308,7 +308,18 @@ TEST_F(LibraryTest, PauseKeepsThePartialFileAndResumeContinuesIt) {
 }
 
 TEST_F(LibraryTest, AtMostTheSetNumberOfFilesRunAtOnceAndBandwidthIsMeasured) {
-  ASSERT_TRUE(StartNginx("limit_rate 64k;")) << nginx.lastError();
+  // Four bundles that take a quarter of a second each, so the running ones overlap for a while.
+  std::uint32_t x = 7;
+  for (const char* dir : {"Scripts_lua", "Arts/Lobby", "Slots/Fruit", "Slots/Gems"}) {
+    std::string noise;
+    for (int i = 0; i < (64 << 10); ++i) {
+      x = x * 1664525u + 1013904223u;
+      noise += static_cast<char>(x >> 24);
+    }
+    content.Write(std::string("Assets/") + dir + "/noise.bin", noise);
+  }
+  ASSERT_TRUE(bundletest::Publish(content.path(), cdn(), {"--version", "2"}));
+  ASSERT_TRUE(StartNginx("limit_rate 256k;")) << nginx.lastError();
   auto s = SettingsFor(nginx.Url("/cdn"));
   s.maxConcurrent = 2;
   auto& lib = Library::Get();

@@ -3,9 +3,11 @@
 // status file, loading with batched release, and the run-time content check.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "client/content/VersionManager.h"
 #include "client/host/BuildSettings.h"
@@ -66,6 +68,17 @@ class VersionManagerTest : public contenttest::DownloadFixture {
     for (std::string line; std::getline(in, line);)
       if (line.find(part) != std::string::npos) ++n;
     return n;
+  }
+  // nginx writes a request's log line just after sending its answer, so the client may see the
+  // answer first: the count once it reaches `n` (or whatever it is after a bounded wait).
+  int ServerRequestsReaching(const std::string& part, int n) const {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int got = ServerRequests(part);
+    for (int i = 0; i < 1'000'000 && got < n && std::chrono::steady_clock::now() < until; ++i) {
+      std::this_thread::yield();
+      got = ServerRequests(part);
+    }
+    return got;
   }
   VM* vm = nullptr;
   std::vector<std::string> events;
@@ -296,7 +309,7 @@ TEST_F(VersionManagerTest, FailingGroupIsRetriedThenMarkedFailed) {
     engine::LogCapture log;
     VM::Download("Gems");
     ASSERT_TRUE(PumpUntil([&] { return VM::GetDownloadProgress("Gems") == -1; }));
-    EXPECT_EQ(ServerRequests("/bundles/slots/gems.zip") - before, 1 + maxRetries);
+    EXPECT_EQ(ServerRequestsReaching("/bundles/slots/gems.zip", before + 1 + maxRetries) - before, 1 + maxRetries);
     EXPECT_EQ(VM::groupRetryTimes["Gems"], maxRetries);
     EXPECT_TRUE(log.Contains("Group Download Error. group=Gems"));
     EXPECT_TRUE(VM::ProgressingGroup.empty());

@@ -2,6 +2,7 @@
 // in-process HTTP server for bodies, headers and a stalled answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -162,6 +163,36 @@ TEST_F(StaticFiles, DownloadFileWritesOnlySuccessfulBodies) {
   EXPECT_EQ(unwritable->error(), "Failed writing received data to disk/application");
 }
 
+TEST_F(StaticFiles, LargeDownloadsLandWholeInTheirFilesAndAFullDiskFailsTheRequest) {
+  testsupport::TempDir tmp;
+  // Several at once, some in 1 KB pieces (thousands of writes), one resumed from a partial file:
+  // each file is complete and in order by the time its request is done.
+  std::vector<std::shared_ptr<WebRequest>> reqs;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 4; ++i) {
+    paths.push_back(tmp / ("big" + std::to_string(i) + ".bin"));
+    reqs.push_back(WebRequest::Get(Url("/big.bin")));
+    reqs.back()->set_bufferSize(i % 2 ? 1024 : 512 << 10);
+    reqs.back()->set_downloadFile(paths.back());
+  }
+  paths.push_back(tmp.Write("resumed.bin", big_.substr(0, 1 << 20)));
+  reqs.push_back(WebRequest::Get(Url("/big.bin")));
+  ASSERT_TRUE(reqs.back()->SetRequestHeader("Range", "bytes=1048576-"));
+  reqs.back()->set_downloadFile(paths.back(), /*append=*/true);
+  for (auto& r : reqs) r->Send();
+  for (std::size_t i = 0; i < reqs.size(); ++i) {
+    ASSERT_TRUE(Run(reqs[i]));
+    EXPECT_EQ(reqs[i]->result(), Result::Success) << reqs[i]->error();
+    EXPECT_TRUE(testsupport::ReadFile(paths[i]) == big_) << paths[i];
+  }
+
+  auto full = WebRequest::Get(Url("/big.bin"));
+  full->set_downloadFile("/dev/full");
+  ASSERT_TRUE(Run(full));
+  EXPECT_EQ(full->result(), Result::DataProcessingError);
+  EXPECT_EQ(full->error(), "Failed writing received data to disk/application");
+}
+
 TEST_F(StaticFiles, ResultsAppearOnTheMainThreadInAFrameOrThroughWait) {
   auto r = WebRequest::Get(Url("/hello.txt"));
   r->Send();
@@ -258,6 +289,15 @@ class Dynamic : public nettest::WebTest {
       res.status = 302;
       res.set_header("Location", "file:///etc/hostname");
     });
+    s.Get("/gate", [this](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock<std::mutex> lock(mu_);
+      ++arrived_;
+      most_ = std::max(most_, ++inside_);
+      cv_.notify_all();
+      cv_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
+      --inside_;
+      res.set_content("ok", "text/plain");
+    });
     s.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
       std::unique_lock<std::mutex> lock(mu_);
       cv_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
@@ -275,10 +315,24 @@ class Dynamic : public nettest::WebTest {
     nettest::WebTest::TearDown();
   }
 
+  // Waits (bounded) until `n` requests have reached /gate.
+  bool Arrived(int n) {
+    std::unique_lock<std::mutex> lock(mu_);
+    return cv_.wait_for(lock, std::chrono::seconds(10), [&] { return arrived_ >= n; });
+  }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      released_ = true;
+    }
+    cv_.notify_all();
+  }
+
   testsupport::HttpServer http_;
   std::mutex mu_;
   std::condition_variable cv_;
   bool released_ = false;
+  int arrived_ = 0, inside_ = 0, most_ = 0;  // at /gate
 };
 
 TEST_F(Dynamic, PostBodiesArriveAsSent) {
@@ -330,6 +384,44 @@ TEST_F(Dynamic, TimeOutAbortAndDroppedRequests) {
   EXPECT_EQ(timed->error(), "Timeout was reached");
   aborted->Abort();  // a second abort of an ended request changes nothing
   EXPECT_EQ(aborted->error(), "Operation was aborted by an application callback");
+}
+
+TEST_F(Dynamic, ALaneRunsAtMostItsLimitAndStartsTheNextOnTheIoThread) {
+  auto lane = engine::net::RequestLane::Make(2);
+  std::vector<std::shared_ptr<WebRequest>> reqs;
+  for (int i = 0; i < 5; ++i) {
+    reqs.push_back(WebRequest::Get(http_.Url("/gate")));
+    reqs.back()->set_lane(lane);
+    reqs.back()->Send();
+  }
+  ASSERT_TRUE(Arrived(2));
+  EXPECT_EQ(lane->running(), 2);
+  EXPECT_TRUE(reqs[0]->running() && reqs[1]->running());
+  EXPECT_FALSE(reqs[2]->running() || reqs[3]->running() || reqs[4]->running());
+
+  lane->set_limit(3);  // room at once for the oldest waiting request
+  ASSERT_TRUE(Arrived(3));
+  EXPECT_TRUE(reqs[2]->running());
+
+  // A waiting request aborts at once and never reaches the server.
+  reqs[4]->Abort();
+  ASSERT_TRUE(reqs[4]->Wait(5));
+  EXPECT_EQ(reqs[4]->error(), "Operation was aborted by an application callback");
+
+  // No frame runs from here on: the last request can only start if the I/O thread starts it
+  // when a running one ends.
+  Release();
+  ASSERT_TRUE(reqs[3]->Wait(10));
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(reqs[i]->Wait(10));
+    EXPECT_EQ(reqs[i]->result(), Result::Success) << i << ": " << reqs[i]->error();
+    EXPECT_EQ(reqs[i]->text(), "ok");
+    EXPECT_FALSE(reqs[i]->running());
+  }
+  std::lock_guard<std::mutex> lock(mu_);
+  EXPECT_EQ(arrived_, 4);
+  EXPECT_EQ(most_, 3);
+  EXPECT_EQ(lane->running(), 0);
 }
 
 }  // namespace

@@ -32,8 +32,10 @@ class StatesTest : public HostFixture {
   }
   void WriteMain(const std::string& body) { std::ofstream(content / "Assets/Scripts_lua/Main.lua") << body; }
   // Frames until the predicate holds, bounded by frame count and real time (the I/O thread answers).
+  // The count bound is far above what a quiet machine needs: on a loaded one the I/O thread's
+  // answer may take many fast frames, and the time bound rules.
   template <class P>
-  bool RunUntil(P done, int maxFrames = 600) {
+  bool RunUntil(P done, int maxFrames = 5'000'000) {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (int i = 0; i < maxFrames && std::chrono::steady_clock::now() < until; ++i) {
       if (done()) return true;

@@ -165,10 +165,74 @@ M.callbacks = {
   'UIToggle.Validate', 'UIWidget.HitCheck', 'VersionManager.DownloadHandler',
 }
 
+-- The engine's scene kinds: cameras, sound, colliders and 2D physics, render and particles.
+do
+  local function on(name, typeName) return engine.GameObject.New(name):AddComponent(typeName) end
+  local scene = {
+    ['engine.Screen'] = {new = false, members = {width = 'r', height = 'r', dpi = 'r', orientation = 'rw'}},
+    ['engine.Camera'] = {new = false, make = function() return on('cam', 'Camera') end, members = {
+      enabled = 'rw', depth = 'rw', orthographic = 'rw', orthographicSize = 'rw', fieldOfView = 'rw',
+      nearClipPlane = 'rw', farClipPlane = 'rw', cullingMask = 'rw', clearFlags = 'rw', backgroundColor = 'rw',
+      rect = 'rw', renderingPath = 'rw', targetTexture = 'rw', pixelRect = 'r', pixelWidth = 'r',
+      pixelHeight = 'r', aspect = 'r', ScreenToWorldPoint = 'm', WorldToScreenPoint = 'm',
+      ViewportToWorldPoint = 'm', WorldToViewportPoint = 'm', ScreenToViewportPoint = 'm',
+      ViewportToScreenPoint = 'm', main = 's:r', allCameras = 's:r', allCamerasCount = 's:r'}},
+    ['engine.AudioSource'] = {new = false, make = function() return on('speaker', 'AudioSource') end, members = {
+      enabled = 'rw', clip = 'rw', volume = 'rw', pitch = 'rw', loop = 'rw', mute = 'rw', playOnAwake = 'rw',
+      time = 'rw', isPlaying = 'r', Play = 'm', Stop = 'm', Pause = 'm', UnPause = 'm', PlayOneShot = 'm'}},
+    ['engine.Bounds'] = {new = true, make = function() return engine.Bounds.New(engine.Vector3.New(0, 0, 0),
+      engine.Vector3.New(1, 1, 1)) end, members = {
+      center = 'r', size = 'r', extents = 'r', min = 'r', max = 'r', Contains = 'm', Intersects = 'm'}},
+    ['engine.BoxCollider'] = {new = false, make = function() return on('box', 'BoxCollider') end, members = {
+      enabled = 'rw', isTrigger = 'rw', bounds = 'r', center = 'rw', size = 'rw'}},
+    ['engine.BoxCollider2D'] = {new = false, make = function() return on('box2d', 'BoxCollider2D') end, members = {
+      enabled = 'rw', isTrigger = 'rw', offset = 'rw', size = 'rw', OverlapPoint = 'm', onTriggerEnter2D = 'rw',
+      onTriggerExit2D = 'rw'}},
+    ['engine.CircleCollider2D'] = {new = false, make = function() return on('circle', 'CircleCollider2D') end,
+      members = {enabled = 'rw', isTrigger = 'rw', offset = 'rw', radius = 'rw', OverlapPoint = 'm'}},
+    ['engine.Physics2D'] = {new = false, members = {OverlapPoint = 'm', OverlapCircleAll = 'm', OverlapCircle = 'm'}},
+    ['engine.Shader'] = {new = false, make = function() return engine.Shader.Find('Unlit/Texture') end, members = {
+      Find = 'm', name = 'rw', renderQueue = 'r', isSupported = 'r'}},
+    ['engine.Material'] = {new = true, make = function() return engine.Material.New(engine.Shader.Find('Unlit/Texture')) end,
+      members = {name = 'rw', shader = 'rw', renderQueue = 'rw', color = 'rw', mainTexture = 'rw'}},
+    ['engine.Renderer'] = {new = false, make = function() return on('renderer', 'Renderer') end, members = {
+      enabled = 'rw', isVisible = 'r', sortingOrder = 'rw', sortingLayerName = 'rw', material = 'rw',
+      sharedMaterial = 'rw', materials = 'rw', sharedMaterials = 'rw'}},
+    ['engine.ParticleSystem'] = {new = false, make = function() return on('fx', 'ParticleSystem') end, members = {
+      enabled = 'rw', main = 'r', emission = 'r', Play = 'm', Stop = 'm', Pause = 'm', Clear = 'm', Simulate = 'm',
+      isPlaying = 'r', isPaused = 'r', isStopped = 'r', isEmitting = 'r', particleCount = 'r', time = 'r'}},
+    ['engine.ParticleSystem.MainModule'] = {new = false, make = function() return on('fx', 'ParticleSystem').main end,
+      members = {duration = 'rw', loop = 'rw', startLifetime = 'rw', startSpeed = 'rw', startSize = 'rw',
+      startColor = 'rw', maxParticles = 'rw', playOnAwake = 'rw', simulationSpeed = 'rw'}},
+    ['engine.ParticleSystem.EmissionModule'] = {new = false,
+      make = function() return on('fx', 'ParticleSystem').emission end, members = {enabled = 'rw', rateOverTime = 'rw'}},
+    ['engine.ParticleSystem.MinMaxCurve'] = {new = true, make = function() return engine.ParticleSystem.MinMaxCurve.New(1, 2) end,
+      members = {mode = 'rw', constant = 'rw', constantMin = 'rw', constantMax = 'rw', Evaluate = 'm'}},
+    ['engine.ParticleSystem.MinMaxGradient'] = {new = true,
+      make = function() return engine.ParticleSystem.MinMaxGradient.New(engine.Color.New(1, 0, 0, 1)) end,
+      members = {mode = 'rw', color = 'rw', colorMin = 'rw', colorMax = 'rw', Evaluate = 'm'}},
+    ['engine.TrackedReference'] = {new = false, members = {}},
+  }
+  for qname, entry in pairs(scene) do M.classes[qname] = entry end
+  M.callbacks[#M.callbacks + 1] = 'engine.TriggerDelegate2D'
+end
+
 local Check = require 'Check'
 
 local function readable(holder, name) return pcall(function() return holder[name] end) end
 local function writable(holder, name, v) return pcall(function() holder[name] = v end) end
+
+-- Lists (plain tables) read back as fresh tables: they match when their entries do.
+local function same(a, b)
+  if type(a) == 'table' and type(b) == 'table' and getmetatable(a) == nil and getmetatable(b) == nil then
+    if #a ~= #b then return false end
+    for i = 1, #a do
+      if a[i] ~= b[i] then return false end
+    end
+    return true
+  end
+  return a == b
+end
 
 local function checkMember(c, qname, cls, instance, name, kind)
   local what = qname .. '.' .. name
@@ -193,7 +257,7 @@ local function checkMember(c, qname, cls, instance, name, kind)
   elseif kind == 'rw' then
     local ok, err = writable(holder, name, value)
     if c:that(ok, what .. ' cannot be written: ' .. tostring(err)) and type(value) ~= 'userdata' then
-      c:eq(holder[name], value, what .. ' after writing it back')
+      c:that(same(holder[name], value), what .. ' after writing it back: got ' .. tostring(holder[name]))
     end
   else
     c:fail(what .. ': unknown kind ' .. kind)
