@@ -9,6 +9,7 @@
 #include "client/scripthost/LuaBinds.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/lua/Collections.h"
 #include "engine/net/WebRequest.h"
 
 namespace luabind {
@@ -67,6 +68,9 @@ void RegisterOrrinet(engine::lua::Binder& b) {
 }
 
 void RegisterSystem(engine::lua::Binder& b) {
+  // The language library's kinds first (Object, Array, Type, Enum, String, Delegate, Null, the
+  // collections), then the callback shapes.
+  engine::lua::RegisterLanguageLibrary(b);
   b.BeginNamespace("System");
   // Action(fn), Action_int(fn), Action_bool(fn), Action_string(fn), Action_int_string(fn),
   // Predicate_int(fn), Comparison_int(fn), Func_int_int(fn), Func_bool(fn): host handlers made from

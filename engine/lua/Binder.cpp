@@ -207,17 +207,15 @@ const ClassInfo* BoxClass(lua_State* L) {
 
 int MissingGet(lua_State* L) {
   const ClassInfo* cls = BoxClass(L);
-  if (lua_type(L, 2) == LUA_TNUMBER)
-    for (const ClassInfo* c = cls; c; c = c->base)
-      if (c->indexGet) return c->indexGet(L);
+  for (const ClassInfo* c = cls; c; c = c->base)
+    if (c->indexGet && (c->indexAnyKey || lua_type(L, 2) == LUA_TNUMBER)) return c->indexGet(L);
   return Raise(L, "field or property '" + KeyText(L, 2) + "' does not exist in " + cls->qualified);
 }
 
 int MissingSet(lua_State* L) {
   const ClassInfo* cls = BoxClass(L);
-  if (lua_type(L, 2) == LUA_TNUMBER)
-    for (const ClassInfo* c = cls; c; c = c->base)
-      if (c->indexSet) return c->indexSet(L);
+  for (const ClassInfo* c = cls; c; c = c->base)
+    if (c->indexSet && (c->indexAnyKey || lua_type(L, 2) == LUA_TNUMBER)) return c->indexSet(L);
   return Raise(L, "field or property '" + KeyText(L, 2) + "' does not exist in " + cls->qualified);
 }
 
@@ -254,6 +252,12 @@ int BoxEq(lua_State* L) {
   detail::HostCall host;
   Box* a = ToBox(L, 1);
   Box* b = ToBox(L, 2);
+  if (a && b && a->cls && b->cls && (a->cls->nullMarker || b->cls->nullMarker)) {
+    // The null marker equals itself and every destroyed or emptied object.
+    Box* other = a->cls->nullMarker ? b : a;
+    lua_pushboolean(L, other->cls->nullMarker || other->dead() || !other->ptr);
+    return 1;
+  }
   bool same = a && b && a->ptr && b->ptr && (a->identity() == b->identity() || (a->dead() && b->dead()));
   lua_pushboolean(L, same);
   return 1;
@@ -332,6 +336,8 @@ void InstallBoot(lua_State* L, Runtime* rt) {
   rt->tostring = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_pushcfunction(L, BoxGc);
   rt->gc = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_newtable(L);
+  rt->objectMethods = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
 }  // namespace detail
@@ -407,6 +413,8 @@ ClassInfo* Binder::NewClass(const std::string& name, const std::type_info& type,
     Chain(L_, cls->setters, cls->base->setters);
     Chain(L_, cls->staticGetters, cls->base->staticGetters);
     Chain(L_, cls->staticSetters, cls->base->staticSetters);
+  } else {
+    Chain(L_, cls->methods, rt_->objectMethods);
   }
 
   // Instances.

@@ -504,6 +504,7 @@ void Binder::Callback(const std::string& name) {
   using Sig = detail::CallbackSig<D>;
   if (rt_->Find(typeid(D))) return Alias(typeid(D), name);
   ClassBuilder<D> c = Class<D>(name);
+  c.info()->callback = true;
   c.Method("Invoke", &Sig::Call);
   c.Factory([](D d) { return d; });
   AliasMetamethod(c.info(), "__call", "Invoke");  // d(...) invokes

@@ -68,6 +68,9 @@ struct ClassInfo {
   // Instances as arrays: numeric keys (optional).
   lua_CFunction indexGet = nullptr;
   lua_CFunction indexSet = nullptr;
+  bool indexAnyKey = false;  // the indexers take every key a member lookup misses (dictionaries)
+  bool callback = false;     // a handler type (Binder::Callback)
+  bool nullMarker = false;   // the class of System.Null: equal to destroyed objects and to itself
   // The box's object as a std::any (for host "object" values that come back from scripts).
   std::any (*toAny)(const Box&) = nullptr;
 };
@@ -132,6 +135,9 @@ struct Runtime {
   int objectCache = LUA_NOREF;  // weak-valued: object key -> box
   int boot = LUA_NOREF;         // the Lua-side factories of index functions
   int eq = LUA_NOREF, tostring = LUA_NOREF, gc = LUA_NOREF;
+  // Methods every class without a registered base falls back to (GetType, Equals, ToString once
+  // the language library is registered; empty before).
+  int objectMethods = LUA_NOREF;
 
   static Runtime* Of(lua_State* L);
   const ClassInfo* Find(const std::type_info& type) const {

@@ -35,7 +35,7 @@ State* Self(lua_State* L) { return static_cast<State*>(lua_touserdata(L, lua_upv
 
 // ---- the internal table the base scripts reach with require "engine.lua.core" ----
 
-// isnull(v): nil, or a host object that is destroyed (or was never set).
+// isnull(v): nil, the null marker, or a host object that is destroyed (or was never set).
 int CoreIsNull(lua_State* L) {
   detail::HostCall host;
   if (lua_isnoneornil(L, 1)) {
@@ -43,7 +43,7 @@ int CoreIsNull(lua_State* L) {
     return 1;
   }
   detail::Box* b = detail::ToBox(L, 1);
-  lua_pushboolean(L, b && (b->dead() || !b->ptr));
+  lua_pushboolean(L, b && (b->dead() || !b->ptr || (b->cls && b->cls->nullMarker)));
   return 1;
 }
 
@@ -170,7 +170,8 @@ int ArrayIndex(lua_State* L, bool set) {
   auto* a = BoxedPointer<std::vector<std::any>>(L, 1);
   lua_Number i = lua_tonumber(L, 2);
   if (!a || !(i >= 0 && i < static_cast<lua_Number>(a->size())) || i != static_cast<lua_Number>(static_cast<size_t>(i)))
-    return luaL_error(L, "index out of range");
+    return luaL_error(L, "index out of range: %s (size %d)", lua_tostring(L, 2) ? lua_tostring(L, 2) : "(not a number)",
+                      a ? static_cast<int>(a->size()) : 0);
   size_t at = static_cast<size_t>(i);
   return detail::Guard(L, [&] {
     if (set) {

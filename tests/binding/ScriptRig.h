@@ -43,7 +43,7 @@ class Registry final : public Brennic::IGameModuleManager {
 struct ScriptRig {
   // Brings the script host up; false when Main.lua did not start.
   bool Start() {
-    for (const char* name : {"Check.lua", "Members.lua", "Paths.lua", "Scene.lua"})
+    for (const char* name : {"Check.lua", "Members.lua", "Paths.lua", "Scene.lua", "Library.lua"})
       scripts.Write(std::string("Assets/Scripts_lua/") + name, ReadSuite(name));
     scripts.Write("Assets/Scripts_lua/Main.lua", R"lua(
       LuaAPI = { Tcp = {}, Http = {}, Native = {}, UI = {} }
@@ -55,6 +55,7 @@ struct ScriptRig {
       Members = require 'Members'
       Paths = require 'Paths'
       Scene = require 'Scene'
+      Library = require 'Library'
       function NetEvents() return table.concat(netEvents, '; ') end
       function Main() end
     )lua");

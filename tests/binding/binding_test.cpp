@@ -28,8 +28,9 @@
 #include "client/ui/PanelManager.h"
 #include "engine/anim/RealTimeAnimation.h"
 #include "engine/core/Log.h"
-#include "engine/media/AudioClip.h"
+#include "engine/lua/Collections.h"
 #include "engine/lua/Runtime.h"
+#include "engine/media/AudioClip.h"
 #include "engine/native/Permissions.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventListener.h"
@@ -133,6 +134,38 @@ TEST_F(Binding, AreasRegisterInTheirOrderAndTheTimeIsLogged) {
 TEST_F(Binding, WrongArgumentsNameTheScriptVisibleMethod) {
   StartScripts();
   EXPECT_EQ(Run("Paths.WrongArguments"), "");
+}
+
+TEST_F(Binding, ScriptsBuildWalkAndMisuseTheLanguagesCollections) {
+  StartScripts();
+  EXPECT_EQ(Run("Library.Collections"), "");
+}
+
+// A list and a dictionary the host hands over are the host's: the script's writes are seen here.
+TEST_F(Binding, HostListsAndDictionariesReachScriptsAsThemselves) {
+  StartScripts();
+  engine::GameObject* seat = engine::GameObject::Create("Seat");
+  engine::lua::List list;
+  list.Add(1);
+  list.Add("two");
+  list.Add(seat);
+  engine::lua::Dictionary dict;
+  dict.Add("north", 3);
+  dict.Add(seat, "occupied");
+  EXPECT_EQ(Run("Library.FromHost", {list, dict, seat}),
+            "0=1, 1=two, 2=GameObject: Seat, north:3, GameObject: Seat:occupied, "
+            "System.Collections.Generic.List Dictionary, true occupied true");
+  ASSERT_EQ(list.Count(), 4);
+  EXPECT_EQ(std::any_cast<std::string>(list.At(3).value()), "from script");
+  ASSERT_TRUE(dict.Find("north") && dict.Find("seen"));
+  EXPECT_EQ(std::any_cast<double>(dict.Find("north")->value()), 4);
+  EXPECT_EQ(dict.entries().back().key.Describe(), "seen");
+}
+
+TEST_F(Binding, ScriptsReadTypesEnumerationNamesAndTheNullMarker) {
+  StartScripts();
+  EXPECT_EQ(Run("Library.Types"), "");
+  EXPECT_EQ(Run("Library.Null"), "");
 }
 
 TEST_F(Binding, ScriptsTalkToTheGameServerThroughTheNetModulesClient) {

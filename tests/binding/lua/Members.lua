@@ -115,6 +115,42 @@ M.classes['UIRect.AnchorPoint'] = {new = true, make = function() return UIRect.A
   target = 'rw', relative = 'rw', absolute = 'rw', rect = 'r', Set = 'm', SetHorizontal = 'm', SetVertical = 'm',
   GetSides = 'm'}}
 
+-- ---- the language library in System ----
+local generic = 'System.Collections.Generic.'
+local function oneElementList() local l = System.Collections.Generic.List.New() l:Add('only') return l end
+local function oneEntryDictionary() local d = System.Collections.Generic.Dictionary.New() d:Add('k', 1) return d end
+M.classes['System.Object'] = {new = false, members = {Equals = 'm', ReferenceEquals = 'm', ToString = 'm', GetType = 'm'}}
+M.classes['System.Array'] = {new = true, make = function() return System.Array.New(2) end, members = {
+  Length = 'r', ToTable = 'm', GetEnumerator = 'm', Pairs = 'm', GetType = 'm', Equals = 'm', ToString = 'm'}}
+M.classes['System.Type'] = {new = false, make = function() return typeof(UIWidget) end, members = {
+  Name = 'r', FullName = 'r', BaseType = 'r', ToString = 'm', GetType = 'm'}}
+M.classes['System.Enum'] = {new = false, members = {
+  ToInt = 'm', Parse = 'm', GetName = 'm', GetNames = 'm', GetValues = 'm', IsDefined = 'm'}}
+M.classes['System.String'] = {new = false, members = {
+  IsNullOrEmpty = 'm', IsNullOrWhiteSpace = 'm', Format = 'm', Join = 'm', Split = 'm'}}
+M.classes['System.Delegate'] = {new = false, members = {Combine = 'm', Remove = 'm'}}
+M.classes['System.NullObject'] = {new = false, make = function() return System.Null end, members = {GetType = 'm'}}
+M.classes[generic .. 'List'] = {new = true, make = oneElementList, members = {
+  Count = 'r', Add = 'm', Insert = 'm', Remove = 'm', RemoveAt = 'm', Clear = 'm', Contains = 'm', IndexOf = 'm',
+  get_Item = 'm', set_Item = 'm', ToArray = 'm', ToTable = 'm', GetEnumerator = 'm', AsReadOnly = 'm', Pairs = 'm'}}
+M.classes[generic .. 'Dictionary'] = {new = true, make = oneEntryDictionary, members = {
+  Count = 'r', Keys = 'r', Values = 'r', Add = 'm', Remove = 'm', Clear = 'm', ContainsKey = 'm', ContainsValue = 'm',
+  TryGetValue = 'm', get_Item = 'm', set_Item = 'm', GetEnumerator = 'm', Pairs = 'm'}}
+M.classes[generic .. 'Dictionary.KeyCollection'] = {new = false, make = function() return oneEntryDictionary().Keys end,
+  members = {Count = 'r', Contains = 'm', ToTable = 'm', GetEnumerator = 'm', Pairs = 'm'}}
+M.classes[generic .. 'Dictionary.ValueCollection'] = {new = false,
+  make = function() return oneEntryDictionary().Values end,
+  members = {Count = 'r', Contains = 'm', ToTable = 'm', GetEnumerator = 'm', Pairs = 'm'}}
+M.classes[generic .. 'KeyValuePair'] = {new = true,
+  make = function() return System.Collections.Generic.KeyValuePair.New('k', 1) end, members = {Key = 'r', Value = 'r'}}
+M.classes[generic .. 'Enumerator'] = {new = false,
+  make = function() local e = oneElementList():GetEnumerator() e:MoveNext() return e end,
+  members = {MoveNext = 'm', Current = 'r', Reset = 'm'}}
+M.classes['System.Collections.ObjectModel.ReadOnlyCollection'] = {new = false,
+  make = function() return oneElementList():AsReadOnly() end, members = {
+  Count = 'r', Contains = 'm', IndexOf = 'm', get_Item = 'm', ToArray = 'm', ToTable = 'm', GetEnumerator = 'm',
+  Pairs = 'm', Add = 'm', Insert = 'm', Remove = 'm', RemoveAt = 'm', Clear = 'm', set_Item = 'm'}}
+
 -- The handler types scripts may build from functions, by script name.
 M.callbacks = {
   'KelvoraDelegates.ObjectDelegate', 'KelvoraDelegates.BoolGameObjectDelegate', 'KelvoraDelegates.GameObjectDelegate',
