@@ -135,9 +135,11 @@ TEST_F(LoadManagerTest, PlainDownloadFailureReportsAndOffersRetry) {
   int finished = 0;
   auto task = Brennic::TaskRunner::AddTask(
       lm.ReLoadRes(FileUrl("late.apk"), nullptr, [&](auto&, auto&) { ++finished; }, nullptr, 0.25f, 1, true));
-  // The retry took back what the failed attempt had counted (its first step ran at once).
-  EXPECT_FLOAT_EQ(lm.curdownloadedTotalSize, 0.25f);
   ASSERT_TRUE(PumpUntil([&] { return task.done(); }));
+  // The retry took back what the failed attempt had counted (0.5 - 0.25), then counted this
+  // attempt's body (an error page, whole once it arrived: + 0.25). Without the take-back: 0.75.
+  // (Checked at the end: the I/O thread may deliver the body before the task's first step reads it.)
+  EXPECT_FLOAT_EQ(lm.curdownloadedTotalSize, 0.5f);
 
   std::string expected = "ReLoadRes. Download Error. url = " + FileUrl("late.apk") +
                          " ,error = HTTP/1.1 404 Not Found ";
