@@ -120,9 +120,12 @@ TEST_F(LoadManagerTest, PlainDownloadSpeedIsSampledOverHalfSecondWindows) {
   lm.passTime = 0.49f;
   lm.hasLoadSize = 0;
   Frame(0.02);
+  const float before = lm.curdownloadedTotalSize;
   auto again = Brennic::TaskRunner::AddTask(lm.ReLoadRes(FileUrl("big.bin"), nullptr, nullptr, nullptr, 1, 2, false));
-  // The first step ran at once, with the last frame's 0.02 s: the window closed with nothing received.
-  EXPECT_EQ(lm.curNetSpeed, "0B/s");
+  // The first step ran at once, with the last frame's 0.02 s: the window closed with what had been
+  // received by then (usually nothing; the I/O thread may already have delivered some).
+  EXPECT_EQ(lm.curNetSpeed, LoadManager::TransformNetSpeedStr(lm.curdownloadedTotalSize - before, 0.5f));
+  EXPECT_FLOAT_EQ(lm.hasLoadSize, 0);
   EXPECT_NEAR(lm.passTime, 0.01f, 1e-5);
   ASSERT_TRUE(PumpUntil([&] { return again.done(); }));
   EXPECT_FLOAT_EQ(lm.curdownloadedTotalSize, 2);
