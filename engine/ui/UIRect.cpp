@@ -127,18 +127,10 @@ void UIRect::SetAnchor(Transform* t, float left, float bottom, float right, floa
 
 void UIRect::SetAnchor(Transform* t, float leftRelative, int leftAbsolute, float bottomRelative, int bottomAbsolute,
                        float rightRelative, int rightAbsolute, float topRelative, int topAbsolute) {
-  leftAnchor->target = t;
-  leftAnchor->relative = leftRelative;
-  leftAnchor->absolute = leftAbsolute;
-  bottomAnchor->target = t;
-  bottomAnchor->relative = bottomRelative;
-  bottomAnchor->absolute = bottomAbsolute;
-  rightAnchor->target = t;
-  rightAnchor->relative = rightRelative;
-  rightAnchor->absolute = rightAbsolute;
-  topAnchor->target = t;
-  topAnchor->relative = topRelative;
-  topAnchor->absolute = topAbsolute;
+  leftAnchor->Set(t, leftRelative, static_cast<float>(leftAbsolute));
+  bottomAnchor->Set(t, bottomRelative, static_cast<float>(bottomAbsolute));
+  rightAnchor->Set(t, rightRelative, static_cast<float>(rightAbsolute));
+  topAnchor->Set(t, topRelative, static_cast<float>(topAbsolute));
   ResetAndUpdateAnchors();
 }
 
