@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "tests/support/NginxServer.h"
+#include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 
 
@@ -57,22 +57,9 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::steady_clock::durat
 class Child {
  public:
   Child(const std::vector<std::string>& args, const std::string& logPath) {
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
     int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (log < 0) return;
-    const pid_t parent = ::getpid();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (::getppid() != parent) ::_exit(127);
-      ::dup2(log, 1);
-      ::dup2(log, 2);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
+    pid_ = testsupport::SpawnTiedToTest(args, log);
     ::close(log);
   }
   ~Child() { Kill(SIGKILL); }

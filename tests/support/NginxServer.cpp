@@ -3,18 +3,16 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/Process.h"
 
 namespace testsupport {
 
@@ -44,20 +42,6 @@ bool Accepts(int port) {
   ::close(fd);
   return ok;
 }
-
-namespace {
-// The first executable `name` on PATH (then /usr/sbin, where the package puts it), or "".
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(std::string(path ? path : "") + ":/usr/sbin:/usr/local/sbin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    if (dir.empty()) continue;
-    std::string candidate = dir + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
-}  // namespace
 
 NginxServer::NginxServer() = default;
 
@@ -111,28 +95,15 @@ bool NginxServer::StartOnce(std::string_view serverConfig) {
   dir_.Write("nginx.conf", conf);
 
   std::string prefix = d + "/", confPath = d + "/nginx.conf", errorPath = d + "/error.log";
-  std::vector<std::string> args = {"nginx", "-p", prefix, "-c", confPath, "-e", errorPath};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
   const std::string program = FindProgram("nginx");
   if (program.empty()) {
     error_ = "cannot start nginx: not found on PATH";
     return false;
   }
-  // The server dies with the thread that started it (the test's), so a test process that is killed
-  // (a time-out, a crash) leaves no server behind.
-  const pid_t parent = ::getpid();
-  pid_t pid = ::fork();
+  pid_t pid = SpawnTiedToTest({program, "-p", prefix, "-c", confPath, "-e", errorPath});
   if (pid < 0) {
     error_ = "cannot start nginx";
     return false;
-  }
-  if (pid == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(127);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
   }
   pid_ = pid;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
