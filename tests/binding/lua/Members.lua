@@ -124,6 +124,10 @@ M.classes['UIRect.AnchorPoint'] = {new = true, make = function() return UIRect.A
   GetSides = 'm'}}
 
 -- ---- the language library in System ----
+-- ---- the binding layer's own table ----
+M.classes['LuaBinding.InjectionStation'] = {new = false, members = {
+  Inject = 'm', Remove = 'm', IsInjected = 'm', Clear = 'm', List = 'm'}}
+
 local generic = 'System.Collections.Generic.'
 local function oneElementList() local l = System.Collections.Generic.List.New() l:Add('only') return l end
 local function oneEntryDictionary() local d = System.Collections.Generic.Dictionary.New() d:Add('k', 1) return d end

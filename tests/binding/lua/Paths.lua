@@ -33,6 +33,21 @@ function P.TcpSend(cmd)
   return tostring(T.TcpClient.sendPbf(cmd, P.tcpBody)) .. ' ' .. tostring(T.TcpClient.getInstance():isConnected())
 end
 
+-- A hot fix shipped with the scripts: sendPbf wrapped so that it sends under the next command id.
+-- Removed again after the one call; the send after it is the host's own.
+function P.TcpSendInjected(cmd)
+  local T, S = Brennic.TCP, LuaBinding.InjectionStation
+  local seen = {}
+  S.Inject(T.TcpClient, 'sendPbf', function(original, id, body)
+    seen[#seen + 1] = id
+    return original(id + 1, body)
+  end, LuaBinding.InjectionKind.Wrap)
+  local sent = T.TcpClient.sendPbf(cmd, P.tcpBody)
+  local listed = table.concat(S.List(), ',')
+  S.Remove(T.TcpClient, 'sendPbf')
+  return tostring(sent) .. ' ' .. table.concat(seen, ',') .. ' ' .. listed .. ' ' .. tostring(S.IsInjected(T.TcpClient, 'sendPbf'))
+end
+
 function P.TcpSeen()
   local out = {}
   for _, p in ipairs(P.tcp.packets) do
