@@ -204,6 +204,24 @@ function P.Widgets()
   c:eq(sprite.fillAmount, 1, 'UISprite.fillAmount is clamped')
   c:eq(sprite.spriteName, 'chip', 'UISprite.spriteName')
 
+  c:that(UIBasicSprite.Type ~= nil and UISprite.Type == UIBasicSprite.Type, 'UISprite.Type is UIBasicSprite.Type')
+  c:eq(UISprite.FillDirection, UIBasicSprite.FillDirection, 'UISprite.FillDirection')
+  c:eq(UISprite.Flip, UIBasicSprite.Flip, 'UISprite.Flip')
+  local ring = engine.GameObject.New('ring'):AddComponent('UITexture')
+  c:eq(ring:GetType().BaseType.FullName, 'UIBasicSprite', 'UITexture derives from')
+  c:eq(typeof(UIBasicSprite).BaseType.FullName, 'UIWidget', 'UIBasicSprite derives from')
+  ring.type = UIBasicSprite.Type.Filled
+  ring.fillDirection = UISprite.FillDirection.Radial360
+  ring.fillAmount = -1
+  c:eq(ring.fillAmount, 0, 'UITexture.fillAmount is clamped')
+  c:eq(ring.isVisible, false, 'an empty filled texture draws nothing')
+  ring.fillAmount = 0.5
+  ring.flip = UIBasicSprite.Flip.Vertically
+  c:eq(ring.isVisible, true, 'a half filled texture is drawn')
+  c:eq(ring.flip, UISprite.Flip.Vertically, 'UITexture.flip')
+  local fill = TweenFill.Begin(ring.gameObject, 0, 1)
+  c:that(fill ~= nil and ring.fillAmount == 1, 'TweenFill.Begin fills a texture')
+
   local tw = TweenAlpha.Begin(label.gameObject, 1.0, 0)
   c:that(tw ~= nil and tw.duration == 1, 'TweenAlpha.Begin')
   tw.onFinished = tw.onFinished + function() P.ui.tweenDone = true end
