@@ -605,6 +605,7 @@ void RegisterToolkit(engine::lua::Binder& b) {
   RegisterControls(b);
   RegisterTweens(b);
   RegisterCameraAndRoot(b);
+  RegisterToolkitTools(b);
 }
 
 void RegisterTextAlignment(engine::lua::Binder& b) {

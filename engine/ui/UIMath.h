@@ -69,7 +69,7 @@ class UIMath {
   // ---- screen and world to UI ----
   // The point of the screen (pixels from the bottom left) in relativeTo's space, as the UI camera
   // sees it; z is 0 (the plane of relativeTo). Without a camera: the UI camera that draws
-  // relativeTo's layer; without one of those the screen point itself.
+  // relativeTo's layer; without one of those the screen point is taken as a world point.
   static Vector3 ScreenToLocal(Vector2 screen, const Transform* relativeTo, const Camera* uiCamera = nullptr);
   // Where a world point seen by a scene camera lies in relativeTo's space (z 0), so a widget there
   // sits over it on screen; inFront is false when the point is behind the scene camera (or at its
