@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "client/host/Logger.h"
+#include "engine/lua/Injection.h"
 
 void RegisterLuaTypes(engine::lua::State& state) {
   auto started = std::chrono::steady_clock::now();
@@ -13,6 +14,7 @@ void RegisterLuaTypes(engine::lua::State& state) {
   luabind::RegisterEngine(b);
   luabind::RegisterGlobals(b);
   luabind::RegisterToolkit(b);
+  engine::lua::RegisterInjectionStation(b);  // the binding layer's own table
   luabind::RegisterOrrinet(b);
   luabind::RegisterTextAlignment(b);
   luabind::RegisterBrennic(b);

@@ -108,9 +108,7 @@ int RunRaw(lua_State* L, const MethodSet* m, const Overload& o, int top) {
   return CheckBalance(L, m->rt, m->qualified, top + n, n);
 }
 
-int InstanceDispatch(lua_State* L) {
-  detail::HostCall host;
-  auto* m = static_cast<MethodSet*>(lua_touserdata(L, lua_upvalueindex(1)));
+int InstanceCall(lua_State* L, const MethodSet* m) {
   int top = lua_gettop(L);
   Box* box = ToBox(L, 1);
   void* self = box ? Upcast(box, *m->cls->type) : nullptr;
@@ -124,9 +122,7 @@ int InstanceDispatch(lua_State* L) {
   return InvalidArguments(L, m);
 }
 
-int StaticDispatch(lua_State* L) {
-  detail::HostCall host;
-  auto* m = static_cast<MethodSet*>(lua_touserdata(L, lua_upvalueindex(1)));
+int StaticCall(lua_State* L, const MethodSet* m) {
   int top = lua_gettop(L);
   for (const Overload& o : m->overloads) {
     if (o.raw) return RunRaw(L, m, o, top);
@@ -134,6 +130,62 @@ int StaticDispatch(lua_State* L) {
       if (int n = RunTyped(L, m, o, nullptr, 1, top); n != kNoMatch) return n;
   }
   return InvalidArguments(L, m);
+}
+
+// The call's arguments (stack 1..top) again on top of the stack, after the function at -1.
+void PushArguments(lua_State* L, int top) {
+  luaL_checkstack(L, top + LUA_MINSTACK, "too many arguments");
+  for (int i = 1; i <= top; ++i) lua_pushvalue(L, i);
+}
+
+// A method with a script function injected into it: the function runs before, after or in place of
+// the host method, or around it (Wrap: it gets the host method first and decides when to call it).
+int InjectedCall(lua_State* L, const MethodSet* m) {
+  int top = lua_gettop(L);
+  const int fn = m->injected;  // the injection may be removed while it runs; this call keeps it
+  switch (m->injection) {
+    case InjectionKind::Before:
+      lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
+      PushArguments(L, top);
+      lua_call(L, top, 0);
+      return m->instance ? InstanceCall(L, m) : StaticCall(L, m);
+    case InjectionKind::After: {
+      int n = m->instance ? InstanceCall(L, m) : StaticCall(L, m);
+      lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
+      PushArguments(L, top);
+      lua_call(L, top, 0);
+      return n;  // the host method's results are still the top n values
+    }
+    case InjectionKind::Replace:
+      lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
+      lua_insert(L, 1);
+      lua_call(L, top, LUA_MULTRET);
+      return lua_gettop(L);
+    case InjectionKind::Wrap:
+      lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
+      lua_insert(L, 1);
+      lua_rawgeti(L, LUA_REGISTRYINDEX, m->original);
+      lua_insert(L, 2);
+      lua_call(L, top + 1, LUA_MULTRET);
+      return lua_gettop(L);
+  }
+  return Raise(L, "unknown injection kind in " + m->qualified);
+}
+
+int InstanceDispatch(lua_State* L) {
+  detail::HostCall host;
+  auto* m = static_cast<MethodSet*>(lua_touserdata(L, lua_upvalueindex(1)));
+  if (m->injected != LUA_NOREF) [[unlikely]]
+    return InjectedCall(L, m);
+  return InstanceCall(L, m);
+}
+
+int StaticDispatch(lua_State* L) {
+  detail::HostCall host;
+  auto* m = static_cast<MethodSet*>(lua_touserdata(L, lua_upvalueindex(1)));
+  if (m->injected != LUA_NOREF) [[unlikely]]
+    return InjectedCall(L, m);
+  return StaticCall(L, m);
 }
 
 // Property access: get(obj) / set(obj, value) for instances, get() / set(value) for statics.
@@ -319,6 +371,12 @@ void CallFactory(lua_State* L, Runtime* rt, const char* factory, int nargs) {
 }  // namespace
 
 int LazyIndex(lua_State* L) { return LazyIndexBody(L); }
+
+int CallOriginal(lua_State* L) {
+  detail::HostCall host;
+  auto* m = static_cast<MethodSet*>(lua_touserdata(L, lua_upvalueindex(1)));
+  return m->instance ? InstanceCall(L, m) : StaticCall(L, m);
+}
 
 void InstallBoot(lua_State* L, Runtime* rt) {
   if (luaL_loadbuffer(L, kBootChunk, sizeof(kBootChunk) - 1, "=binding") != 0) throw std::runtime_error(lua_tostring(L, -1));

@@ -91,6 +91,9 @@ struct Overload {
 
 struct Runtime;
 
+// How a script function injected into a bound method runs (see Injection.h).
+enum class InjectionKind { Before = 1, After = 2, Replace = 3, Wrap = 4 };
+
 struct MethodSet {
   Runtime* rt = nullptr;
   const ClassInfo* cls = nullptr;
@@ -99,6 +102,11 @@ struct MethodSet {
   bool instance = false;
   bool ctor = false;
   std::vector<Overload> overloads;
+  // A script function injected into the method (registry references; LUA_NOREF when none) and the
+  // function that runs the host method itself, bypassing the injection (Wrap hands it over).
+  int injected = LUA_NOREF;
+  int original = LUA_NOREF;
+  InjectionKind injection = InjectionKind::Replace;
 };
 
 struct Property {
@@ -145,6 +153,10 @@ struct Runtime {
     return it == byType.end() ? nullptr : it->second;
   }
 };
+
+// Runs a method's host overloads for the arguments on the stack, bypassing any injection; its
+// upvalue 1 is the MethodSet (a light userdata).
+int CallOriginal(lua_State* L);
 
 // The box at idx, or none when the value is not one of ours. Only our code writes userdata
 // memory (scripts cannot), so a userdata of a box's size starting with the tag is a box. (Box

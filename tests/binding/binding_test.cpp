@@ -116,7 +116,7 @@ TEST_F(Binding, AreasRegisterInTheirOrderAndTheTimeIsLogged) {
   for (const auto& cls : rig.module->lua()->runtime().classes) order.push_back(cls->qualified);
   const char* markers[] = {
       "engine.Object", "engine.Transform", "engine.GameObject", "AppData", "CommonUtils", "IMO",
-      "LuaGameObjectBridge", "UIWidget", "UILabel", "TweenAlpha", "UIRoot", "Orrinet.Util", "Orrinet.AppConst",
+      "LuaGameObjectBridge", "UIWidget", "UILabel", "TweenAlpha", "UIRoot", "LuaBinding.InjectionStation", "Orrinet.Util", "Orrinet.AppConst",
       "UIText.Alignment", "Brennic.ResourceManager", "Brennic.TCP.Packet", "Brennic.TCP.InputPacket",
       "Brennic.TCP.TcpClient", "Brennic.TCP.NetRTT", "Brennic.TCP.TcpOutputDelegate", "Brennic.TCP.TcpInputDelegate",
       "Brennic.TCP.TcpEventDelegate", "Brennic.Net.KelvoraHttpClient", "Brennic.Net.KelvoraHttpArgument",
@@ -182,6 +182,11 @@ TEST_F(Binding, ScriptsTalkToTheGameServerThroughTheNetModulesClient) {
   // The script's own TcpInputDelegate read the echoed body; the net module heard the same packet.
   EXPECT_EQ(Run("Paths.TcpSeen"), "connected 1; 4242 24 14 1 258 16909060 hello 5");
   EXPECT_NE(Run("NetEvents").find("4242"), std::string::npos) << Run("NetEvents");
+
+  // A script's injection into the TCP client's send changes what reaches the server.
+  EXPECT_EQ(Run("Paths.TcpSendInjected", {500}), "true 500 Brennic.TCP.TcpClient.sendPbf false");
+  ASSERT_TRUE(FramesUntil([&] { return Run("Paths.TcpSeen").find("; 501 ") != std::string::npos; })) << Run("Paths.TcpSeen");
+  EXPECT_EQ(Run("Paths.TcpSeen").find("; 500 "), std::string::npos) << Run("Paths.TcpSeen");
 }
 
 TEST_F(Binding, ScriptsAskTheHttpServerAndGetAnswersAndFailures) {

@@ -33,6 +33,21 @@ function P.TcpSend(cmd)
   return tostring(T.TcpClient.sendPbf(cmd, P.tcpBody)) .. ' ' .. tostring(T.TcpClient.getInstance():isConnected())
 end
 
+-- A hot fix shipped with the scripts: sendPbf wrapped so that it sends under the next command id.
+-- Removed again after the one call; the send after it is the host's own.
+function P.TcpSendInjected(cmd)
+  local T, S = Brennic.TCP, LuaBinding.InjectionStation
+  local seen = {}
+  S.Inject(T.TcpClient, 'sendPbf', function(original, id, body)
+    seen[#seen + 1] = id
+    return original(id + 1, body)
+  end, LuaBinding.InjectionKind.Wrap)
+  local sent = T.TcpClient.sendPbf(cmd, P.tcpBody)
+  local listed = table.concat(S.List(), ',')
+  S.Remove(T.TcpClient, 'sendPbf')
+  return tostring(sent) .. ' ' .. table.concat(seen, ',') .. ' ' .. listed .. ' ' .. tostring(S.IsInjected(T.TcpClient, 'sendPbf'))
+end
+
 function P.TcpSeen()
   local out = {}
   for _, p in ipairs(P.tcp.packets) do
@@ -188,6 +203,24 @@ function P.Widgets()
   sprite.fillAmount = 2
   c:eq(sprite.fillAmount, 1, 'UISprite.fillAmount is clamped')
   c:eq(sprite.spriteName, 'chip', 'UISprite.spriteName')
+
+  c:that(UIBasicSprite.Type ~= nil and UISprite.Type == UIBasicSprite.Type, 'UISprite.Type is UIBasicSprite.Type')
+  c:eq(UISprite.FillDirection, UIBasicSprite.FillDirection, 'UISprite.FillDirection')
+  c:eq(UISprite.Flip, UIBasicSprite.Flip, 'UISprite.Flip')
+  local ring = engine.GameObject.New('ring'):AddComponent('UITexture')
+  c:eq(ring:GetType().BaseType.FullName, 'UIBasicSprite', 'UITexture derives from')
+  c:eq(typeof(UIBasicSprite).BaseType.FullName, 'UIWidget', 'UIBasicSprite derives from')
+  ring.type = UIBasicSprite.Type.Filled
+  ring.fillDirection = UISprite.FillDirection.Radial360
+  ring.fillAmount = -1
+  c:eq(ring.fillAmount, 0, 'UITexture.fillAmount is clamped')
+  c:eq(ring.isVisible, false, 'an empty filled texture draws nothing')
+  ring.fillAmount = 0.5
+  ring.flip = UIBasicSprite.Flip.Vertically
+  c:eq(ring.isVisible, true, 'a half filled texture is drawn')
+  c:eq(ring.flip, UISprite.Flip.Vertically, 'UITexture.flip')
+  local fill = TweenFill.Begin(ring.gameObject, 0, 1)
+  c:that(fill ~= nil and ring.fillAmount == 1, 'TweenFill.Begin fills a texture')
 
   local tw = TweenAlpha.Begin(label.gameObject, 1.0, 0)
   c:that(tw ~= nil and tw.duration == 1, 'TweenAlpha.Begin')
