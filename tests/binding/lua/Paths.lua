@@ -178,6 +178,12 @@ function P.Widgets()
   c:eq(label.pivot, UIWidget.Pivot.TopLeft, 'UIWidget.pivot')
   c:eq(label.color.g, 1, 'UIWidget.color')
   c:eq(root:GetComponent('UILabel'), label, 'GetComponent by type name')
+  -- A base class's name finds the components deriving from it; an unrelated one finds nothing.
+  for _, base in ipairs({'UIWidget', 'UIRect', 'Behaviour', 'engine.Behaviour'}) do
+    c:eq(root:GetComponent(base), label, 'GetComponent by the base name ' .. base)
+  end
+  c:eq(root:GetComponent('UISprite'), nil, 'GetComponent of a type the object lacks')
+  c:eq(root:GetComponent('Component'), root.transform, 'every component is a Component: the transform comes first')
   c:eq(label.gameObject, root, 'component.gameObject')
   c:eq(label.alpha, 1, 'UIWidget.alpha')
 
@@ -393,6 +399,7 @@ function P.EngineKinds()
   label:AddComponent('UILabel')
   c:eq(#parent:GetComponentsInChildren('UILabel'), 1, 'GetComponentsInChildren')
   c:eq(parent:GetComponentInChildren('UILabel').gameObject, label, 'GetComponentInChildren')
+  c:eq(#parent:GetComponentsInChildren('UIWidget'), 1, 'GetComponentsInChildren by a base name')
   c:raises('no component type named Nope', 'AddComponent of an unknown type', function() parent:AddComponent('Nope') end)
 
   engine.Object.DestroyImmediate(child)
