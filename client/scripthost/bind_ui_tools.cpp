@@ -40,6 +40,15 @@ void ForObject(engine::lua::ClassBuilder<Tools>& c, const std::string& name, F f
   c.Static(name, [f](Component* comp, A... a) { return f(ObjectOf(comp), a...); });
 }
 
+// Whether c is a `typeName` for scripts: its own type name, or the script name of its bound class
+// or of one of that class's bases (as GetComponent matches).
+bool IsOfType(const engine::lua::detail::Runtime& rt, const Component& c, const std::string& typeName) {
+  if (c.TypeName() == typeName) return true;
+  for (const auto* cls = rt.Find(typeid(c)); cls; cls = cls->base)
+    if (cls->name == typeName || cls->qualified == typeName) return true;
+  return false;
+}
+
 engine::Bounds ToBounds(const engine::ui::Bounds& b) { return {b.center(), b.size()}; }
 
 void RegisterTools(engine::lua::Binder& b) {
@@ -75,10 +84,12 @@ void RegisterTools(engine::lua::Binder& b) {
   c.Static("IsActive", [](GameObject* go) { return Tools::IsActive(go); });
   c.Static("IsActive", [](Component* comp) { return Tools::IsActive(comp); });
 
-  // UIToolkit.FindInParents(obj, typeName) -> the nearest such component on obj or above, or nil
-  // ("UIWidget" and "UIRect" also find their derived kinds)
-  ForObject<std::string>(c, "FindInParents",
-                         [](GameObject* go, const std::string& type) { return Tools::FindInParents(go, type); });
+  // UIToolkit.FindInParents(obj, typeName) -> the nearest component on obj or above that is a
+  // typeName (its own type or a bound base: "UIWidget" finds labels and sprites), or nil
+  const engine::lua::detail::Runtime* rt = &b.runtime();
+  ForObject<std::string>(c, "FindInParents", [rt](GameObject* go, const std::string& type) {
+    return Tools::FindInParents(go, [rt, &type](const Component& comp) { return IsOfType(*rt, comp, type); });
+  });
   // UIToolkit.RootOf(obj) -> GameObject at the top of its hierarchy
   ForObject<>(c, "RootOf", [](GameObject* go) { return Tools::RootOf(go); });
   // UIToolkit.CameraForLayer(layer) -> UICamera or nil; UIToolkit.CameraFor(obj) -> UICamera or nil

@@ -224,16 +224,10 @@ bool Tools::IsActive(const Component* c) {
 
 // ---------------------------------------------------------------- finding
 
-Component* Tools::FindInParents(const GameObject* go, std::string_view typeName) {
-  auto matches = [typeName](Component* c) {
-    if (c->TypeName() == typeName) return true;
-    if (typeName == "UIRect") return dynamic_cast<UIRect*>(c) != nullptr;
-    if (typeName == "UIWidget") return dynamic_cast<Widget*>(c) != nullptr;
-    return false;
-  };
+Component* Tools::FindInParents(const GameObject* go, const std::function<bool(const Component&)>& is) {
   for (const Transform* t = go ? go->transform() : nullptr; t; t = t->parent())
     for (const auto& c : t->gameObject()->components())
-      if (matches(c.get())) return c.get();
+      if (is(*c)) return c.get();
   return nullptr;
 }
 

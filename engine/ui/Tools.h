@@ -4,6 +4,7 @@
 // the static class "UIToolkit". Every member accepts a null object and then does nothing (and
 // returns none, false or an empty value).
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -72,9 +73,8 @@ class Tools {
       if (T* c = t->gameObject()->GetComponent<T>()) return c;
     return nullptr;
   }
-  // The same by type name. "UIRect" and "UIWidget" also find the kinds derived from them (labels,
-  // sprites, panels, ...); other names must match exactly.
-  static Component* FindInParents(const GameObject* go, std::string_view typeName);
+  // The nearest component on go or above it for which `is` holds (scripts ask by type name).
+  static Component* FindInParents(const GameObject* go, const std::function<bool(const Component&)>& is);
   // The top object of go's hierarchy (go itself when it has no parent).
   static GameObject* RootOf(const GameObject* go);
   // The UI camera that draws a layer (the first enabled one, highest depth first, whose mask

@@ -154,12 +154,14 @@ TEST_F(Toolkit, EffectiveActivity) {
 TEST_F(Toolkit, FindingAboveTheRootAndTheCamera) {
   Label* title = Add<Label>("title", screen, 100, 20);
   GameObject* icon = Tools::AddChild(title->gameObject(), "icon");
-  EXPECT_EQ(Tools::FindInParents(icon, "UIWidget"), title) << "a base kind finds derived ones";
-  EXPECT_EQ(Tools::FindInParents(icon, "UIRect"), title) << "the nearest first";
-  EXPECT_EQ(Tools::FindInParents(icon, "UIPanel"), panel);
-  EXPECT_EQ(Tools::FindInParents(icon, "UISprite"), nullptr);
+  EXPECT_EQ(Tools::FindInParents<Widget>(icon), title) << "a base kind finds derived ones";
+  EXPECT_EQ(Tools::FindInParents<UIRect>(icon), title) << "the nearest first";
   EXPECT_EQ(Tools::FindInParents<Panel>(icon), panel);
-  EXPECT_EQ(Tools::FindInParents<engine::ui::Root>(icon), root->GetComponent<engine::ui::Root>());
+  EXPECT_EQ(Tools::FindInParents<Sprite>(icon), nullptr);
+  auto named = [](const char* n) { return [n](const Component& c) { return c.TypeName() == n; }; };
+  EXPECT_EQ(Tools::FindInParents(icon, named("UIPanel")), panel);
+  EXPECT_EQ(Tools::FindInParents(icon, named("UIRoot")), root->GetComponent<engine::ui::Root>());
+  EXPECT_EQ(Tools::FindInParents(icon, named("UISprite")), nullptr);
   EXPECT_EQ(Tools::RootOf(icon), root);
   EXPECT_EQ(Tools::RootOf(root), root);
 

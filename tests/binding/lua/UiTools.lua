@@ -29,6 +29,7 @@ function U.Tools()
 
   local icon = UIToolkit.AddChild(label)
   c:eq(UIToolkit.FindInParents(icon, 'UIWidget'), label, 'the nearest widget above')
+  c:eq(UIToolkit.FindInParents(icon, 'engine.Behaviour'), label, 'a base by its qualified name')
   c:eq(UIToolkit.FindInParents(icon, 'UIPanel'), panel, 'the panel above')
   c:eq(UIToolkit.FindInParents(icon, 'UITexture'), nil, 'none of that kind')
   c:eq(UIToolkit.RootOf(icon), root, 'root of the tree')
