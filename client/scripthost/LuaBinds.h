@@ -4,11 +4,23 @@
 #include "engine/lua/Binder.h"
 #include "engine/lua/State.h"
 
+#include <string>
+
+namespace engine {
+class Component;
+}
+
 // Registers every area in the fixed order and logs "Register lua type cost time: {0}" with the
 // seconds it took.
 void RegisterLuaTypes(engine::lua::State& state);
 
 namespace luabind {
+// Whether c is a `typeName` for scripts ("Transform", "UILabel", "UIWidget", "Behaviour", ...): its
+// own type name, or the script name of its bound class or of one of that class's bases, so asking for
+// a base class finds the components deriving from it (a label is a UIWidget). The component lookups
+// (GetComponent and its children variants, UIToolkit.FindInParents) match with it.
+bool IsOfType(const engine::lua::detail::Runtime& rt, const engine::Component& c, const std::string& typeName);
+
 void RegisterGlobals(engine::lua::Binder& b);         // the shell's classes without a namespace
 void RegisterSettings(engine::lua::Binder& b);        //   settings, records, helpers, log, preferences
 void RegisterContentGlobals(engine::lua::Binder& b);  //   IMO, SceneUtils, MultiLanguageUtil

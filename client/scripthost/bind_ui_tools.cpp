@@ -40,15 +40,6 @@ void ForObject(engine::lua::ClassBuilder<Tools>& c, const std::string& name, F f
   c.Static(name, [f](Component* comp, A... a) { return f(ObjectOf(comp), a...); });
 }
 
-// Whether c is a `typeName` for scripts: its own type name, or the script name of its bound class
-// or of one of that class's bases (as GetComponent matches).
-bool IsOfType(const engine::lua::detail::Runtime& rt, const Component& c, const std::string& typeName) {
-  if (c.TypeName() == typeName) return true;
-  for (const auto* cls = rt.Find(typeid(c)); cls; cls = cls->base)
-    if (cls->name == typeName || cls->qualified == typeName) return true;
-  return false;
-}
-
 engine::Bounds ToBounds(const engine::ui::Bounds& b) { return {b.center(), b.size()}; }
 
 void RegisterTools(engine::lua::Binder& b) {
