@@ -11,6 +11,7 @@
 #include "engine/ui/EventListener.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Panel.h"
+#include "engine/ui/SpringPanel.h"
 #include "engine/ui/Sprite.h"
 #include "engine/ui/Table.h"
 
@@ -194,6 +195,20 @@ TEST_F(Hooks, ATableTellsItsReposition) {
   EXPECT_EQ(repositions, 1) << "only when it lays out";
   table->Reposition();
   EXPECT_EQ(repositions, 2);
+}
+
+TEST_F(Hooks, ASpringTellsItsArrivalOnce) {
+  GameObject* go = GameObject::Create("moving");
+  SpringPanel* sp = SpringPanel::Begin(go, {100, 0, 0}, 10);
+  int finished = 0;
+  sp->onFinished.Add([&] { ++finished; });
+  Frame();
+  EXPECT_EQ(finished, 0) << "on its way";
+  for (int i = 0; i < 600 && finished == 0; ++i) Frame();
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(go->transform()->localPosition(), Vector3(100, 0, 0));
+  Run(1);
+  EXPECT_EQ(finished, 1) << "told once";
 }
 
 // ---- the UI camera's input hooks
