@@ -32,18 +32,30 @@ using engine::GameObject;
 using engine::Transform;
 using engine::Vector3;
 
-// The first component of the object whose type name is `typeName` ("Transform", "UILabel", ...).
-Component* ComponentByName(const GameObject& go, const std::string& typeName) {
-  return go.GetComponentByName(typeName);
+// Whether c is a `typeName` ("Transform", "UILabel", "UIWidget", "Behaviour", ...): its own type name,
+// or the script name of its bound class or of one of that class's bases, so asking for a base class
+// finds the components deriving from it (a label is a UIWidget) as scripts expect.
+bool IsOfType(const engine::lua::detail::Runtime& rt, const Component& c, const std::string& typeName) {
+  if (c.TypeName() == typeName) return true;
+  for (const auto* cls = rt.Find(typeid(c)); cls; cls = cls->base)
+    if (cls->name == typeName || cls->qualified == typeName) return true;
+  return false;
 }
 
-void CollectByName(const Transform* t, const std::string& typeName, bool includeInactive,
-                   std::vector<Component*>& out) {
+// The first component of the object that is a `typeName`.
+Component* ComponentByName(const engine::lua::detail::Runtime& rt, const GameObject& go, const std::string& typeName) {
+  for (const auto& c : go.components())
+    if (IsOfType(rt, *c, typeName)) return c.get();
+  return nullptr;
+}
+
+void CollectByName(const engine::lua::detail::Runtime& rt, const Transform* t, const std::string& typeName,
+                   bool includeInactive, std::vector<Component*>& out) {
   const GameObject* go = t->gameObject();
   if (!includeInactive && !go->activeInHierarchy()) return;
   for (const auto& c : go->components())
-    if (c->TypeName() == typeName) out.push_back(c.get());
-  for (const Transform* child : t->children()) CollectByName(child, typeName, includeInactive, out);
+    if (IsOfType(rt, *c, typeName)) out.push_back(c.get());
+  for (const Transform* child : t->children()) CollectByName(rt, child, typeName, includeInactive, out);
 }
 
 Component* AddByName(GameObject& go, const std::string& typeName) {
@@ -53,6 +65,7 @@ Component* AddByName(GameObject& go, const std::string& typeName) {
 }
 
 void RegisterObjects(engine::lua::Binder& b) {
+  const engine::lua::detail::Runtime* rt = &b.runtime();
   b.Class<engine::Object>("Object")
       // obj.name: text
       .Property("name", [](engine::Object& o) { return o.name(); },
@@ -73,7 +86,7 @@ void RegisterObjects(engine::lua::Binder& b) {
       .Getter("gameObject", &Component::gameObject)
       .Getter("transform", &Component::transform)
       // c:GetComponent(typeName) -> a component of the same object or nil
-      .Method("GetComponent", [](Component& c, const std::string& t) { return ComponentByName(*c.gameObject(), t); });
+      .Method("GetComponent", [rt](Component& c, const std::string& t) { return ComponentByName(*rt, *c.gameObject(), t); });
 
   b.Class<engine::Behaviour, Component>("Behaviour")
       // b.enabled: boolean
@@ -136,31 +149,31 @@ void RegisterObjects(engine::lua::Binder& b) {
       .Property("layer", &GameObject::layer, &GameObject::set_layer)
       .Property("tag", [](GameObject& g) { return g.tag(); }, [](GameObject& g, std::string t) { g.set_tag(std::move(t)); })
       // go:GetComponent(typeName) -> component or nil
-      .Method("GetComponent", [](GameObject& g, const std::string& t) { return ComponentByName(g, t); })
+      .Method("GetComponent", [rt](GameObject& g, const std::string& t) { return ComponentByName(*rt, g, t); })
       // go:GetComponentInChildren(typeName[, includeInactive]) -> component or nil;
       // go:GetComponentsInChildren(typeName[, includeInactive]) -> {component, ...}
       .Method("GetComponentInChildren",
-              [](GameObject& g, const std::string& t, bool inactive) -> Component* {
+              [rt](GameObject& g, const std::string& t, bool inactive) -> Component* {
                 std::vector<Component*> all;
-                CollectByName(g.transform(), t, inactive, all);
+                CollectByName(*rt, g.transform(), t, inactive, all);
                 return all.empty() ? nullptr : all.front();
               })
       .Method("GetComponentInChildren",
-              [](GameObject& g, const std::string& t) -> Component* {
+              [rt](GameObject& g, const std::string& t) -> Component* {
                 std::vector<Component*> all;
-                CollectByName(g.transform(), t, false, all);
+                CollectByName(*rt, g.transform(), t, false, all);
                 return all.empty() ? nullptr : all.front();
               })
       .Method("GetComponentsInChildren",
-              [](GameObject& g, const std::string& t, bool inactive) {
+              [rt](GameObject& g, const std::string& t, bool inactive) {
                 std::vector<Component*> all;
-                CollectByName(g.transform(), t, inactive, all);
+                CollectByName(*rt, g.transform(), t, inactive, all);
                 return all;
               })
       .Method("GetComponentsInChildren",
-              [](GameObject& g, const std::string& t) {
+              [rt](GameObject& g, const std::string& t) {
                 std::vector<Component*> all;
-                CollectByName(g.transform(), t, false, all);
+                CollectByName(*rt, g.transform(), t, false, all);
                 return all;
               })
       // go:AddComponent(typeName) -> the new component (raises for an unknown type name)

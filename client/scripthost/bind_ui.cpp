@@ -1,4 +1,5 @@
-// The widget toolkit in the global table (UIRect, UIWidget, UILabel, UISprite, UITexture, UIPanel, the
+// The widget toolkit in the global table (UIRect, UIWidget, UILabel, UIBasicSprite with UISprite and
+// UITexture, UIPanel, the
 // containers, scroll views, buttons, toggles, inputs, bars, the tweens, the UI camera and root,
 // the event listener), and its nested tables: enumerations under their class (UIWidget.Pivot,
 // UILabel.Overflow, ...), the anchor point (UIRect.AnchorPoint), the text alignment (UIText.Alignment), the touch record
@@ -12,6 +13,7 @@
 
 #include "client/scripthost/LuaBinds.h"
 #include "engine/core/GameObject.h"
+#include "engine/ui/BasicSprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ButtonColor.h"
 #include "engine/ui/Camera.h"
@@ -179,24 +181,26 @@ void RegisterWidgets(engine::lua::Binder& b) {
       // l:ProcessText()
       .Method("ProcessText", &Label::ProcessText);
 
-  b.Class<Sprite, Widget>("UISprite")
-      // s.spriteName: text; s.type: UISprite.Type; s.fillDirection: UISprite.FillDirection
-      .Property("spriteName", [](Sprite& s) { return s.spriteName(); },
-                [](Sprite& s, std::string n) { s.set_spriteName(std::move(n)); })
-      .Field("type", &Sprite::type)
-      .Field("fillDirection", &Sprite::fillDirection)
-      // s.fillAmount: number (0..1); s.invert, s.fillCenter: boolean; s.flip: UISprite.Flip
-      .Property("fillAmount", &Sprite::fillAmount, &Sprite::set_fillAmount)
-      .Field("invert", &Sprite::invert)
-      .Field("fillCenter", &Sprite::fillCenter)
-      .Field("flip", &Sprite::flip);
+  b.Class<BasicSprite, Widget>("UIBasicSprite")
+      // s.type: UIBasicSprite.Type; s.fillDirection: UIBasicSprite.FillDirection
+      .Field("type", &BasicSprite::type)
+      .Field("fillDirection", &BasicSprite::fillDirection)
+      // s.fillAmount: number (0..1); s.invert, s.fillCenter: boolean; s.flip: UIBasicSprite.Flip
+      .Property("fillAmount", &BasicSprite::fillAmount, &BasicSprite::set_fillAmount)
+      .Field("invert", &BasicSprite::invert)
+      .Field("fillCenter", &BasicSprite::fillCenter)
+      .Field("flip", &BasicSprite::flip);
 
-  b.Class<TextureWidget, Widget>("UITexture")
+  b.Class<Sprite, BasicSprite>("UISprite")
+      // s.spriteName: text
+      .Property("spriteName", [](Sprite& s) { return s.spriteName(); },
+                [](Sprite& s, std::string n) { s.set_spriteName(std::move(n)); });
+
+  b.Class<TextureWidget, BasicSprite>("UITexture")
       // t.mainTexture: engine.Texture made by a script (Texture2D.New) or nil
       .Field("mainTexture", &TextureWidget::mainTexture)
-      // t.uvRect: Rect; t.flip: UISprite.Flip
-      .Field("uvRect", &TextureWidget::uvRect)
-      .Field("flip", &TextureWidget::flip);
+      // t.uvRect: Rect
+      .Field("uvRect", &TextureWidget::uvRect);
 
   b.Class<Panel, UIRect>("UIPanel")
       // p.depth, p.startingRenderQueue: number (p.alpha, clamped to 0..1, is the rectangle's)
@@ -689,7 +693,7 @@ void RegisterToolkitNested(engine::lua::Binder& b) {
   Values(b.Enum<Effect>("Effect"), {{"None", Effect::None}, {"Shadow", Effect::Shadow},
                                     {"Outline", Effect::Outline}, {"Outline8", Effect::Outline8}});
   b.EndNamespace();
-  b.BeginNamespace("UISprite");
+  b.BeginNamespace("UIBasicSprite");
   Values(b.Enum<SpriteType>("Type"), {{"Simple", SpriteType::Simple}, {"Sliced", SpriteType::Sliced},
                                       {"Tiled", SpriteType::Tiled}, {"Filled", SpriteType::Filled},
                                       {"Advanced", SpriteType::Advanced}});
@@ -700,6 +704,14 @@ void RegisterToolkitNested(engine::lua::Binder& b) {
   Values(b.Enum<Flip>("Flip"), {{"Nothing", Flip::Nothing}, {"Horizontally", Flip::Horizontally},
                                 {"Vertically", Flip::Vertically}, {"Both", Flip::Both}});
   b.EndNamespace();
+  // The same tables under the image widgets, where scripts also look for them (UISprite.Type, ...).
+  for (const char* image : {"UISprite", "UITexture"}) {
+    b.BeginNamespace(image);
+    b.Alias(typeid(SpriteType), "Type");
+    b.Alias(typeid(engine::ui::FillDirection), "FillDirection");
+    b.Alias(typeid(Flip), "Flip");
+    b.EndNamespace();
+  }
   b.BeginNamespace("UIPanel");
   Values(b.Enum<Clipping>("Clipping"), {{"None", Clipping::None}, {"SoftClip", Clipping::SoftClip},
                                         {"ConstrainButDontClip", Clipping::ConstrainButDontClip}});

@@ -7,7 +7,7 @@
 #include "engine/ui/Current.h"
 #include "engine/ui/EventListener.h"
 #include "engine/ui/Slider.h"
-#include "engine/ui/Sprite.h"
+#include "engine/ui/BasicSprite.h"
 
 namespace engine::ui {
 
@@ -42,10 +42,10 @@ void ProgressBar::set_alpha(float a) {
 
 void ProgressBar::ForceUpdate() {
   if (Widget* fg = foregroundWidget.get()) {
-    auto* sprite = dynamic_cast<Sprite*>(fg);
-    if (sprite && sprite->type == SpriteType::Filled) {
-      sprite->set_fillAmount(value_);
-      sprite->invert = isInverted();
+    auto* image = dynamic_cast<BasicSprite*>(fg);
+    if (image && image->type == SpriteType::Filled) {
+      image->set_fillAmount(value_);
+      image->invert = isInverted();
     } else {
       switch (fillDirection) {
         case FillDirection::LeftToRight: fg->drawRegion = {0, 0, value_, 1}; break;

@@ -1,5 +1,5 @@
-// A bar that shows a value 0..1: the foreground widget is filled to the value (a filled sprite by
-// its fill amount, any other widget by its draw region) and the thumb, if any, is placed at the
+// A bar that shows a value 0..1: the foreground widget is filled to the value (a filled sprite or
+// texture by its fill amount, any other widget by its draw region) and the thumb, if any, is placed at the
 // value along the background (or foreground). numberOfSteps > 1 snaps the value to that many
 // evenly spaced values. Every change of value raises onChange (with current set to the bar).
 #pragma once

@@ -18,7 +18,7 @@ std::string Sprite::MaterialKey() const {
 
 void Sprite::MakePixelPerfect() {
   const SpriteData* d = GetAtlasSprite();
-  if (!d || type == SpriteType::Sliced || type == SpriteType::Tiled) return;
+  if (!d || KeepsSizeWhenPixelPerfect()) return;
   SetDimensions(d->width, d->height);
 }
 
@@ -27,7 +27,7 @@ std::string TextureWidget::MaterialKey() const {
 }
 
 void TextureWidget::MakePixelPerfect() {
-  if (!mainTexture) return;
+  if (!mainTexture || KeepsSizeWhenPixelPerfect()) return;
   SetDimensions(static_cast<int>(std::lround(mainTexture->width() * uvRect.width)),
                 static_cast<int>(std::lround(mainTexture->height() * uvRect.height)));
 }

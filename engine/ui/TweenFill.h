@@ -1,4 +1,4 @@
-// Tweens the fill amount of the sprite on its object.
+// Tweens the fill amount of the image widget (sprite or texture) on its object.
 #pragma once
 #include <string>
 
@@ -12,7 +12,7 @@ class TweenFill : public Tweener {
   std::string TypeName() const override { return "TweenFill"; }
 
   float from{1}, to{1};
-  // The fill amount of the sprite on the object.
+  // The fill amount of the image widget on the object (1 without one).
   float value() const;
   void set_value(float v);
   static TweenFill* Begin(GameObject* go, float duration, float fill);

@@ -3,7 +3,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/Panel.h"
-#include "engine/ui/Sprite.h"
+#include "engine/ui/BasicSprite.h"
 #include "engine/ui/Table.h"
 #include "engine/ui/Tweens.h"
 #include "engine/ui/Widget.h"
@@ -140,12 +140,12 @@ TweenRotation* TweenRotation::Begin(GameObject* go, float duration, Quaternion r
 // ---- fill
 
 float TweenFill::value() const {
-  auto* s = gameObject()->GetComponent<Sprite>();
+  auto* s = gameObject()->GetComponent<BasicSprite>();
   return s ? s->fillAmount() : 1;
 }
 
 void TweenFill::set_value(float v) {
-  if (auto* s = gameObject()->GetComponent<Sprite>()) s->set_fillAmount(v);
+  if (auto* s = gameObject()->GetComponent<BasicSprite>()) s->set_fillAmount(v);
 }
 
 void TweenFill::OnUpdate(float f, bool) { set_value(Lerp(from, to, f)); }

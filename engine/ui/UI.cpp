@@ -8,6 +8,7 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/World.h"
 #include "engine/ui/Atlas.h"
+#include "engine/ui/BasicSprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/CenterOnChild.h"
@@ -189,25 +190,28 @@ void RegisterComponents() {
       .Field("textureWidth", &Atlas::textureWidth)
       .Field("textureHeight", &Atlas::textureHeight);
 
-  ComponentRegistry::Register<Sprite>("UISprite")
+  // The image settings live on the basic sprite; sprites and textures carry them through it.
+  ComponentRegistry::Register<BasicSprite>("UIBasicSprite")
       .Inherit("UIWidget")
+      .Field("type", &BasicSprite::type)
+      .Field("fillDirection", &BasicSprite::fillDirection)
+      .Property<float>("fillAmount", &BasicSprite::fillAmount, &BasicSprite::set_fillAmount)
+      .Field("invert", &BasicSprite::invert)
+      .Field("flip", &BasicSprite::flip)
+      .Field("fillCenter", &BasicSprite::fillCenter);
+
+  ComponentRegistry::Register<Sprite>("UISprite")
+      .Inherit("UIBasicSprite")
       .Field("atlas", &Sprite::atlas)
       .Property<std::string>("spriteName", &Sprite::spriteName, &Sprite::set_spriteName)
-      .Field("type", &Sprite::type)
-      .Field("fillDirection", &Sprite::fillDirection)
-      .Property<float>("fillAmount", &Sprite::fillAmount, &Sprite::set_fillAmount)
-      .Field("invert", &Sprite::invert)
-      .Field("flip", &Sprite::flip)
-      .Field("fillCenter", &Sprite::fillCenter)
       .Field("mIsMulitLanguage", &Sprite::mIsMulitLanguage)
       .Field("mMulitLanguageList", &Sprite::mMulitLanguageList)
       .Field("mCommonSupLang", &Sprite::mCommonSupLang)
       .Field("mIsMulitLanguageSnap", &Sprite::mIsMulitLanguageSnap);
 
   ComponentRegistry::Register<TextureWidget>("UITexture")
-      .Inherit("UIWidget")
-      .Field("uvRect", &TextureWidget::uvRect)
-      .Field("flip", &TextureWidget::flip);
+      .Inherit("UIBasicSprite")
+      .Field("uvRect", &TextureWidget::uvRect);
 
   auto panel = ComponentRegistry::Register<Panel>("UIPanel");
   RectFields(panel);
@@ -378,9 +382,10 @@ std::string Describe(Component* c) {
   if (auto* w = dynamic_cast<Widget*>(c)) {
     out += " " + std::to_string(w->width()) + "x" + std::to_string(w->height()) + " depth=" + std::to_string(w->depth());
     if (auto* l = dynamic_cast<Label*>(w)) out += " " + Quote(l->text());
-    if (auto* s = dynamic_cast<Sprite*>(w)) {
-      out += " sprite=" + Quote(s->spriteName());
-      if (s->type == SpriteType::Filled) out += " fill=" + Num(s->fillAmount());
+    if (auto* s = dynamic_cast<Sprite*>(w)) out += " sprite=" + Quote(s->spriteName());
+    if (auto* image = dynamic_cast<BasicSprite*>(w)) {
+      if (image->type == SpriteType::Filled) out += " fill=" + Num(image->fillAmount());
+      if (image->flip != Flip::Nothing) out += " flip=" + std::string(detail::EnumNames<Flip>::Of(image->flip));
     }
     float a = w->finalAlpha();
     if (std::fabs(a - 1) > 0.001f) out += " alpha=" + Num(a);

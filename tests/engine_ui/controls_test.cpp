@@ -9,6 +9,7 @@
 #include "engine/ui/ProgressBar.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Sprite.h"
+#include "engine/ui/TextureWidget.h"
 #include "engine/ui/Toggle.h"
 
 using namespace engine;
@@ -189,6 +190,38 @@ TEST_F(Controls, BarsSnapToStepsAndShowTheValue) {
     const float got[] = {r.x, r.y, r.z, r.w}, want[] = {c.region.x, c.region.y, c.region.z, c.region.w};
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], want[k], 1e-5f) << static_cast<int>(c.dir) << " corner " << k;
   }
+}
+
+TEST_F(Controls, ABarFillsATextureForegroundByItsFillAmount) {
+  auto* bar = layer->AddComponent<ProgressBar>();
+  auto* ring = Add<TextureWidget>("Ring", layer, 64, 64);
+  ring->type = SpriteType::Filled;
+  ring->fillDirection = engine::ui::FillDirection::Radial360;
+  bar->foregroundWidget = ring;
+  struct Case {
+    ProgressBar::FillDirection dir;
+    float value;
+    bool invert;
+  };
+  const Case cases[] = {
+      {ProgressBar::FillDirection::LeftToRight, 0.6f, false},
+      {ProgressBar::FillDirection::RightToLeft, 0.3f, true},
+      {ProgressBar::FillDirection::TopToBottom, 0, true},
+  };
+  for (const Case& c : cases) {
+    bar->fillDirection = c.dir;
+    bar->set_value(c.value);
+    bar->ForceUpdate();
+    EXPECT_FLOAT_EQ(ring->fillAmount(), c.value) << static_cast<int>(c.dir);
+    EXPECT_EQ(ring->invert, c.invert) << static_cast<int>(c.dir);
+    EXPECT_EQ(ring->drawRegion, Vector4(0, 0, 1, 1)) << "a filled image is not cut by its draw region";
+  }
+  EXPECT_FALSE(ring->isVisible()) << "at 0 the ring shows nothing";
+
+  ring->type = SpriteType::Simple;
+  bar->fillDirection = ProgressBar::FillDirection::LeftToRight;
+  bar->set_value(0.5f);
+  EXPECT_EQ(ring->drawRegion, Vector4(0, 0, 0.5f, 1)) << "a texture that is not filled is cut instead";
 }
 
 TEST_F(Controls, ASliderTakesTheValueUnderThePointer) {

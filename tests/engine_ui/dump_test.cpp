@@ -5,6 +5,7 @@
 #include "engine/ui/Panel.h"
 #include "engine/ui/ProgressBar.h"
 #include "engine/ui/Sprite.h"
+#include "engine/ui/TextureWidget.h"
 #include "engine/ui/Toggle.h"
 
 using namespace engine;
@@ -43,6 +44,24 @@ TEST_F(Dump, PrintsTheLiveTreeWithWhatEachWidgetShows) {
             "  Option @(0,0,0) | UIToggle on\n");
   EXPECT_EQ(DumpTree(title->gameObject()),
             "Title @(0,30,0) | UILabel 120x20 depth=3 \"[00ff00]Hello[-] \\\"you\\\"\" alpha=0.5\n");
+}
+
+TEST_F(Dump, ShowsTheFillAndFlipOfSpritesAndTextures) {
+  GameObject* hud = GameObject::Create("Hud");
+  auto* ring = Add<TextureWidget>("Ring", hud, 64, 64);
+  ring->type = SpriteType::Filled;
+  ring->set_fillAmount(0.375f);
+  ring->flip = Flip::Both;
+  auto* arrow = Add<Sprite>("Arrow", hud, 16, 16, 1);
+  arrow->set_spriteName("arrow");
+  arrow->flip = Flip::Horizontally;
+  Add<TextureWidget>("Plain", hud, 8, 8)->set_fillAmount(0.5f);  // not filled: no amount shown
+
+  EXPECT_EQ(DumpTree(hud),
+            "Hud @(0,0,0)\n"
+            "  Ring @(0,0,0) | UITexture 64x64 depth=0 fill=0.38 flip=Both\n"
+            "  Arrow @(0,0,0) | UISprite 16x16 depth=1 sprite=\"arrow\" flip=Horizontally\n"
+            "  Plain @(0,0,0) | UITexture 8x8 depth=0\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/Sprite.h"
+#include "engine/ui/TextureWidget.h"
 
 using namespace engine;
 using namespace engine::ui;
@@ -12,6 +13,17 @@ using namespace engine::ui;
 namespace {
 
 class Geometry : public uitest::UiTest {};
+
+// An image of a fixed pixel size (the toolkit only reads the size).
+class SizedTexture : public Texture {
+ public:
+  SizedTexture(int w, int h) : w_(w), h_(h) {}
+  int width() const override { return w_; }
+  int height() const override { return h_; }
+
+ private:
+  int w_, h_;
+};
 
 void ExpectNear(Vector3 a, Vector3 b, const std::string& what) {
   EXPECT_NEAR(a.x, b.x, 1e-3f) << what;
@@ -125,6 +137,62 @@ TEST_F(Geometry, ClippingPanelsHideWhatLiesOutsideTheirRegion) {
   panel->clipping = Clipping::ConstrainButDontClip;
   EXPECT_TRUE(far->isVisible());
   EXPECT_EQ(inner->clipCount(), 1);
+}
+
+TEST_F(Geometry, FilledImagesOfEitherKindAreDrawnOnlyWithSomethingToShow) {
+  GameObject* ui = GameObject::Create("ui");
+  ui->AddComponent<Panel>();
+  struct Case {
+    const char* what;
+    SpriteType type;
+    float fill;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"simple, fill 0 ignored", SpriteType::Simple, 0, true},
+      {"filled, nothing", SpriteType::Filled, 0, false},
+      {"filled, half", SpriteType::Filled, 0.5f, true},
+      {"filled, full", SpriteType::Filled, 1, true},
+  };
+  for (const Case& c : cases) {
+    BasicSprite* images[] = {Add<Sprite>("sprite", ui, 20, 20), Add<TextureWidget>("texture", ui, 20, 20)};
+    for (BasicSprite* image : images) {
+      image->type = c.type;
+      image->set_fillAmount(c.fill);
+      bool listed = false;
+      for (const DrawEntry& e : BuildDrawList()) listed = listed || e.widget == image;
+      EXPECT_EQ(listed, c.drawn) << image->TypeName() << ": " << c.what;
+      EXPECT_EQ(image->isVisible(), c.drawn) << image->TypeName() << ": " << c.what;
+      DestroyImmediate(image->gameObject());
+    }
+  }
+}
+
+TEST_F(Geometry, PixelPerfectTakesTheImageSizeUnlessTheImageIsSlicedOrTiled) {
+  GameObject* atlasGo = GameObject::Create("atlas");
+  auto* atlas = atlasGo->AddComponent<Atlas>();
+  atlas->spriteList.push_back({.name = "chip", .width = 48, .height = 24});
+  auto* sprite = Add<Sprite>("sprite", nullptr, 10, 10);
+  sprite->atlas = atlas;
+  sprite->set_spriteName("chip");
+  auto* texture = Add<TextureWidget>("texture", nullptr, 10, 10);
+  texture->mainTexture = std::make_shared<SizedTexture>(64, 32);
+  texture->uvRect = {0, 0, 0.5f, 1};
+  struct Case {
+    SpriteType type;
+    bool resized;
+  };
+  const Case cases[] = {{SpriteType::Simple, true}, {SpriteType::Filled, true}, {SpriteType::Sliced, false},
+                        {SpriteType::Tiled, false}};
+  for (const Case& c : cases) {
+    for (BasicSprite* image : {static_cast<BasicSprite*>(sprite), static_cast<BasicSprite*>(texture)}) {
+      image->SetDimensions(10, 10);
+      image->type = c.type;
+      image->MakePixelPerfect();
+      Vector2 want = c.resized ? Vector2(image == sprite ? 48 : 32, image == sprite ? 24 : 32) : Vector2(10, 10);
+      EXPECT_EQ(image->localSize(), want) << image->TypeName() << " of type " << static_cast<int>(c.type);
+    }
+  }
 }
 
 TEST_F(Geometry, DrawListOrdersByPanelDepthThenWidgetDepthAndAssignsRenderQueues) {

@@ -8,6 +8,7 @@
 #include "engine/ui/Panel.h"
 #include "engine/ui/ProgressBar.h"
 #include "engine/ui/Sprite.h"
+#include "engine/ui/TextureWidget.h"
 #include "engine/ui/Tweens.h"
 
 using namespace engine;
@@ -131,6 +132,35 @@ TEST_F(Templates, BadToolkitFieldsAreSkippedAndTheRestLoads) {
   EXPECT_EQ(s->flip, Flip::Nothing) << "a number out of range leaves the default";
   EXPECT_EQ(s->width(), 64);
   EXPECT_EQ(s->depth(), 3);
+}
+
+TEST_F(Templates, TexturesCarryTheImageSettingsThroughFilesAndCopies) {
+  const char* text = R"({"name": "Timer", "components": [
+      {"type": "UITexture", "fields": {"width": 80, "height": 80, "uvRect": [0, 0, 0.5, 0.5], "type": "Filled",
+          "fillDirection": "Radial360", "fillAmount": 0.25, "invert": true, "flip": "Horizontally",
+          "fillCenter": false}}]})";
+  GameObject* loaded = InstantiateJson(Json::parse(text));
+  ASSERT_NE(loaded, nullptr);
+  for (GameObject* go : {loaded, Instantiate(loaded)}) {
+    auto* t = go->GetComponent<TextureWidget>();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->type, SpriteType::Filled);
+    EXPECT_EQ(t->fillDirection, FillDirection::Radial360);
+    EXPECT_FLOAT_EQ(t->fillAmount(), 0.25f);
+    EXPECT_TRUE(t->invert);
+    EXPECT_EQ(t->flip, Flip::Horizontally);
+    EXPECT_FALSE(t->fillCenter);
+    EXPECT_EQ(t->uvRect, Rect(0, 0, 0.5f, 0.5f));
+    EXPECT_EQ(t->width(), 80);
+  }
+  auto* fields = ComponentRegistry::Find("UITexture");
+  ASSERT_NE(fields, nullptr);
+  EXPECT_NE(fields->FindField("fillAmount"), nullptr);
+  EXPECT_EQ(fields->FindField("spriteName"), nullptr) << "the atlas name stays the sprite's";
+
+  const char* over = R"({"name": "T", "components": [{"type": "UITexture", "fields": {"fillAmount": 3}}]})";
+  EXPECT_FLOAT_EQ(InstantiateJson(Json::parse(over))->GetComponent<TextureWidget>()->fillAmount(), 1)
+      << "the amount is clamped";
 }
 
 }  // namespace

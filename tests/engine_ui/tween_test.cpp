@@ -4,6 +4,7 @@
 
 #include "UiTest.h"
 #include "engine/ui/Sprite.h"
+#include "engine/ui/TextureWidget.h"
 #include "engine/ui/Tweens.h"
 
 using namespace engine;
@@ -194,6 +195,30 @@ TEST_F(Tweens, EachKindDrivesItsValue) {
   EXPECT_NEAR(c.r, 0.5f, 1e-5f);
   EXPECT_NEAR(c.b, 0.5f, 1e-5f);
   EXPECT_NEAR(c.a, 0.5f, 1e-5f);
+}
+
+TEST_F(Tweens, TheFillTweenDrivesATextureLikeASprite) {
+  GameObject* go = GameObject::Create("ring");
+  auto* ring = go->AddComponent<TextureWidget>();
+  ring->type = SpriteType::Filled;
+  ring->set_fillAmount(0);
+  int finished = 0;
+  TweenFill* t = TweenFill::Begin(go, 1, 1);
+  ASSERT_NE(t, nullptr);
+  t->onFinished.Add([&] { ++finished; });
+  Frame(kStep);
+  EXPECT_NEAR(ring->fillAmount(), 0.25f, 1e-5f);
+  Frame(kStep);
+  EXPECT_NEAR(ring->fillAmount(), 0.5f, 1e-5f);
+  EXPECT_TRUE(ring->isVisible());
+  Run(0.5, kStep);
+  EXPECT_FLOAT_EQ(ring->fillAmount(), 1);
+  EXPECT_EQ(finished, 1);
+
+  TweenFill::Begin(go, 1, 0);
+  Run(1, kStep);
+  EXPECT_FLOAT_EQ(ring->fillAmount(), 0) << "from the current value back down";
+  EXPECT_FALSE(ring->isVisible()) << "an empty ring draws nothing";
 }
 
 }  // namespace

@@ -111,6 +111,14 @@ M.classes['UIRect'] = {new = false,
   make = function() return engine.GameObject.New('rect'):AddComponent('UIWidget') end, members = rectMembers}
 M.classes['UIPanel'] = {new = false,
   make = function() return engine.GameObject.New('rect panel'):AddComponent('UIPanel') end, members = rectMembers}
+-- ---- the image widgets' common base (read on a texture) and the sprite that derives from it ----
+M.classes['UIBasicSprite'] = {new = false,
+  make = function() return engine.GameObject.New('basic texture'):AddComponent('UITexture') end, members = {
+  type = 'rw', fillDirection = 'rw', fillAmount = 'rw', invert = 'rw', flip = 'rw', fillCenter = 'rw'}}
+M.classes['UISprite'] = {new = false,
+  make = function() return engine.GameObject.New('basic sprite'):AddComponent('UISprite') end,
+  members = {spriteName = 'rw', type = 'rw', fillDirection = 'rw', fillAmount = 'rw', invert = 'rw', flip = 'rw',
+    fillCenter = 'rw'}}
 M.classes['UIRect.AnchorPoint'] = {new = true, make = function() return UIRect.AnchorPoint.New(0.5) end, members = {
   target = 'rw', relative = 'rw', absolute = 'rw', rect = 'r', Set = 'm', SetHorizontal = 'm', SetVertical = 'm',
   GetSides = 'm'}}

@@ -178,6 +178,12 @@ function P.Widgets()
   c:eq(label.pivot, UIWidget.Pivot.TopLeft, 'UIWidget.pivot')
   c:eq(label.color.g, 1, 'UIWidget.color')
   c:eq(root:GetComponent('UILabel'), label, 'GetComponent by type name')
+  -- A base class's name finds the components deriving from it; an unrelated one finds nothing.
+  for _, base in ipairs({'UIWidget', 'UIRect', 'Behaviour', 'engine.Behaviour'}) do
+    c:eq(root:GetComponent(base), label, 'GetComponent by the base name ' .. base)
+  end
+  c:eq(root:GetComponent('UISprite'), nil, 'GetComponent of a type the object lacks')
+  c:eq(root:GetComponent('Component'), root.transform, 'every component is a Component: the transform comes first')
   c:eq(label.gameObject, root, 'component.gameObject')
   c:eq(label.alpha, 1, 'UIWidget.alpha')
 
@@ -203,6 +209,24 @@ function P.Widgets()
   sprite.fillAmount = 2
   c:eq(sprite.fillAmount, 1, 'UISprite.fillAmount is clamped')
   c:eq(sprite.spriteName, 'chip', 'UISprite.spriteName')
+
+  c:that(UIBasicSprite.Type ~= nil and UISprite.Type == UIBasicSprite.Type, 'UISprite.Type is UIBasicSprite.Type')
+  c:eq(UISprite.FillDirection, UIBasicSprite.FillDirection, 'UISprite.FillDirection')
+  c:eq(UISprite.Flip, UIBasicSprite.Flip, 'UISprite.Flip')
+  local ring = engine.GameObject.New('ring'):AddComponent('UITexture')
+  c:eq(ring:GetType().BaseType.FullName, 'UIBasicSprite', 'UITexture derives from')
+  c:eq(typeof(UIBasicSprite).BaseType.FullName, 'UIWidget', 'UIBasicSprite derives from')
+  ring.type = UIBasicSprite.Type.Filled
+  ring.fillDirection = UISprite.FillDirection.Radial360
+  ring.fillAmount = -1
+  c:eq(ring.fillAmount, 0, 'UITexture.fillAmount is clamped')
+  c:eq(ring.isVisible, false, 'an empty filled texture draws nothing')
+  ring.fillAmount = 0.5
+  ring.flip = UIBasicSprite.Flip.Vertically
+  c:eq(ring.isVisible, true, 'a half filled texture is drawn')
+  c:eq(ring.flip, UISprite.Flip.Vertically, 'UITexture.flip')
+  local fill = TweenFill.Begin(ring.gameObject, 0, 1)
+  c:that(fill ~= nil and ring.fillAmount == 1, 'TweenFill.Begin fills a texture')
 
   local tw = TweenAlpha.Begin(label.gameObject, 1.0, 0)
   c:that(tw ~= nil and tw.duration == 1, 'TweenAlpha.Begin')
@@ -375,6 +399,7 @@ function P.EngineKinds()
   label:AddComponent('UILabel')
   c:eq(#parent:GetComponentsInChildren('UILabel'), 1, 'GetComponentsInChildren')
   c:eq(parent:GetComponentInChildren('UILabel').gameObject, label, 'GetComponentInChildren')
+  c:eq(#parent:GetComponentsInChildren('UIWidget'), 1, 'GetComponentsInChildren by a base name')
   c:raises('no component type named Nope', 'AddComponent of an unknown type', function() parent:AddComponent('Nope') end)
 
   engine.Object.DestroyImmediate(child)
