@@ -888,4 +888,21 @@ void RegisterToolkitCallbacks(engine::lua::Binder& b) {
   b.EndNamespace();
 }
 
+namespace {
+template <class R, class... A>
+void DropScriptFunction(std::function<R(A...)>& f) {
+  if (f && f.template target<engine::lua::detail::ScriptCallback<R, A...>>()) f = nullptr;
+}
+}  // namespace
+
+void ReleaseToolkitHooks() {
+  DropScriptFunction(Camera::GetKeyDown);
+  DropScriptFunction(Camera::GetKeyUp);
+  DropScriptFunction(Camera::GetKey);
+  DropScriptFunction(Camera::GetAxis);
+  DropScriptFunction(Camera::GetMousePosition);
+  DropScriptFunction(Camera::GetTouchCount);
+  DropScriptFunction(Camera::GetTouchAt);
+}
+
 }  // namespace luabind

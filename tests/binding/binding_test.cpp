@@ -34,6 +34,7 @@
 #include "engine/native/Permissions.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Camera.h"
 #include "engine/ui/DrawList.h"
 #include "engine/ui/EventListener.h"
 #include "engine/ui/UI.h"
@@ -306,6 +307,17 @@ TEST_F(Binding, ScriptsSetTheToolkitsHooksAndTheyFire) {
   RunFrame();
   EXPECT_EQ(Run("Hooks.Seen"), "key q, click hooks target, postfill amount 4 1.0, queue 3000, postfill amount 4 1.0, key w")
       << "keys come from the engine's input again";
+
+  // A closed state takes its functions out of the camera's input; the host's own stay.
+  Run("Hooks.Setup");
+  engine::ui::Camera::GetAxis = [](const std::string&) { return 0.0f; };
+  ASSERT_TRUE(engine::ui::Camera::GetMousePosition);
+  StopScripts();
+  EXPECT_FALSE(engine::ui::Camera::GetMousePosition);
+  EXPECT_FALSE(engine::ui::Camera::GetKeyDown);
+  EXPECT_FALSE(engine::ui::Camera::GetKey);
+  EXPECT_TRUE(engine::ui::Camera::GetAxis);
+  engine::ui::Camera::GetAxis = nullptr;
 }
 
 TEST_F(Binding, ScriptsCheckAndAskForTheNetworkPermission) {
