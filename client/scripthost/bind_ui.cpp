@@ -633,6 +633,7 @@ void RegisterToolkit(engine::lua::Binder& b) {
   RegisterControls(b);
   RegisterTweens(b);
   RegisterCameraAndRoot(b);
+  RegisterToolkitTools(b);
 }
 
 void RegisterTextAlignment(engine::lua::Binder& b) {

@@ -352,6 +352,14 @@ TEST_F(Binding, ScriptsProjectThroughCamerasAndUseParticlesAndMaterials) {
   EXPECT_EQ(Run("Scene.Materials"), "");
 }
 
+// The toolkit's static helpers on a live tree built by a script: children, widgets, activation,
+// lookups, depths, layers, colliders, and the maths with screen and world points.
+TEST_F(Binding, ScriptsUseTheToolkitHelpersAndUIMaths) {
+  StartScripts();
+  EXPECT_EQ(Run("UiTools.Tools"), "");
+  EXPECT_EQ(Run("UiTools.Maths"), "");
+}
+
 TEST_F(Binding, AnAudioSourcePlaysOverTheFramesUntilItsClipEnds) {
   fs::create_directories(root / "app/Resources/Sound");
   std::ofstream(root / "app/Resources/Sound/Beep.wav", std::ios::binary)
