@@ -36,6 +36,9 @@ void RegisterToolkitNested(engine::lua::Binder& b);   // enumerations and tables
 void RegisterSystem(engine::lua::Binder& b);          // the generic callback shapes
 void RegisterDelegates(engine::lua::Binder& b);       // KelvoraDelegates
 void RegisterToolkitCallbacks(engine::lua::Binder& b);  // the toolkit's handler types
+// Takes the script functions out of the UI camera's input hooks (those set by host code stay), so
+// that a closed state leaves the camera reading the engine's input instead of dead functions.
+void ReleaseToolkitHooks();
 void RegisterVersionManager(engine::lua::Binder& b);
 void RegisterVersionManagerCallbacks(engine::lua::Binder& b);  // VersionManager.DownloadHandler
 }  // namespace luabind

@@ -32,7 +32,10 @@
 #include "engine/lua/Runtime.h"
 #include "engine/media/AudioClip.h"
 #include "engine/native/Permissions.h"
+#include "engine/input/Input.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Camera.h"
+#include "engine/ui/DrawList.h"
 #include "engine/ui/EventListener.h"
 #include "engine/ui/UI.h"
 #include "engine/ui/Widget.h"
@@ -276,6 +279,45 @@ TEST_F(Binding, ScriptsAnchorWidgetsAndPanelsThatFollowTheirTarget) {
   RunFrame();
   RunFrame();
   EXPECT_EQ(Run("Paths.AnchorsSeen"), "400 100 false") << "a destroyed target leaves the widget where it was";
+}
+
+TEST_F(Binding, ScriptsSetTheToolkitsHooksAndTheyFire) {
+  StartScripts();
+  ASSERT_EQ(Run("Hooks.Setup"), "");
+  RunFrame();  // the key hook feeds "q" once; the replaced mouse hovers the target
+  Run("Hooks.Hold", {true});
+  RunFrame();
+  Run("Hooks.Hold", {false});
+  RunFrame();
+  EXPECT_EQ(Run("Hooks.Seen"), "key q, click hooks target");
+
+  auto list = engine::ui::BuildDrawList();
+  auto amount = std::find_if(list.begin(), list.end(), [](const engine::ui::DrawEntry& e) {
+    return e.widget->gameObject()->name() == "amount";
+  });
+  ASSERT_NE(amount, list.end());
+  EXPECT_EQ(amount->material, "lua amount font:") << "the script chose the material";
+  EXPECT_EQ(Run("Hooks.Seen"), "key q, click hooks target, postfill amount 4 1.0, queue 3000");
+  engine::ui::BuildDrawList();
+  EXPECT_EQ(Run("Hooks.Seen"), "key q, click hooks target, postfill amount 4 1.0, queue 3000, postfill amount 4 1.0")
+      << "the queue did not change";
+
+  EXPECT_EQ(Run("Hooks.Restore"), "nil");
+  engine::Input::TapKey("w");
+  RunFrame();
+  EXPECT_EQ(Run("Hooks.Seen"), "key q, click hooks target, postfill amount 4 1.0, queue 3000, postfill amount 4 1.0, key w")
+      << "keys come from the engine's input again";
+
+  // A closed state takes its functions out of the camera's input; the host's own stay.
+  Run("Hooks.Setup");
+  engine::ui::Camera::GetAxis = [](const std::string&) { return 0.0f; };
+  ASSERT_TRUE(engine::ui::Camera::GetMousePosition);
+  StopScripts();
+  EXPECT_FALSE(engine::ui::Camera::GetMousePosition);
+  EXPECT_FALSE(engine::ui::Camera::GetKeyDown);
+  EXPECT_FALSE(engine::ui::Camera::GetKey);
+  EXPECT_TRUE(engine::ui::Camera::GetAxis);
+  engine::ui::Camera::GetAxis = nullptr;
 }
 
 TEST_F(Binding, ScriptsCheckAndAskForTheNetworkPermission) {

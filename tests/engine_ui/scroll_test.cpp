@@ -96,6 +96,27 @@ TEST_F(Scroll, DraggingPastTheEndSpringsBackAndComesToRest) {
   EXPECT_NEAR(Amount(), 1, 1e-3f);
 }
 
+TEST_F(Scroll, ADragIsToldAtItsStartAndItsMomentumAfterTheRelease) {
+  int started = 0, momentum = 0;
+  sv->onDragStarted.Add([&] { ++started; });
+  sv->onMomentumMove.Add([&] { ++momentum; });
+  Input::PointerDown(Px(0, 10), 0);
+  Frame();
+  EXPECT_EQ(started, 0) << "a press is not a drag";
+  Input::PointerMove(Px(0, 55), 0);  // past the touch drag threshold
+  Frame();
+  Input::PointerMove(Px(0, 60), 0);
+  Frame();
+  EXPECT_EQ(started, 1) << "once per drag";
+  EXPECT_EQ(momentum, 0) << "no momentum while held";
+  Input::PointerUp(Px(0, 60), 0);
+  Frame();
+  for (int i = 0; i < 300 && stopped == 0; ++i) Frame();
+  EXPECT_GT(momentum, 0);
+  EXPECT_EQ(stopped, 1);
+  EXPECT_EQ(started, 1);
+}
+
 // Dragged at a steady 120 units a second and let go in a frame without movement (which halves
 // the speed), the content glides 60 / dampenStrength units whatever the frame rate (free of the
 // view's limits here).

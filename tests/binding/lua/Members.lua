@@ -185,7 +185,12 @@ M.callbacks = {
   'EventDelegate.Callback', 'UIEventListener.VoidDelegate', 'UIEventListener.BoolDelegate',
   'UIEventListener.FloatDelegate', 'UIEventListener.VectorDelegate', 'UIEventListener.ObjectDelegate',
   'UIEventListener.KeyDelegate', 'UIPanel.OnClippingMoved', 'UIScrollView.OnSpringDirection', 'UIInput.OnValidate',
-  'UIToggle.Validate', 'UIWidget.HitCheck', 'VersionManager.DownloadHandler',
+  'UIToggle.Validate', 'UIWidget.HitCheck', 'UIWidget.OnDimensionsChanged', 'UIWidget.OnPostFill',
+  'UILabel.ModifierFunc', 'UIPanel.OnRenderQueueChanged', 'UIPanel.OnGeometryUpdated', 'UIPanel.OnCreateMaterial',
+  'UIGrid.OnReposition', 'UITable.OnReposition', 'UIScrollView.OnDragNotification', 'UIProgressBar.OnDragFinished',
+  'SpringPanel.OnFinished', 'UICenterOnChild.OnCenterCallback', 'UICamera.OnScreenResize',
+  'UICamera.GetKeyStateFunc', 'UICamera.GetAxisFunc', 'UICamera.GetMousePositionFunc', 'UICamera.GetTouchCountFunc',
+  'UICamera.GetTouchAtFunc', 'VersionManager.DownloadHandler',
 }
 
 -- The engine's scene kinds: cameras, sound, colliders and 2D physics, render and particles.
