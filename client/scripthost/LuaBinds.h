@@ -36,8 +36,10 @@ void RegisterToolkitNested(engine::lua::Binder& b);   // enumerations and tables
 void RegisterSystem(engine::lua::Binder& b);          // the generic callback shapes
 void RegisterDelegates(engine::lua::Binder& b);       // KelvoraDelegates
 void RegisterToolkitCallbacks(engine::lua::Binder& b);  // the toolkit's handler types
-// Takes the script functions out of the UI camera's input hooks (those set by host code stay), so
-// that a closed state leaves the camera reading the engine's input instead of dead functions.
+// Takes the script functions out of the UI camera's input hooks and out of the hooks with a result
+// on live objects (label modifiers, hit checks, panels' material hooks, toggle validators, input
+// validators, custom sorts); those set by host code stay. A closed state's function would answer
+// with empty values: no input, no text, no hits, every toggle refused.
 void ReleaseToolkitHooks();
 void RegisterVersionManager(engine::lua::Binder& b);
 void RegisterVersionManagerCallbacks(engine::lua::Binder& b);  // VersionManager.DownloadHandler

@@ -13,6 +13,7 @@
 
 #include "client/scripthost/LuaBinds.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
 #include "engine/ui/BasicSprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ButtonColor.h"
@@ -896,7 +897,28 @@ void DropScriptFunction(std::function<R(A...)>& f) {
 }
 }  // namespace
 
+namespace {
+// Script functions with a result left on live objects would answer with empty values once their state
+// is closed (no hits, no text, every toggle refused): the objects go back to their own behaviour.
+void ReleaseObjectHooks(engine::GameObject* go) {
+  for (const auto& c : go->components()) {
+    if (auto* l = dynamic_cast<Label*>(c.get())) {
+      auto m = l->modifier();
+      DropScriptFunction(m);
+      if (!m && l->modifier()) l->set_modifier(nullptr);
+    }
+    if (auto* w = dynamic_cast<Widget*>(c.get())) DropScriptFunction(w->hitCheck);
+    if (auto* p = dynamic_cast<Panel*>(c.get())) DropScriptFunction(p->onCreateMaterial);
+    if (auto* t = dynamic_cast<Toggle*>(c.get())) DropScriptFunction(t->validator);
+    if (auto* in = dynamic_cast<InputField*>(c.get())) DropScriptFunction(in->onValidate);
+    if (auto* wc = dynamic_cast<WidgetContainer*>(c.get())) DropScriptFunction(wc->onCustomSort);
+  }
+  for (engine::Transform* child : go->transform()->children()) ReleaseObjectHooks(child->gameObject());
+}
+}  // namespace
+
 void ReleaseToolkitHooks() {
+  for (engine::GameObject* root : std::vector<engine::GameObject*>(engine::World::Roots())) ReleaseObjectHooks(root);
   DropScriptFunction(Camera::GetKeyDown);
   DropScriptFunction(Camera::GetKeyUp);
   DropScriptFunction(Camera::GetKey);

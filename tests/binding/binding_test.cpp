@@ -35,6 +35,8 @@
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Camera.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/Toggle.h"
 #include "engine/ui/DrawList.h"
 #include "engine/ui/EventListener.h"
 #include "engine/ui/UI.h"
@@ -312,12 +314,25 @@ TEST_F(Binding, ScriptsSetTheToolkitsHooksAndTheyFire) {
   Run("Hooks.Setup");
   engine::ui::Camera::GetAxis = [](const std::string&) { return 0.0f; };
   ASSERT_TRUE(engine::ui::Camera::GetMousePosition);
+  // Objects that outlive the scripts drop their script functions with a result (a dead one would
+  // answer with empty text, no hits, every toggle refused); the host's own functions stay.
+  EXPECT_EQ(Run("Hooks.LeaveResultHooks", {std::string("survivor")}), "PLAIN");
+  auto* survivor = engine::GameObject::Find("survivor");
+  ASSERT_NE(survivor, nullptr);
+  auto* label = survivor->GetComponent<engine::ui::Label>();
+  auto* toggle = survivor->GetComponent<engine::ui::Toggle>();
+  ASSERT_TRUE(label && toggle && label->modifier() && label->hitCheck && toggle->validator);
+  auto* hostLabel = engine::GameObject::Create("host label")->AddComponent<engine::ui::Label>();
+  hostLabel->set_modifier([](const std::string& t) { return t + "!"; });
   StopScripts();
   EXPECT_FALSE(engine::ui::Camera::GetMousePosition);
   EXPECT_FALSE(engine::ui::Camera::GetKeyDown);
   EXPECT_FALSE(engine::ui::Camera::GetKey);
   EXPECT_TRUE(engine::ui::Camera::GetAxis);
   engine::ui::Camera::GetAxis = nullptr;
+  EXPECT_FALSE(label->modifier() || label->hitCheck || toggle->validator);
+  EXPECT_EQ(label->processedText(), "plain") << "the label prints its own text again";
+  EXPECT_TRUE(hostLabel->modifier());
 }
 
 TEST_F(Binding, ScriptsCheckAndAskForTheNetworkPermission) {

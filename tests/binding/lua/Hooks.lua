@@ -92,4 +92,17 @@ end
 
 function H.Seen() return table.concat(H.seen, ', ') end
 
+-- Hooks with a result left on objects that outlive the scripts: a text modifier, a hit check, a
+-- toggle's validator.
+function H.LeaveResultHooks(name)
+  local go = engine.GameObject.New(name)
+  local label = go:AddComponent('UILabel')
+  label.text = 'plain'
+  label.modifier = function(t) return t:upper() end
+  label.hitCheck = function() return true end
+  local toggle = go:AddComponent('UIToggle')
+  toggle.validator = function() return true end
+  return label.processedText
+end
+
 return H
