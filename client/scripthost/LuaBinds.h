@@ -4,17 +4,30 @@
 #include "engine/lua/Binder.h"
 #include "engine/lua/State.h"
 
+#include <string>
+
+namespace engine {
+class Component;
+}
+
 // Registers every area in the fixed order and logs "Register lua type cost time: {0}" with the
 // seconds it took.
 void RegisterLuaTypes(engine::lua::State& state);
 
 namespace luabind {
+// Whether c is a `typeName` for scripts ("Transform", "UILabel", "UIWidget", "Behaviour", ...): its
+// own type name, or the script name of its bound class or of one of that class's bases, so asking for
+// a base class finds the components deriving from it (a label is a UIWidget). The component lookups
+// (GetComponent and its children variants, UIToolkit.FindInParents) match with it.
+bool IsOfType(const engine::lua::detail::Runtime& rt, const engine::Component& c, const std::string& typeName);
+
 void RegisterGlobals(engine::lua::Binder& b);         // the shell's classes without a namespace
 void RegisterSettings(engine::lua::Binder& b);        //   settings, records, helpers, log, preferences
 void RegisterContentGlobals(engine::lua::Binder& b);  //   IMO, SceneUtils, MultiLanguageUtil
 void RegisterEngine(engine::lua::Binder& b);          // the engine's table
 void RegisterEngineScene(engine::lua::Binder& b);     //   its scene kinds (cameras, sound, colliders, render, particles)
 void RegisterToolkit(engine::lua::Binder& b);         // the widget toolkit's classes (global table)
+void RegisterToolkitTools(engine::lua::Binder& b);    //   its static helpers UIToolkit and UIMath
 void RegisterOrrinet(engine::lua::Binder& b);         // Orrinet
 void RegisterTextAlignment(engine::lua::Binder& b);   // UIText.Alignment
 void RegisterBrennic(engine::lua::Binder& b);         // Brennic (ResourceManager), Brennic.TCP, Brennic.Net
@@ -23,6 +36,11 @@ void RegisterToolkitNested(engine::lua::Binder& b);   // enumerations and tables
 void RegisterSystem(engine::lua::Binder& b);          // the generic callback shapes
 void RegisterDelegates(engine::lua::Binder& b);       // KelvoraDelegates
 void RegisterToolkitCallbacks(engine::lua::Binder& b);  // the toolkit's handler types
+// Takes the script functions out of the UI camera's input hooks and out of the hooks with a result
+// on live objects (label modifiers, hit checks, panels' material hooks, toggle validators, input
+// validators, custom sorts); those set by host code stay. A closed state's function would answer
+// with empty values: no input, no text, no hits, every toggle refused.
+void ReleaseToolkitHooks();
 void RegisterVersionManager(engine::lua::Binder& b);
 void RegisterVersionManagerCallbacks(engine::lua::Binder& b);  // VersionManager.DownloadHandler
 }  // namespace luabind

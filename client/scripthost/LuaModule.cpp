@@ -94,6 +94,7 @@ void LuaModule::OnRelease() {
   if (lua_) lua_->Close();
   lua_.reset();
   Orrinet::Util::scriptFullCollect = nullptr;
+  luabind::ReleaseToolkitHooks();
   if (instance == this) instance = nullptr;
 }
 

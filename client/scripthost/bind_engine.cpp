@@ -25,22 +25,20 @@
 #include "engine/net/WebRequest.h"
 
 namespace luabind {
+
+bool IsOfType(const engine::lua::detail::Runtime& rt, const engine::Component& c, const std::string& typeName) {
+  if (c.TypeName() == typeName) return true;
+  for (const auto* cls = rt.Find(typeid(c)); cls; cls = cls->base)
+    if (cls->name == typeName || cls->qualified == typeName) return true;
+  return false;
+}
+
 namespace {
 
 using engine::Component;
 using engine::GameObject;
 using engine::Transform;
 using engine::Vector3;
-
-// Whether c is a `typeName` ("Transform", "UILabel", "UIWidget", "Behaviour", ...): its own type name,
-// or the script name of its bound class or of one of that class's bases, so asking for a base class
-// finds the components deriving from it (a label is a UIWidget) as scripts expect.
-bool IsOfType(const engine::lua::detail::Runtime& rt, const Component& c, const std::string& typeName) {
-  if (c.TypeName() == typeName) return true;
-  for (const auto* cls = rt.Find(typeid(c)); cls; cls = cls->base)
-    if (cls->name == typeName || cls->qualified == typeName) return true;
-  return false;
-}
 
 // The first component of the object that is a `typeName`.
 Component* ComponentByName(const engine::lua::detail::Runtime& rt, const GameObject& go, const std::string& typeName) {

@@ -13,6 +13,7 @@
 
 #include "client/scripthost/LuaBinds.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
 #include "engine/ui/BasicSprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ButtonColor.h"
@@ -137,9 +138,12 @@ void RegisterWidgets(engine::lua::Binder& b) {
       .Field("keepAspectRatio", &Widget::keepAspectRatio)
       .Field("aspectRatio", &Widget::aspectRatio)
       .Field("raycastTarget", &Widget::raycastTarget)
-      // w.hitCheck: UIWidget.HitCheck (fn(worldPoint) -> boolean) or nil; w.onChange: EventDelegate.Callback
+      // w.hitCheck: UIWidget.HitCheck (fn(worldPoint) -> boolean) or nil;
+      // w.onChange: UIWidget.OnDimensionsChanged (width or height changed);
+      // w.onPostFill: UIWidget.OnPostFill (fn(widget, {Vector3 x4}, color) for each draw list built)
       .Field("hitCheck", &Widget::hitCheck)
       .Field("onChange", &Widget::onChange)
+      .Field("onPostFill", &Widget::onPostFill)
       // w.localSize: Vector2; w.isVisible: boolean; w.panel: UIPanel (read-only)
       .Getter("localSize", &Widget::localSize)
       .Getter("isVisible", &Widget::isVisible)
@@ -172,6 +176,9 @@ void RegisterWidgets(engine::lua::Binder& b) {
       .Getter("processedText", [](Label& l) { return l.processedText(); })
       .Getter("printedSize", &Label::printedSize)
       .Getter("finalFontSize", &Label::finalFontSize)
+      // l.modifier: UILabel.ModifierFunc (fn(text) -> printed text) or nil
+      .Property("modifier", [](Label& l) { return l.modifier(); },
+                [](Label& l, Label::Modifier m) { l.set_modifier(std::move(m)); })
       // l:ProcessText()
       .Method("ProcessText", &Label::ProcessText);
 
@@ -210,8 +217,13 @@ void RegisterWidgets(engine::lua::Binder& b) {
       .Getter("hasClipping", &Panel::hasClipping)
       .Getter("clipCount", &Panel::clipCount)
       .Getter("parentPanel", &Panel::parentPanel)
-      // p.onClipMove: UIPanel.OnClippingMoved (fn(panel))
+      // p.onClipMove: UIPanel.OnClippingMoved (fn(panel)); p.onRenderQueueChanged:
+      // UIPanel.OnRenderQueueChanged (fn(queue)); p.onGeometryUpdated: UIPanel.OnGeometryUpdated;
+      // p.onCreateMaterial: UIPanel.OnCreateMaterial (fn(widget, material) -> material) or nil
       .Field("onClipMove", &Panel::onClipMove)
+      .Field("onRenderQueueChanged", &Panel::onRenderQueueChanged)
+      .Field("onGeometryUpdated", &Panel::onGeometryUpdated)
+      .Field("onCreateMaterial", &Panel::onCreateMaterial)
       // p:IsVisible(widget or worldPoint) -> boolean; p:ShiftContent(delta)
       .Method("IsVisible", [](Panel& p, Widget* w) { return w && p.IsVisible(w); })
       .Method("IsVisible", [](Panel& p, Vector3 v) { return p.IsVisible(v); })
@@ -227,7 +239,7 @@ void RegisterContainers(engine::lua::Binder& b) {
       .Field("hideInactive", &WidgetContainer::hideInactive)
       .Field("keepWithinPanel", &WidgetContainer::keepWithinPanel)
       .Property("repositionNow", &WidgetContainer::repositionNow, &WidgetContainer::set_repositionNow)
-      // c.onReposition: EventDelegate.Callback; c.onCustomSort: System.Comparison_Transform
+      // c.onReposition: UIGrid.OnReposition / UITable.OnReposition; c.onCustomSort: System.Comparison_Transform
       .Field("onReposition", &WidgetContainer::onReposition)
       .Field("onCustomSort", &WidgetContainer::onCustomSort)
       // c:Reposition(); c:GetChildList() -> {Transform, ...}
@@ -270,7 +282,7 @@ void RegisterContainers(engine::lua::Binder& b) {
       // sv.horizontalScrollBar, sv.verticalScrollBar: UIProgressBar or nil
       .Field("horizontalScrollBar", &ScrollView::horizontalScrollBar)
       .Field("verticalScrollBar", &ScrollView::verticalScrollBar)
-      // sv.onDragStarted, onDragFinished, onMomentumMove, onStoppedMoving: EventDelegate.Callback;
+      // sv.onDragStarted, onDragFinished, onMomentumMove, onStoppedMoving: UIScrollView.OnDragNotification;
       // sv.onSpringDirection, onContentGoToEnd: UIScrollView.OnSpringDirection (fn(direction))
       .Field("onDragStarted", &ScrollView::onDragStarted)
       .Field("onDragFinished", &ScrollView::onDragFinished)
@@ -301,8 +313,8 @@ void RegisterContainers(engine::lua::Binder& b) {
       .Method("InvalidateBounds", &ScrollView::InvalidateBounds);
 
   b.Class<CenterOnChild, Behaviour>("UICenterOnChild")
-      // c.springStrength: number; c.onCenter: UIEventListener.VoidDelegate (fn(go));
-      // c.onFinished: EventDelegate.Callback; c.centeredObject: GameObject (read-only)
+      // c.springStrength: number; c.onCenter: UICenterOnChild.OnCenterCallback (fn(go));
+      // c.onFinished: SpringPanel.OnFinished; c.centeredObject: GameObject (read-only)
       .Field("springStrength", &CenterOnChild::springStrength)
       .Field("onCenter", &CenterOnChild::onCenter)
       .Field("onFinished", &CenterOnChild::onFinished)
@@ -312,7 +324,7 @@ void RegisterContainers(engine::lua::Binder& b) {
       .Method("CenterOn", &CenterOnChild::CenterOn);
 
   b.Class<SpringPanel, Behaviour>("SpringPanel")
-      // sp.target: Vector3; sp.strength: number; sp.onFinished: EventDelegate.Callback
+      // sp.target: Vector3; sp.strength: number; sp.onFinished: SpringPanel.OnFinished
       .Field("target", &SpringPanel::target)
       .Field("strength", &SpringPanel::strength)
       .Field("onFinished", &SpringPanel::onFinished)
@@ -402,7 +414,8 @@ void RegisterControls(engine::lua::Binder& b) {
       .Field("fillDirection", &ProgressBar::fillDirection)
       .Getter("isHorizontal", &ProgressBar::isHorizontal)
       .Getter("isInverted", &ProgressBar::isInverted)
-      // bar.onChange, bar.onDragFinished: EventDelegate.Callback; bar:ForceUpdate()
+      // bar.onChange: EventDelegate.Callback; bar.onDragFinished: UIProgressBar.OnDragFinished;
+      // bar:ForceUpdate()
       .Field("onChange", &ProgressBar::onChange)
       .Field("onDragFinished", &ProgressBar::onDragFinished)
       .Method("ForceUpdate", &ProgressBar::ForceUpdate)
@@ -561,7 +574,7 @@ void RegisterCameraAndRoot(engine::lua::Binder& b) {
       // UICamera.onPress, onHover, onSelect, onTooltip: UIEventListener.BoolDelegate;
       // onClick, onDoubleClick, onDragStart, onDragEnd: UIEventListener.VoidDelegate;
       // onDrag: VectorDelegate; onDragOver, onDragOut, onDrop: ObjectDelegate; onScroll:
-      // FloatDelegate; onKey: KeyDelegate; onScreenResize: EventDelegate.Callback
+      // FloatDelegate; onKey: KeyDelegate; onScreenResize: UICamera.OnScreenResize
       .StaticField("onPress", &Camera::onPress)
       .StaticField("onHover", &Camera::onHover)
       .StaticField("onSelect", &Camera::onSelect)
@@ -576,7 +589,19 @@ void RegisterCameraAndRoot(engine::lua::Binder& b) {
       .StaticField("onDrop", &Camera::onDrop)
       .StaticField("onScroll", &Camera::onScroll)
       .StaticField("onKey", &Camera::onKey)
-      .StaticField("onScreenResize", &Camera::onScreenResize);
+      .StaticField("onScreenResize", &Camera::onScreenResize)
+      // Where the camera reads input (nil: engine/input): UICamera.GetKeyDown, GetKeyUp, GetKey:
+      // UICamera.GetKeyStateFunc (fn(keyName) -> boolean); GetAxis: UICamera.GetAxisFunc (fn(axisName)
+      // -> number); GetMousePosition: UICamera.GetMousePositionFunc (fn() -> Vector2); GetTouchCount:
+      // UICamera.GetTouchCountFunc (fn() -> number); GetTouchAt: UICamera.GetTouchAtFunc (fn(index) ->
+      // UICamera.Touch or nil)
+      .StaticField("GetKeyDown", &Camera::GetKeyDown)
+      .StaticField("GetKeyUp", &Camera::GetKeyUp)
+      .StaticField("GetKey", &Camera::GetKey)
+      .StaticField("GetAxis", &Camera::GetAxis)
+      .StaticField("GetMousePosition", &Camera::GetMousePosition)
+      .StaticField("GetTouchCount", &Camera::GetTouchCount)
+      .StaticField("GetTouchAt", &Camera::GetTouchAt);
 
   b.Class<Root, Behaviour>("UIRoot")
       // root.scalingStyle: UIRoot.Scaling; manualWidth, manualHeight, minimumHeight, maximumHeight:
@@ -609,6 +634,7 @@ void RegisterToolkit(engine::lua::Binder& b) {
   RegisterControls(b);
   RegisterTweens(b);
   RegisterCameraAndRoot(b);
+  RegisterToolkitTools(b);
 }
 
 void RegisterTextAlignment(engine::lua::Binder& b) {
@@ -785,6 +811,12 @@ void RegisterToolkitNested(engine::lua::Binder& b) {
       .Getter("dragged", [](MouseOrTouch& t) { return t.dragged.get(); })
       .Getter("isDown", [](MouseOrTouch& t) { return t.isDown; })
       .Getter("dragStarted", [](MouseOrTouch& t) { return t.dragStarted; });
+  b.Class<PolledTouch>("Touch")
+      // UICamera.Touch.New(fingerId, position): a held touch as a replaced touch source gives it;
+      // t.fingerId: number (0 and up); t.position: Vector2 (screen pixels)
+      .Factory([](int fingerId, Vector2 position) { return std::make_shared<PolledTouch>(PolledTouch{fingerId, position}); })
+      .Field("fingerId", &PolledTouch::fingerId)
+      .Field("position", &PolledTouch::position);
   b.EndNamespace();
 }
 
@@ -809,7 +841,91 @@ void RegisterToolkitCallbacks(engine::lua::Binder& b) {
   b.EndNamespace();
   b.BeginNamespace("UIWidget");
   b.Callback<std::function<bool(Vector3)>>("HitCheck");
+  // UIWidget.OnDimensionsChanged(fn()); UIWidget.OnPostFill(fn(widget, corners, color))
+  b.Callback<engine::Delegate<>>("OnDimensionsChanged");
+  b.Callback<decltype(Widget::onPostFill)>("OnPostFill");
   b.EndNamespace();
+  // UILabel.ModifierFunc(fn(text) -> text)
+  b.BeginNamespace("UILabel");
+  b.Callback<Label::Modifier>("ModifierFunc");
+  b.EndNamespace();
+  // UIPanel.OnRenderQueueChanged(fn(queue)), OnGeometryUpdated(fn()), OnCreateMaterial(fn(widget, material) -> material)
+  b.BeginNamespace("UIPanel");
+  b.Callback<decltype(Panel::onRenderQueueChanged)>("OnRenderQueueChanged");
+  b.Callback<decltype(Panel::onGeometryUpdated)>("OnGeometryUpdated");
+  b.Callback<decltype(Panel::onCreateMaterial)>("OnCreateMaterial");
+  b.EndNamespace();
+  // UIGrid.OnReposition(fn()), UITable.OnReposition(fn())
+  b.BeginNamespace("UIGrid");
+  b.Callback<decltype(WidgetContainer::onReposition)>("OnReposition");
+  b.EndNamespace();
+  b.BeginNamespace("UITable");
+  b.Callback<decltype(WidgetContainer::onReposition)>("OnReposition");
+  b.EndNamespace();
+  // UIScrollView.OnDragNotification(fn()): drag started, drag finished, momentum move, stopped moving
+  b.BeginNamespace("UIScrollView");
+  b.Callback<decltype(ScrollView::onDragStarted)>("OnDragNotification");
+  b.EndNamespace();
+  // UIProgressBar.OnDragFinished(fn())
+  b.BeginNamespace("UIProgressBar");
+  b.Callback<decltype(ProgressBar::onDragFinished)>("OnDragFinished");
+  b.EndNamespace();
+  // SpringPanel.OnFinished(fn()); UICenterOnChild.OnCenterCallback(fn(go))
+  b.BeginNamespace("SpringPanel");
+  b.Callback<decltype(SpringPanel::onFinished)>("OnFinished");
+  b.EndNamespace();
+  b.BeginNamespace("UICenterOnChild");
+  b.Callback<decltype(CenterOnChild::onCenter)>("OnCenterCallback");
+  b.EndNamespace();
+  // UICamera.OnScreenResize(fn()) and the input hooks: GetKeyStateFunc(fn(key) -> boolean),
+  // GetAxisFunc(fn(axis) -> number), GetMousePositionFunc(fn() -> Vector2), GetTouchCountFunc(fn() ->
+  // number), GetTouchAtFunc(fn(index) -> UICamera.Touch or nil)
+  b.BeginNamespace("UICamera");
+  b.Callback<decltype(Camera::onScreenResize)>("OnScreenResize");
+  b.Callback<Camera::KeyStateFunc>("GetKeyStateFunc");
+  b.Callback<decltype(Camera::GetAxis)>("GetAxisFunc");
+  b.Callback<decltype(Camera::GetMousePosition)>("GetMousePositionFunc");
+  b.Callback<decltype(Camera::GetTouchCount)>("GetTouchCountFunc");
+  b.Callback<decltype(Camera::GetTouchAt)>("GetTouchAtFunc");
+  b.EndNamespace();
+}
+
+namespace {
+template <class R, class... A>
+void DropScriptFunction(std::function<R(A...)>& f) {
+  if (f && f.template target<engine::lua::detail::ScriptCallback<R, A...>>()) f = nullptr;
+}
+}  // namespace
+
+namespace {
+// Script functions with a result left on live objects would answer with empty values once their state
+// is closed (no hits, no text, every toggle refused): the objects go back to their own behaviour.
+void ReleaseObjectHooks(engine::GameObject* go) {
+  for (const auto& c : go->components()) {
+    if (auto* l = dynamic_cast<Label*>(c.get())) {
+      auto m = l->modifier();
+      DropScriptFunction(m);
+      if (!m && l->modifier()) l->set_modifier(nullptr);
+    }
+    if (auto* w = dynamic_cast<Widget*>(c.get())) DropScriptFunction(w->hitCheck);
+    if (auto* p = dynamic_cast<Panel*>(c.get())) DropScriptFunction(p->onCreateMaterial);
+    if (auto* t = dynamic_cast<Toggle*>(c.get())) DropScriptFunction(t->validator);
+    if (auto* in = dynamic_cast<InputField*>(c.get())) DropScriptFunction(in->onValidate);
+    if (auto* wc = dynamic_cast<WidgetContainer*>(c.get())) DropScriptFunction(wc->onCustomSort);
+  }
+  for (engine::Transform* child : go->transform()->children()) ReleaseObjectHooks(child->gameObject());
+}
+}  // namespace
+
+void ReleaseToolkitHooks() {
+  for (engine::GameObject* root : std::vector<engine::GameObject*>(engine::World::Roots())) ReleaseObjectHooks(root);
+  DropScriptFunction(Camera::GetKeyDown);
+  DropScriptFunction(Camera::GetKeyUp);
+  DropScriptFunction(Camera::GetKey);
+  DropScriptFunction(Camera::GetAxis);
+  DropScriptFunction(Camera::GetMousePosition);
+  DropScriptFunction(Camera::GetTouchCount);
+  DropScriptFunction(Camera::GetTouchAt);
 }
 
 }  // namespace luabind

@@ -140,6 +140,12 @@ void ApplyPointer(State& s, const PointerEvent& e) {
 
 bool Input::IsKnownKey(std::string_view name) { return KeyNames().count(std::string(name)) > 0; }
 
+std::vector<std::string> Input::keyNames() {
+  std::vector<std::string> names(KeyNames().begin(), KeyNames().end());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 void Input::DefineAxis(std::string name) { S().definedAxes.insert(std::move(name)); }
 
 bool Input::GetKey(std::string_view name) {

@@ -66,6 +66,7 @@ class Input {
   static const std::vector<PointerEvent>& pointerEvents();
 
   static bool IsKnownKey(std::string_view name);
+  static std::vector<std::string> keyNames();  // every known key name, sorted
   static void DefineAxis(std::string name);
 
   // ---- injection (any thread; applied at the start of the next frame)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 
 #include "engine/core/Application.h"
 #include "engine/core/Time.h"
@@ -169,7 +170,95 @@ void Up(Camera* cam, MouseOrTouch& t, Vector2 pos) {
   if (t.isMouse()) SetHovered(under);
 }
 
+// The mouse moves all its buttons; without one down it hovers.
+void MouseMove(Camera* main, Vector2 pos) {
+  auto& s = S();
+  bool anyDown = false;
+  for (int id : {Input::kMouseLeft, Input::kMouseRight, Input::kMouseMiddle}) {
+    MouseOrTouch& t = s.touches[id];
+    t.pointerId = id;
+    Camera::currentTouch = &t;
+    Camera::currentTouchID = id;
+    anyDown = anyDown || t.isDown;
+    Move(main, t, pos);
+  }
+  if (!anyDown) SetHovered(Camera::Raycast(pos));
+}
+
+// The wheel goes to the hovered object, else to what is under the mouse.
+void ScrollBy(float d) {
+  auto& s = S();
+  MouseOrTouch& m = s.touches[Input::kMouseLeft];
+  m.pointerId = Input::kMouseLeft;
+  GameObject* target = s.hovered ? s.hovered.get() : Camera::Raycast(Camera::MousePosition());
+  if (!target) return;
+  Camera::currentTouch = &m;
+  Camera::currentTouchID = m.pointerId;
+  Send(target, [d](EventReceiver& r) { r.OnScroll(d); });
+  Camera::onScroll.Invoke(target, d);
+}
+
+MouseOrTouch& Record(int pointerId) {
+  MouseOrTouch& t = S().touches[pointerId];
+  t.pointerId = pointerId;
+  Camera::currentTouch = &t;
+  Camera::currentTouchID = pointerId;
+  return t;
+}
+
+// The mouse through GetMousePosition and the button keys.
+void PollMouse(Camera* main) {
+  Vector2 pos = Camera::MousePosition();
+  Camera::lastEventPosition = pos;
+  if (S().touches[Input::kMouseLeft].pos != pos) MouseMove(main, pos);
+  for (int b = 0; b < 3; ++b) {
+    std::string key = "mouse " + std::to_string(b);
+    bool down = Camera::KeyDown(key), up = Camera::KeyUp(key), held = Camera::KeyHeld(key);
+    MouseOrTouch& t = Record(Input::kMouseLeft - b);
+    if (t.isDown && up) Up(main, t, pos);  // released (and maybe pressed again) this frame
+    if (!t.isDown && (down || held)) {
+      Camera::current = main;
+      Down(t, pos);
+    }
+    if (t.isDown && !held) Up(main, t, pos);  // not held at the end of the frame
+  }
+}
+
+constexpr int kMaxPolledTouches = 32;
+
+// Touches through GetTouchCount and GetTouchAt.
+void PollTouches(Camera* main) {
+  int n = std::min(Camera::GetTouchCount(), kMaxPolledTouches);
+  std::vector<int> seen;
+  for (int i = 0; i < n; ++i) {
+    std::shared_ptr<PolledTouch> p = Camera::GetTouchAt ? Camera::GetTouchAt(i) : nullptr;
+    if (!p || p->fingerId < 0 || std::find(seen.begin(), seen.end(), p->fingerId) != seen.end()) continue;
+    seen.push_back(p->fingerId);
+    MouseOrTouch& t = Record(p->fingerId);
+    Camera::lastEventPosition = p->position;
+    Camera::current = main;
+    if (!t.isDown)
+      Down(t, p->position);
+    else if (t.pos != p->position)
+      Move(main, t, p->position);
+  }
+  std::vector<int> lifted;
+  for (auto& [id, t] : S().touches)
+    if (id >= 0 && t.isDown && std::find(seen.begin(), seen.end(), id) == seen.end()) lifted.push_back(id);
+  for (int id : lifted) {
+    MouseOrTouch& t = Record(id);
+    Camera::current = main;
+    Up(main, t, t.pos);
+  }
+}
+
 }  // namespace
+
+bool Camera::KeyDown(const std::string& name) { return GetKeyDown ? GetKeyDown(name) : Input::GetKeyDown(name); }
+bool Camera::KeyUp(const std::string& name) { return GetKeyUp ? GetKeyUp(name) : Input::GetKeyUp(name); }
+bool Camera::KeyHeld(const std::string& name) { return GetKey ? GetKey(name) : Input::GetKey(name); }
+float Camera::Axis(const std::string& name) { return GetAxis ? GetAxis(name) : Input::GetAxis(name); }
+Vector2 Camera::MousePosition() { return GetMousePosition ? GetMousePosition() : Input::mousePosition(); }
 
 bool MouseOrTouch::isMouse() const { return Input::IsMouse(pointerId); }
 
@@ -292,6 +381,13 @@ void Camera::ResetState() {
   onScroll.Clear();
   onKey.Clear();
   onScreenResize.Clear();
+  GetKeyDown = nullptr;
+  GetKeyUp = nullptr;
+  GetKey = nullptr;
+  GetAxis = nullptr;
+  GetMousePosition = nullptr;
+  GetTouchCount = nullptr;
+  GetTouchAt = nullptr;
 }
 
 void Camera::OnEnable() { S().cameras.push_back(this); }
@@ -315,43 +411,24 @@ void Camera::ProcessFrame(Camera* main) {
   s.screenH = Screen::height;
 
   Ref<Camera> keep(main);
+  bool pollMouse = static_cast<bool>(GetMousePosition), pollTouches = static_cast<bool>(GetTouchCount);
+  bool wheelFromAxis = pollMouse || static_cast<bool>(GetAxis);
   for (const PointerEvent& e : Input::pointerEvents()) {
     if (!keep) break;
     bool mouse = Input::IsMouse(e.pointerId);
     if ((mouse && !main->useMouse) || (!mouse && !main->useTouch)) continue;
+    if (e.type == PointerEvent::Type::Scroll ? wheelFromAxis : mouse ? pollMouse : pollTouches) continue;
     current = main;
     lastEventPosition = e.position;
     if (e.type == PointerEvent::Type::Scroll) {
-      MouseOrTouch& m = s.touches[Input::kMouseLeft];
-      m.pointerId = Input::kMouseLeft;
-      GameObject* target = s.hovered ? s.hovered.get() : Raycast(Input::mousePosition());
-      if (target) {
-        currentTouch = &m;
-        currentTouchID = m.pointerId;
-        float d = e.scrollDelta;
-        Send(target, [d](EventReceiver& r) { r.OnScroll(d); });
-        onScroll.Invoke(target, d);
-      }
+      ScrollBy(e.scrollDelta);
       continue;
     }
     if (mouse && e.type == PointerEvent::Type::Move) {
-      // The mouse moves all its buttons; without one down it hovers.
-      bool anyDown = false;
-      for (int id : {Input::kMouseLeft, Input::kMouseRight, Input::kMouseMiddle}) {
-        MouseOrTouch& t = s.touches[id];
-        t.pointerId = id;
-        currentTouch = &t;
-        currentTouchID = id;
-        anyDown = anyDown || t.isDown;
-        Move(main, t, e.position);
-      }
-      if (!anyDown) SetHovered(Raycast(e.position));
+      MouseMove(main, e.position);
       continue;
     }
-    MouseOrTouch& t = s.touches[e.pointerId];
-    t.pointerId = e.pointerId;
-    currentTouch = &t;
-    currentTouchID = e.pointerId;
+    MouseOrTouch& t = Record(e.pointerId);
     switch (e.type) {
       case PointerEvent::Type::Down:
         if (mouse && t.pos != e.position) SetHovered(Raycast(e.position));
@@ -367,15 +444,31 @@ void Camera::ProcessFrame(Camera* main) {
         break;
     }
   }
+  if (keep && main->useMouse && pollMouse) PollMouse(main);
+  if (keep && main->useTouch && pollTouches) PollTouches(main);
+  if (keep && main->useMouse && wheelFromAxis)
+    if (float d = Axis("Mouse ScrollWheel"); d != 0) {
+      current = main;
+      ScrollBy(d);
+    }
   currentTouch = nullptr;
 
-  if (keep && main->useKeyboard)
-    for (const std::string& key : Input::keysDown()) {
+  if (keep && main->useKeyboard) {
+    std::vector<std::string> keys;
+    if (GetKeyDown) {
+      for (const std::string& name : Input::keyNames())
+        if (name.rfind("mouse ", 0) != 0 && GetKeyDown(name)) keys.push_back(name);
+    } else {
+      keys = Input::keysDown();
+    }
+    for (const std::string& key : keys) {
       GameObject* sel = s.selected.get();
       if (!sel) break;
+      current = main;
       Send(sel, [&key](EventReceiver& r) { r.OnKey(key); });
       onKey.Invoke(sel, key);
     }
+  }
 
   GameObject* hovered = s.hovered.get();
   if (hovered && !s.tooltipShown && keep && Now() - s.hoverStart >= main->tooltipDelay) {

@@ -19,7 +19,20 @@
 //   - the scroll wheel goes to the hovered object (OnScroll).
 // Every event also goes to the static notifications below (for all UI objects). The first
 // enabled camera whose Update runs in a frame handles that frame's input.
+//
+// Where the input comes from can be replaced (automation, replays): each input hook below, when
+// set, is asked in place of engine/input; left empty (or set back to empty) engine/input answers.
+//   - GetKeyDown(name): the keys that go to the selected object; asked for every key name.
+//   - GetMousePosition(): set, the mouse is polled instead of read from the pointer events: a
+//     changed position is a move, and the buttons are the keys "mouse 0".."mouse 2" through
+//     GetKeyDown / GetKey (held) / GetKeyUp, so a press and release within one frame is a click.
+//   - GetTouchCount(): set, touches are polled: GetTouchAt(i) for i below the count gives each held
+//     touch (finger id and position; none is skipped); a finger no longer reported is released.
+//   - GetAxis(name): set, the scroll wheel is its "Mouse ScrollWheel" (also when the mouse is
+//     polled, through engine/input when GetAxis is empty).
 #pragma once
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +59,12 @@ struct MouseOrTouch {
   bool clickNotification = false;  // still counts as a click on release
   float pressTime = 0, clickTime = -1;
   bool isMouse() const;
+};
+
+// A held touch as a replaced touch source reports it.
+struct PolledTouch {
+  int fingerId = 0;  // 0, 1, 2, ... (the mouse's ids are below 0)
+  Vector2 position;  // pixels from the bottom-left of the screen
 };
 
 class Camera : public Behaviour {
@@ -93,9 +112,24 @@ class Camera : public Behaviour {
   static inline Delegate<GameObject*, GameObject*> onDragOver, onDragOut, onDrop;
   static inline Delegate<GameObject*, float> onScroll;
   static inline Delegate<GameObject*, const std::string&> onKey;
-  static inline Delegate<> onScreenResize;
+  static inline Delegate<> onScreenResize;  // the screen's size changed since the last frame
 
-  // Forgets pointer records, hover and selection, and clears the notifications (tests).
+  // Input hooks (see the top of this file); empty: engine/input.
+  using KeyStateFunc = std::function<bool(const std::string&)>;
+  static inline KeyStateFunc GetKeyDown, GetKeyUp, GetKey;
+  static inline std::function<float(const std::string&)> GetAxis;
+  static inline std::function<Vector2()> GetMousePosition;
+  static inline std::function<int()> GetTouchCount;
+  static inline std::function<std::shared_ptr<PolledTouch>(int)> GetTouchAt;
+  // What the camera reads: through the hooks when set, else from engine/input.
+  static bool KeyDown(const std::string& name);
+  static bool KeyUp(const std::string& name);
+  static bool KeyHeld(const std::string& name);
+  static float Axis(const std::string& name);
+  static Vector2 MousePosition();
+
+  // Forgets pointer records, hover and selection, and clears the notifications and the input
+  // hooks (tests).
   static void ResetState();
 
   void OnEnable() override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/Widget.h"
@@ -62,12 +63,41 @@ std::vector<Widget*> WidgetsInDrawOrder() {
   return out;
 }
 
+namespace {
+
+std::array<Vector3, 4> DrawnCorners(const Widget& w) {
+  Vector4 d = w.drawingDimensions();
+  std::array<Vector3, 4> c{Vector3{d.x, d.y, 0}, Vector3{d.x, d.w, 0}, Vector3{d.z, d.w, 0}, Vector3{d.z, d.y, 0}};
+  if (const Transform* t = w.transform())
+    for (auto& v : c) v = t->TransformPoint(v);
+  return c;
+}
+
+// The widgets' hook on the finished list. Entries hold plain pointers, so the widgets are held by
+// reference first: a handler may destroy what a later handler would be told about.
+void RaisePostFill(const std::vector<DrawEntry>& list) {
+  std::vector<Ref<Widget>> widgets;
+  for (const DrawEntry& e : list)
+    if (!e.widget->onPostFill.Empty()) widgets.emplace_back(e.widget);
+  size_t i = 0;
+  for (const DrawEntry& e : list) {
+    if (i == widgets.size()) break;
+    if (widgets[i].get() != e.widget) continue;
+    Widget* w = widgets[i++].get();
+    if (!w) continue;
+    std::vector<Vector3> corners(e.corners.begin(), e.corners.end());
+    w->onPostFill.Invoke(w, corners, e.color);
+  }
+}
+
+}  // namespace
+
 std::vector<DrawEntry> BuildDrawList() {
   std::vector<DrawEntry> out;
   int queue = Panel::kFirstRenderQueue, drawCall = -1, callQueue = 0;
   bool first = true;
   const Panel* lastPanel = nullptr;
-  std::string lastKey;
+  std::string lastKey, material;
   for (const Item& it : Ordered()) {
     if (!it.widget->HasGeometry()) continue;
     std::string key = it.widget->MaterialKey();
@@ -82,6 +112,7 @@ std::vector<DrawEntry> BuildDrawList() {
         if (mode == RenderQueue::StartAt && newPanel) queue = start;
         callQueue = queue++;
       }
+      material = it.panel && it.panel->onCreateMaterial ? it.panel->onCreateMaterial(it.widget, key) : key;
     }
     first = false;
     lastPanel = it.panel;
@@ -91,10 +122,26 @@ std::vector<DrawEntry> BuildDrawList() {
     e.panel = it.panel;
     e.drawCall = drawCall;
     e.renderQueue = callQueue;
+    e.material = material;
+    e.corners = DrawnCorners(*it.widget);
     e.finalAlpha = it.widget->finalAlpha();
+    e.color = it.widget->color();
+    e.color.a = e.finalAlpha;
     e.clipped = it.panel && !it.panel->IsVisible(it.widget);
     e.visible = !e.clipped && e.finalAlpha >= 0.001f;
-    out.push_back(e);
+    out.push_back(std::move(e));
+  }
+  // A panel's widgets are consecutive in the list: its first entry has its first draw call.
+  std::vector<std::pair<Ref<Panel>, int>> panels;
+  for (const DrawEntry& e : out)
+    if (e.panel && (panels.empty() || panels.back().first.get() != e.panel)) panels.emplace_back(e.panel, e.renderQueue);
+  RaisePostFill(out);
+  for (auto& [ref, q] : panels) {
+    if (Panel* p = ref.get(); p && p->drawnRenderQueue_ != q) {
+      p->drawnRenderQueue_ = q;
+      p->onRenderQueueChanged.Invoke(q);
+    }
+    if (Panel* p = ref.get()) p->onGeometryUpdated.Invoke();
   }
   return out;
 }

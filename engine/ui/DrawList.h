@@ -6,8 +6,18 @@
 // of depth 0; inside a panel, widgets by depth (ties: hierarchy order). Consecutive widgets of
 // one panel with the same material key share a draw call; each draw call takes a render queue
 // according to its panel's RenderQueue mode, counting up from 3000.
+//
+// Building the list raises the hooks of the panels and widgets in it: a panel's onCreateMaterial
+// while the list is built (once per draw call); then, with the list complete, every widget's
+// onPostFill in draw order, and per panel (in draw order) onRenderQueueChanged when its first
+// draw call's queue changed and onGeometryUpdated. Handlers of the second group may change the
+// tree; what they change shows in the next list.
 #pragma once
+#include <array>
+#include <string>
 #include <vector>
+
+#include "engine/core/Math.h"
 
 namespace engine::ui {
 
@@ -19,6 +29,9 @@ struct DrawEntry {
   Panel* panel = nullptr;   // none: the widget is under no panel
   int drawCall = 0;         // index of the draw call, from 0
   int renderQueue = 0;
+  std::string material;     // the draw call's material key (after its panel's onCreateMaterial)
+  std::array<Vector3, 4> corners{};  // world corners of the drawn rectangle (as Widget::worldCorners)
+  Color color;              // the widget's colour, its alpha the final alpha
   float finalAlpha = 1;
   bool clipped = false;     // entirely outside a clip region
   bool visible = false;     // not clipped and not transparent

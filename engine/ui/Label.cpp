@@ -44,9 +44,14 @@ void Label::set_supportEncoding(bool on) {
   ProcessText();
 }
 
+void Label::set_modifier(Modifier m) {
+  modifier_ = std::move(m);
+  ProcessText();
+}
+
 std::vector<TextRun> Label::runs() const {
-  if (!supportEncoding_) return text_.empty() ? std::vector<TextRun>{} : std::vector<TextRun>{{text_, color()}};
-  return ParseColorRuns(text_, color());
+  if (!supportEncoding_) return source_.empty() ? std::vector<TextRun>{} : std::vector<TextRun>{{source_, color()}};
+  return ParseColorRuns(source_, color());
 }
 
 namespace {
@@ -62,7 +67,8 @@ int Ceil(float v) { return static_cast<int>(std::ceil(v - 1e-4f)); }
 }  // namespace
 
 void Label::ProcessText() {
-  std::string plain = supportEncoding_ ? StripSymbols(text_) : text_;
+  source_ = modifier_ ? modifier_(text_) : text_;
+  std::string plain = supportEncoding_ ? StripSymbols(source_) : source_;
   float w = static_cast<float>(width()), h = static_cast<float>(height());
   float fs = static_cast<float>(fontSize_);
   TextLayout layout;

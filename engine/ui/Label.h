@@ -6,6 +6,7 @@
 //   ResizeHeight:  wraps at the width; the widget's height takes the printed height.
 // processedText is what is printed (tags removed, line breaks where it wraps, lines cut).
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,13 @@ class Label : public Widget {
   Color gradientTop = Color::white();
   Color gradientBottom{0.7f, 0.7f, 0.7f, 1};
 
+  // Turns the text into the text printed (number formatting, masking, ...): it is given the text as
+  // set and returns what is laid out; colour tags in its result count. The printed size, the
+  // processed text and the runs follow the modified text. None: the text is printed as set.
+  using Modifier = std::function<std::string(const std::string&)>;
+  const Modifier& modifier() const { return modifier_; }
+  void set_modifier(Modifier m);
+
   const std::string& processedText() const { return processed_; }
   Vector2 printedSize() const { return printed_; }
   int finalFontSize() const { return finalFontSize_; }
@@ -73,6 +81,8 @@ class Label : public Widget {
   float spacingX_ = 0, spacingY_ = 0;
   int maxLines_ = 0;
   bool supportEncoding_ = true;
+  Modifier modifier_;
+  std::string source_;  // the text after the modifier
   std::string processed_;
   Vector2 printed_;
   int finalFontSize_ = 16;

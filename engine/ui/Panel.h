@@ -7,7 +7,9 @@
 // while the content slides (ShiftContent).
 #pragma once
 #include <array>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Delegate.h"
 #include "engine/core/Math.h"
@@ -17,6 +19,7 @@
 namespace engine::ui {
 
 class Widget;
+struct DrawEntry;
 
 enum class Clipping { None, SoftClip, ConstrainButDontClip };
 // Automatic: draw calls continue the running render queue; StartAt: they start at
@@ -77,6 +80,19 @@ class Panel : public UIRect {
   // Raised when the clip offset or region changed.
   Delegate<Panel*> onClipMove;
 
+  // Hooks of the draw list (DrawList.h); each build of the list may raise them.
+  // The material of each of the panel's draw calls: given the call's first widget and the
+  // material key the list would use, returns the key to use (batching still goes by the widgets'
+  // own keys). Asked while the list is built: it must not change the tree.
+  std::function<std::string(Widget*, const std::string&)> onCreateMaterial;
+  // Raised with the new queue when the render queue of the panel's first draw call differs from
+  // the one it had in the last list that drew the panel (also the first time it is drawn).
+  Delegate<int> onRenderQueueChanged;
+  // Raised after the list is built, once per panel that has widgets in it.
+  Delegate<> onGeometryUpdated;
+  // The render queue of the panel's first draw call in the last list that drew it; -1 before.
+  int drawnRenderQueue() const { return drawnRenderQueue_; }
+
   // Nearest enabled panel on t or above.
   static Panel* Find(const Transform* t);
 
@@ -89,6 +105,8 @@ class Panel : public UIRect {
   float alpha_ = 1;
   Vector4 baseClipRegion_{0, 0, 300, 200};
   Vector2 clipOffset_;
+  int drawnRenderQueue_ = -1;
+  friend std::vector<DrawEntry> BuildDrawList();
 };
 
 }  // namespace engine::ui

@@ -7,6 +7,7 @@
 #include "engine/ui/Camera.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/SpringPanel.h"
+#include "engine/ui/UIMath.h"
 
 namespace engine::ui {
 
@@ -284,9 +285,10 @@ void ScrollView::LateUpdate() {
     return;
   }
   if (!moving_ || springing_) return;
-  MoveRelative(momentum_ * dt);
+  // The distance of this frame under damping, so a glide goes as far at any frame rate.
+  MoveRelative(UIMath::DampedMove(momentum_, dampenStrength, dt));
   onMomentumMove.Invoke();
-  momentum_ = momentum_ * std::exp(-dampenStrength * dt);
+  momentum_ = UIMath::Dampen(momentum_, dampenStrength, dt);
   CheckEnds();
   if (restrictWithinPanel) {
     const Bounds& b = bounds();
@@ -350,7 +352,7 @@ void SpringPanel::Update() {
   Transform* t = transform();
   float dt = Time::unscaledDeltaTime();
   Vector3 before = t->localPosition();
-  Vector3 after = before + (target - before) * (1 - std::exp(-strength * dt));
+  Vector3 after = UIMath::SpringStep(before, target, strength, dt);
   bool arrived = (target - after).Magnitude() < 0.01f;
   if (arrived) after = target;
   Vector3 moved = after - before;

@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Delegate.h"
 #include "engine/core/Math.h"
@@ -65,8 +66,12 @@ class Widget : public UIRect {
   bool raycastTarget = false;
   // Optional finer hit test in world space after the rectangle test.
   std::function<bool(Vector3)> hitCheck;
-  // Raised when the width or height changed.
+  // Raised when the width or height changed (and only then: not for colour, depth or pivot).
   Delegate<> onChange;
+  // Raised for each widget the draw list holds, after the whole list is built: the widget, the
+  // world corners of its drawn rectangle (bottom-left, top-left, top-right, bottom-right) and the
+  // colour it is drawn with (its alpha the final alpha).
+  Delegate<Widget*, const std::vector<Vector3>&, Color> onPostFill;
 
   // Corners in order bottom-left, top-left, top-right, bottom-right.
   std::array<Vector3, 4> localCorners() const override;

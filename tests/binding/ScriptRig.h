@@ -43,7 +43,8 @@ class Registry final : public Brennic::IGameModuleManager {
 struct ScriptRig {
   // Brings the script host up; false when Main.lua did not start.
   bool Start() {
-    for (const char* name : {"Check.lua", "Members.lua", "Paths.lua", "Scene.lua", "Library.lua"})
+    for (const char* name : {"Check.lua", "Members.lua", "Paths.lua", "Scene.lua", "Library.lua", "UiTools.lua",
+                             "Hooks.lua"})
       scripts.Write(std::string("Assets/Scripts_lua/") + name, ReadSuite(name));
     scripts.Write("Assets/Scripts_lua/Main.lua", R"lua(
       LuaAPI = { Tcp = {}, Http = {}, Native = {}, UI = {} }
@@ -56,6 +57,8 @@ struct ScriptRig {
       Paths = require 'Paths'
       Scene = require 'Scene'
       Library = require 'Library'
+      UiTools = require 'UiTools'
+      Hooks = require 'Hooks'
       function NetEvents() return table.concat(netEvents, '; ') end
       function Main() end
     )lua");

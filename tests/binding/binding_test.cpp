@@ -32,7 +32,12 @@
 #include "engine/lua/Runtime.h"
 #include "engine/media/AudioClip.h"
 #include "engine/native/Permissions.h"
+#include "engine/input/Input.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Camera.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/DrawList.h"
 #include "engine/ui/EventListener.h"
 #include "engine/ui/UI.h"
 #include "engine/ui/Widget.h"
@@ -278,6 +283,58 @@ TEST_F(Binding, ScriptsAnchorWidgetsAndPanelsThatFollowTheirTarget) {
   EXPECT_EQ(Run("Paths.AnchorsSeen"), "400 100 false") << "a destroyed target leaves the widget where it was";
 }
 
+TEST_F(Binding, ScriptsSetTheToolkitsHooksAndTheyFire) {
+  StartScripts();
+  ASSERT_EQ(Run("Hooks.Setup"), "");
+  RunFrame();  // the key hook feeds "q" once; the replaced mouse hovers the target
+  Run("Hooks.Hold", {true});
+  RunFrame();
+  Run("Hooks.Hold", {false});
+  RunFrame();
+  EXPECT_EQ(Run("Hooks.Seen"), "key q, click hooks target");
+
+  auto list = engine::ui::BuildDrawList();
+  auto amount = std::find_if(list.begin(), list.end(), [](const engine::ui::DrawEntry& e) {
+    return e.widget->gameObject()->name() == "amount";
+  });
+  ASSERT_NE(amount, list.end());
+  EXPECT_EQ(amount->material, "lua amount font:") << "the script chose the material";
+  EXPECT_EQ(Run("Hooks.Seen"), "key q, click hooks target, postfill amount 4 1.0, queue 3000");
+  engine::ui::BuildDrawList();
+  EXPECT_EQ(Run("Hooks.Seen"), "key q, click hooks target, postfill amount 4 1.0, queue 3000, postfill amount 4 1.0")
+      << "the queue did not change";
+
+  EXPECT_EQ(Run("Hooks.Restore"), "nil");
+  engine::Input::TapKey("w");
+  RunFrame();
+  EXPECT_EQ(Run("Hooks.Seen"), "key q, click hooks target, postfill amount 4 1.0, queue 3000, postfill amount 4 1.0, key w")
+      << "keys come from the engine's input again";
+
+  // A closed state takes its functions out of the camera's input; the host's own stay.
+  Run("Hooks.Setup");
+  engine::ui::Camera::GetAxis = [](const std::string&) { return 0.0f; };
+  ASSERT_TRUE(engine::ui::Camera::GetMousePosition);
+  // Objects that outlive the scripts drop their script functions with a result (a dead one would
+  // answer with empty text, no hits, every toggle refused); the host's own functions stay.
+  EXPECT_EQ(Run("Hooks.LeaveResultHooks", {std::string("survivor")}), "PLAIN");
+  auto* survivor = engine::GameObject::Find("survivor");
+  ASSERT_NE(survivor, nullptr);
+  auto* label = survivor->GetComponent<engine::ui::Label>();
+  auto* toggle = survivor->GetComponent<engine::ui::Toggle>();
+  ASSERT_TRUE(label && toggle && label->modifier() && label->hitCheck && toggle->validator);
+  auto* hostLabel = engine::GameObject::Create("host label")->AddComponent<engine::ui::Label>();
+  hostLabel->set_modifier([](const std::string& t) { return t + "!"; });
+  StopScripts();
+  EXPECT_FALSE(engine::ui::Camera::GetMousePosition);
+  EXPECT_FALSE(engine::ui::Camera::GetKeyDown);
+  EXPECT_FALSE(engine::ui::Camera::GetKey);
+  EXPECT_TRUE(engine::ui::Camera::GetAxis);
+  engine::ui::Camera::GetAxis = nullptr;
+  EXPECT_FALSE(label->modifier() || label->hitCheck || toggle->validator);
+  EXPECT_EQ(label->processedText(), "plain") << "the label prints its own text again";
+  EXPECT_TRUE(hostLabel->modifier());
+}
+
 TEST_F(Binding, ScriptsCheckAndAskForTheNetworkPermission) {
   using engine::native::Permissions;
   Permissions::Reset();
@@ -308,6 +365,14 @@ TEST_F(Binding, ScriptsProjectThroughCamerasAndUseParticlesAndMaterials) {
   EXPECT_EQ(Run("Scene.Projection"), "");
   EXPECT_EQ(Run("Scene.Particles"), "");
   EXPECT_EQ(Run("Scene.Materials"), "");
+}
+
+// The toolkit's static helpers on a live tree built by a script: children, widgets, activation,
+// lookups, depths, layers, colliders, and the maths with screen and world points.
+TEST_F(Binding, ScriptsUseTheToolkitHelpersAndUIMaths) {
+  StartScripts();
+  EXPECT_EQ(Run("UiTools.Tools"), "");
+  EXPECT_EQ(Run("UiTools.Maths"), "");
 }
 
 TEST_F(Binding, AnAudioSourcePlaysOverTheFramesUntilItsClipEnds) {

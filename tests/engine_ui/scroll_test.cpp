@@ -96,6 +96,58 @@ TEST_F(Scroll, DraggingPastTheEndSpringsBackAndComesToRest) {
   EXPECT_NEAR(Amount(), 1, 1e-3f);
 }
 
+TEST_F(Scroll, ADragIsToldAtItsStartAndItsMomentumAfterTheRelease) {
+  int started = 0, momentum = 0;
+  sv->onDragStarted.Add([&] { ++started; });
+  sv->onMomentumMove.Add([&] { ++momentum; });
+  Input::PointerDown(Px(0, 10), 0);
+  Frame();
+  EXPECT_EQ(started, 0) << "a press is not a drag";
+  Input::PointerMove(Px(0, 55), 0);  // past the touch drag threshold
+  Frame();
+  Input::PointerMove(Px(0, 60), 0);
+  Frame();
+  EXPECT_EQ(started, 1) << "once per drag";
+  EXPECT_EQ(momentum, 0) << "no momentum while held";
+  Input::PointerUp(Px(0, 60), 0);
+  Frame();
+  for (int i = 0; i < 300 && stopped == 0; ++i) Frame();
+  EXPECT_GT(momentum, 0);
+  EXPECT_EQ(stopped, 1);
+  EXPECT_EQ(started, 1);
+}
+
+// Dragged at a steady 120 units a second and let go in a frame without movement (which halves
+// the speed), the content glides 60 / dampenStrength units whatever the frame rate (free of the
+// view's limits here).
+TEST_F(Scroll, AGlideGoesAsFarAtAnyFrameRate) {
+  sv->restrictWithinPanel = false;
+  float glides[2];
+  int k = 0;
+  for (int fps : {30, 120}) {
+    double dt = 1.0 / fps;
+    sv->ResetPosition();
+    float y = 10;
+    Input::PointerDown(Px(0, y), 0);
+    Frame(dt);
+    Input::PointerMove(Px(0, y += 50), 0);  // starts the drag
+    Frame(dt);
+    for (int i = 0; i < fps; ++i) {  // a second at a steady 120 units a second
+      Input::PointerMove(Px(0, y += 120.0f / fps), 0);
+      Frame(dt);
+    }
+    float released = Offset();
+    Input::PointerUp(Px(0, y), 0);
+    int before = stopped;
+    for (int i = 0; i < 20 * fps && stopped == before; ++i) Frame(dt);
+    EXPECT_EQ(stopped, before + 1) << fps << " fps: came to rest";
+    glides[k++] = Offset() - released;
+  }
+  // It stops below 1 unit a second, 1/9 of a unit short of the whole glide.
+  EXPECT_NEAR(glides[0], 60 / sv->dampenStrength, 0.3f) << "30 fps";
+  EXPECT_NEAR(glides[1], glides[0], 0.3f) << "120 fps against 30 fps";
+}
+
 TEST_F(Scroll, TheWheelScrollsByAQuarterWindowWithinTheLimits) {
   sv->SetDragAmount(0, 0.5f);
   sv->Scroll(-1);

@@ -100,6 +100,17 @@ M.classes = {
     InitCallBack = 's:rw', preloadResDownloadSize = 'rw', GroupConfigPath = 's:r', Instance = 's:r'}},
 }
 
+-- ---- the toolkit's static helpers ----
+M.classes['UIToolkit'] = {new = false, members = {
+  AddChild = 'm', AddWidget = 'm', AddLabel = 'm', AddSprite = 'm', SetActive = 'm', IsActive = 'm',
+  FindInParents = 'm', RootOf = 'm', CameraForLayer = 'm', CameraFor = 'm', NextDepth = 'm', BringToFront = 'm',
+  SendToBack = 'm', NormalizeWidgetDepths = 'm', NormalizePanelDepths = 'm', SetLayer = 'm', ParentChanged = 'm',
+  PathOf = 'm', FitCollider = 'm', ScreenSize = 'm'}}
+M.classes['UIMath'] = {new = false, members = {
+  Lerp = 'm', InverseLerp = 'm', ClampIndex = 'm', WrapIndex = 'm', WrapAngle = 'm', DeltaAngle = 'm',
+  SpringFactor = 'm', SpringStep = 'm', Dampen = 'm', DampedMove = 'm', WidgetBounds = 'm', WorldWidgetBounds = 'm',
+  PivotToOffset = 'm', OffsetToPivot = 'm', ScreenToLocal = 'm', WorldToLocal = 'm'}}
+
 -- ---- the toolkit's rectangle base and its anchors, on a widget and on a panel ----
 local rectMembers = {
   leftAnchor = 'rw', rightAnchor = 'rw', bottomAnchor = 'rw', topAnchor = 'rw', updateAnchors = 'rw', alpha = 'rw',
@@ -174,7 +185,12 @@ M.callbacks = {
   'EventDelegate.Callback', 'UIEventListener.VoidDelegate', 'UIEventListener.BoolDelegate',
   'UIEventListener.FloatDelegate', 'UIEventListener.VectorDelegate', 'UIEventListener.ObjectDelegate',
   'UIEventListener.KeyDelegate', 'UIPanel.OnClippingMoved', 'UIScrollView.OnSpringDirection', 'UIInput.OnValidate',
-  'UIToggle.Validate', 'UIWidget.HitCheck', 'VersionManager.DownloadHandler',
+  'UIToggle.Validate', 'UIWidget.HitCheck', 'UIWidget.OnDimensionsChanged', 'UIWidget.OnPostFill',
+  'UILabel.ModifierFunc', 'UIPanel.OnRenderQueueChanged', 'UIPanel.OnGeometryUpdated', 'UIPanel.OnCreateMaterial',
+  'UIGrid.OnReposition', 'UITable.OnReposition', 'UIScrollView.OnDragNotification', 'UIProgressBar.OnDragFinished',
+  'SpringPanel.OnFinished', 'UICenterOnChild.OnCenterCallback', 'UICamera.OnScreenResize',
+  'UICamera.GetKeyStateFunc', 'UICamera.GetAxisFunc', 'UICamera.GetMousePositionFunc', 'UICamera.GetTouchCountFunc',
+  'UICamera.GetTouchAtFunc', 'VersionManager.DownloadHandler',
 }
 
 -- The engine's scene kinds: cameras, sound, colliders and 2D physics, render and particles.
