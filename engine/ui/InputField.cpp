@@ -122,13 +122,13 @@ void InputField::Update() {
   Ref<InputField> self(this);
   if (!Input::inputString().empty()) Insert(Input::inputString());
   if (!self) return;
-  if (Input::GetKeyDown("backspace") && !value_.empty()) {
+  if (Camera::KeyDown("backspace") && !value_.empty()) {
     std::u32string u = DecodeUtf8(value_);
     u.pop_back();
     set_value(EncodeUtf8(u));
   }
   if (!self) return;
-  if (Input::GetKeyDown("return") || Input::GetKeyDown("enter")) {
+  if (Camera::KeyDown("return") || Camera::KeyDown("enter")) {
     if (onReturnKey == OnReturnKey::NewLine)
       Insert("\n");
     else

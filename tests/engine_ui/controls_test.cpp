@@ -3,6 +3,7 @@
 
 #include "UiTest.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Camera.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Panel.h"
@@ -137,6 +138,18 @@ TEST_F(Controls, AnInputTakesValidatedTypingWhileSelected) {
   Input::TapKey("return");
   Frame();
   EXPECT_EQ(submitted, "-120");
+  // The editing keys come through the UI camera's key source when it is replaced.
+  std::string down;
+  Camera::GetKeyDown = [&](const std::string& k) { return k == down; };
+  down = "backspace";
+  Input::TapKey("return");  // not seen while the hook answers
+  Frame();
+  EXPECT_EQ(in->value(), "-12");
+  EXPECT_EQ(submitted, "-120");
+  down = "enter";
+  Frame();
+  Camera::GetKeyDown = nullptr;
+  EXPECT_EQ(submitted, "-12");
 
   in->validation = InputField::Validation::None;
   in->characterLimit = 0;
