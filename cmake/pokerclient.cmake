@@ -16,11 +16,11 @@ function(pc_library name)
 endfunction()
 
 # pc_test(NAME SOURCES... [DEPS targets...] [SANITIZE | SANITIZE_MEMORY] [LABEL l]): one GoogleTest
-# program; each TEST becomes a ctest case. SANITIZE puts the program in both sanitizer passes of
-# scripts/test: ThreadSanitizer (target "thread_sanitized_tests") and AddressSanitizer with UBSan
-# (target "sanitized_tests"); its cases carry the label "sanitize-thread". SANITIZE_MEMORY is for
-# programs that start no threads: the AddressSanitizer pass only, label "sanitize-memory". (One label
-# per case: lists do not survive the test discovery's property passing.)
+# program; each TEST becomes a ctest case. SANITIZE and SANITIZE_MEMORY put the program in the
+# sanitizer passes of scripts/test (target "sanitized_tests"): ThreadSanitizer with UBSan, and
+# AddressSanitizer. SANITIZE is for programs that start threads (label "sanitize-thread", also in the
+# target "thread_sanitized_tests"), SANITIZE_MEMORY for those that start none (label
+# "sanitize-memory"). (One label per case: lists do not survive the test discovery's property passing.)
 function(pc_test name)
   cmake_parse_arguments(A "SANITIZE;SANITIZE_MEMORY" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})

@@ -16,7 +16,7 @@
 namespace Brennic::TCP {
 
 namespace {
-std::string ErrnoText(int err) { return std::system_category().message(err); }
+std::string SocketErrorText(int err) { return std::system_category().message(err); }
 
 socklen_t AddressLength(const sockaddr_storage& a) {
   return a.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
@@ -46,7 +46,7 @@ bool TcpSocket::Resolve(const std::string& host, int port, bool preferIpv6, std:
   const std::string service = std::to_string(port);
   int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
   if (rc != 0) {
-    error = rc == EAI_SYSTEM ? ErrnoText(errno) : std::string(::gai_strerror(rc));
+    error = rc == EAI_SYSTEM ? SocketErrorText(errno) : std::string(::gai_strerror(rc));
     return false;
   }
   for (addrinfo* ai = list; ai; ai = ai->ai_next) {
@@ -74,7 +74,7 @@ bool TcpSocket::Connect(const std::string& host, int port, bool preferIpv6, std:
 
 bool TcpSocket::ConnectAny(const std::vector<sockaddr_storage>& addresses, std::string& error) {
   if (wakeFd_ < 0) {
-    error = "eventfd: " + ErrnoText(errno);
+    error = "eventfd: " + SocketErrorText(errno);
     return false;
   }
   error = addresses.empty() ? "no address to connect to" : "";
@@ -93,7 +93,7 @@ bool TcpSocket::ConnectAny(const std::vector<sockaddr_storage>& addresses, std::
 bool TcpSocket::TryOne(const sockaddr_storage& address, std::string& error) {
   int fd = ::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
   if (fd < 0) {
-    error = ErrnoText(errno);
+    error = SocketErrorText(errno);
     return false;
   }
   {
@@ -130,7 +130,7 @@ bool TcpSocket::TryOne(const sockaddr_storage& address, std::string& error) {
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) err = errno;
   }
   if (err != 0) {
-    error = ErrnoText(err);
+    error = SocketErrorText(err);
     std::lock_guard<std::mutex> lock(mu_);
     ::close(fd);
     fd_ = -1;
@@ -142,7 +142,7 @@ bool TcpSocket::TryOne(const sockaddr_storage& address, std::string& error) {
 bool TcpSocket::SetNoDelay(bool on, std::string& error) {
   int v = on ? 1 : 0;
   if (::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &v, sizeof(v)) == 0) return true;
-  error = ErrnoText(errno);
+  error = SocketErrorText(errno);
   return false;
 }
 
@@ -151,7 +151,7 @@ bool TcpSocket::SetSendTimeout(int milliseconds, std::string& error) {
   tv.tv_sec = milliseconds / 1000;
   tv.tv_usec = (milliseconds % 1000) * 1000;
   if (::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv)) == 0) return true;
-  error = ErrnoText(errno);
+  error = SocketErrorText(errno);
   return false;
 }
 

@@ -13,7 +13,7 @@
 namespace {
 
 template <class T>
-T* ChildComponent(engine::GameObject* root, const char* path) {
+T* ViewChild(engine::GameObject* root, const char* path) {
   engine::Transform* t = root->transform()->Find(path);
   return t ? t->gameObject()->GetComponent<T>() : nullptr;
 }
@@ -35,9 +35,9 @@ std::string LoadingView::VersionText() {
 
 void LoadingView::Awake() {
   engine::GameObject* root = gameObject();
-  progressTips = ChildComponent<engine::ui::Label>(root, "ContentPanel/Label");
-  progressBar = ChildComponent<engine::ui::ProgressBar>(root, "ContentPanel/Progress");
-  versionLabel = ChildComponent<engine::ui::Label>(root, "ContentPanel/Version");
+  progressTips = ViewChild<engine::ui::Label>(root, "ContentPanel/Label");
+  progressBar = ViewChild<engine::ui::ProgressBar>(root, "ContentPanel/Progress");
+  versionLabel = ViewChild<engine::ui::Label>(root, "ContentPanel/Version");
   if (versionLabel && AppData::ChannelData()) versionLabel->set_text(VersionText());
 }
 

@@ -129,7 +129,7 @@ int Clear(lua_State* L) {
   return 0;
 }
 
-int List(lua_State* L) {
+int ListInjected(lua_State* L) {
   std::vector<std::string> names;
   for (auto& m : Runtime::Of(L)->methodSets)
     if (m->injected != LUA_NOREF) names.push_back(m->qualified);
@@ -152,7 +152,7 @@ void RegisterInjectionStation(Binder& b) {
       .RawStatic("Remove", Remove)
       .RawStatic("IsInjected", IsInjected)
       .RawStatic("Clear", Clear)
-      .RawStatic("List", List);
+      .RawStatic("List", ListInjected);
   b.Enum<InjectionKind>("InjectionKind")
       .Value("Before", InjectionKind::Before)
       .Value("After", InjectionKind::After)

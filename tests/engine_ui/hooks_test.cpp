@@ -238,8 +238,8 @@ using Log = std::vector<std::string>;
 TEST_F(CameraInput, AReplacedMouseSourceClicksAndInjectedPointerEventsAreIgnored) {
   Vector2 pos = Px(300, 300);  // off the target
   bool held = false;
-  Camera::GetMousePosition = [&] { return pos; };
-  Camera::GetKey = [&](const std::string& k) { return k == "mouse 0" && held; };
+  ui::Camera::GetMousePosition = [&] { return pos; };
+  ui::Camera::GetKey = [&](const std::string& k) { return k == "mouse 0" && held; };
   Input::PointerDown(Px(0, 0));  // engine/input no longer drives the mouse
   Frame();
   EXPECT_EQ(Take(), Log{});
@@ -256,14 +256,14 @@ TEST_F(CameraInput, AReplacedMouseSourceClicksAndInjectedPointerEventsAreIgnored
 
   // A press and release within one frame: down and up without held.
   bool tap = true;
-  Camera::GetKeyDown = [&](const std::string& k) { return k == "mouse 0" && tap; };
-  Camera::GetKeyUp = [&](const std::string& k) { return k == "mouse 0" && tap; };
+  ui::Camera::GetKeyDown = [&](const std::string& k) { return k == "mouse 0" && tap; };
+  ui::Camera::GetKeyUp = [&](const std::string& k) { return k == "mouse 0" && tap; };
   Frame();
   tap = false;
   EXPECT_EQ(Take(), (Log{"press", "release", "click"}));
 
-  Camera::GetMousePosition = nullptr;  // back to engine/input
-  Camera::GetKey = Camera::GetKeyDown = Camera::GetKeyUp = nullptr;
+  ui::Camera::GetMousePosition = nullptr;  // back to engine/input
+  ui::Camera::GetKey = ui::Camera::GetKeyDown = ui::Camera::GetKeyUp = nullptr;
   Input::PointerUp(Px(0, 0));
   Frame();
   Input::PointerDown(Px(0, 0));
@@ -274,18 +274,18 @@ TEST_F(CameraInput, AReplacedMouseSourceClicksAndInjectedPointerEventsAreIgnored
 
 TEST_F(CameraInput, AReplacedTouchSourcePressesAndReleasesByFinger) {
   std::vector<PolledTouch> held;
-  Camera::GetTouchCount = [&] { return static_cast<int>(held.size()); };
-  Camera::GetTouchAt = [&](int i) { return std::make_shared<PolledTouch>(held.at(static_cast<size_t>(i))); };
+  ui::Camera::GetTouchCount = [&] { return static_cast<int>(held.size()); };
+  ui::Camera::GetTouchAt = [&](int i) { return std::make_shared<PolledTouch>(held.at(static_cast<size_t>(i))); };
   held = {{7, Px(300, 300)}, {3, Px(0, 0)}};
   Frame();
   EXPECT_EQ(Take(), Log{"press"});
-  ASSERT_TRUE(Camera::GetTouch(3));
-  EXPECT_TRUE(Camera::GetTouch(3)->isDown);
+  ASSERT_TRUE(ui::Camera::GetTouch(3));
+  EXPECT_TRUE(ui::Camera::GetTouch(3)->isDown);
   held = {{3, Px(5, 0)}};  // finger 7 lifted: finger 3 stays down though now first
   Frame();
   EXPECT_EQ(Take(), Log{});
-  EXPECT_TRUE(Camera::GetTouch(3)->isDown);
-  EXPECT_FALSE(Camera::GetTouch(7)->isDown);
+  EXPECT_TRUE(ui::Camera::GetTouch(3)->isDown);
+  EXPECT_FALSE(ui::Camera::GetTouch(7)->isDown);
   held.clear();
   Frame();
   EXPECT_EQ(Take(), (Log{"release", "click"}));
@@ -295,10 +295,10 @@ TEST_F(CameraInput, AReplacedKeySourceFeedsTheSelectedObject) {
   Input::PointerDown(Px(0, 0), 0);
   Input::PointerUp(Px(0, 0), 0);
   Frame();
-  ASSERT_EQ(Camera::selectedObject(), target->gameObject());
+  ASSERT_EQ(ui::Camera::selectedObject(), target->gameObject());
   Take();
   std::string down;
-  Camera::GetKeyDown = [&](const std::string& k) { return k == down; };
+  ui::Camera::GetKeyDown = [&](const std::string& k) { return k == down; };
   down = "a";
   Input::TapKey("b");  // not seen while the hook answers
   Frame();
@@ -306,7 +306,7 @@ TEST_F(CameraInput, AReplacedKeySourceFeedsTheSelectedObject) {
   down.clear();
   Frame();
   EXPECT_EQ(Take(), Log{});
-  Camera::GetKeyDown = nullptr;
+  ui::Camera::GetKeyDown = nullptr;
   Input::TapKey("b");
   Frame();
   EXPECT_EQ(Take(), Log{"key b"});
@@ -317,7 +317,7 @@ TEST_F(CameraInput, AReplacedAxisSourceTurnsTheWheel) {
   Frame();
   float wheel = 0;
   std::vector<std::string> asked;
-  Camera::GetAxis = [&](const std::string& name) {
+  ui::Camera::GetAxis = [&](const std::string& name) {
     asked.push_back(name);
     return wheel;
   };
@@ -332,7 +332,7 @@ TEST_F(CameraInput, AReplacedAxisSourceTurnsTheWheel) {
 
 TEST_F(CameraInput, TheScreenResizeIsToldOncePerChange) {
   int resized = 0;
-  Camera::onScreenResize.Add([&] { ++resized; });
+  ui::Camera::onScreenResize.Add([&] { ++resized; });
   Frame();
   EXPECT_EQ(resized, 0);
   Screen::width = 800;

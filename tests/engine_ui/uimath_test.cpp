@@ -111,10 +111,10 @@ TEST_F(Maths, WidgetBoundsInWorldAndRelativeSpace) {
   parent->transform()->set_localScale({2, 2, 1});
   Add("a", parent, 20, 10, 0, {0, 0, 0});   // local -10..10, -5..5
   Widget* b = Add("b", parent, 10, 10, 0, {30, 0, 0});  // local 25..35, -5..5
-  Bounds world = UIMath::WorldWidgetBounds(parent->transform());
+  ui::Bounds world = UIMath::WorldWidgetBounds(parent->transform());
   EXPECT_EQ(world.min, (Vector3{80, -10, 0}));
   EXPECT_EQ(world.max, (Vector3{170, 10, 0}));
-  Bounds local = UIMath::WidgetBounds(parent->transform(), parent->transform());
+  ui::Bounds local = UIMath::WidgetBounds(parent->transform(), parent->transform());
   EXPECT_EQ(local.min, (Vector3{-10, -5, 0}));
   EXPECT_EQ(local.max, (Vector3{35, 5, 0}));
 
@@ -124,7 +124,7 @@ TEST_F(Maths, WidgetBoundsInWorldAndRelativeSpace) {
 
   GameObject* bare = GameObject::Create("bare");
   bare->transform()->set_localPosition({7, 8, 0});
-  Bounds none = UIMath::WorldWidgetBounds(bare->transform());
+  ui::Bounds none = UIMath::WorldWidgetBounds(bare->transform());
   EXPECT_EQ(none.min, (Vector3{7, 8, 0}));
   EXPECT_EQ(none.size(), Vector3{});
 }

@@ -23,7 +23,7 @@ using luatest::Eval;
 
 namespace {
 
-enum class Suit { Clubs = 0, Hearts = 2, Spades = 3 };
+enum class CardSuit { Clubs = 0, Hearts = 2, Spades = 3 };
 
 struct Card {
   std::string ToString() const { return "ace of spades"; }
@@ -37,7 +37,7 @@ class Library : public ::testing::Test {
     b.Callback<engine::Delegate<int>>("IntHandler");
     b.Class<Card>("Card").Constructor<>().Method("ToString", &Card::ToString);
     b.BeginNamespace("Cards");
-    b.Enum<Suit>("Suit").Value("Clubs", Suit::Clubs).Value("Hearts", Suit::Hearts).Value("Spades", Suit::Spades);
+    b.Enum<CardSuit>("Suit").Value("Clubs", CardSuit::Clubs).Value("Hearts", CardSuit::Hearts).Value("Spades", CardSuit::Spades);
     b.EndNamespace();
     engine::lua::RegisterLanguageLibrary(b);
     s.SetStackChecks(true);
