@@ -286,7 +286,10 @@ TEST_F(LibraryTest, PauseKeepsThePartialFileAndResumeContinuesIt) {
   ASSERT_TRUE(PumpUntil([&] { return t->receivedBytes() > 0; }));
   t->Pause();
   EXPECT_TRUE(t->paused());
-  ASSERT_TRUE(PumpUntil([&] { return bundlekit::Downloader::Get().runningCount() == 0; }));
+  // The lane lets go of a request when the I/O thread ends it; its file is complete only once the
+  // writer has closed it and the main thread has seen the request end (no download busy then).
+  auto& downloader = bundlekit::Downloader::Get();
+  ASSERT_TRUE(PumpUntil([&] { return downloader.runningCount() == 0 && downloader.BusyKeys().empty(); }));
   for (int i = 0; i < 5; ++i) Frame();
   EXPECT_FALSE(t->isDone());
   EXPECT_EQ(t->status(), TransferStatus::Processing);
