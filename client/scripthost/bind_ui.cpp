@@ -892,8 +892,12 @@ void RegisterToolkitCallbacks(engine::lua::Binder& b) {
 
 namespace {
 template <class R, class... A>
+bool IsScriptFunction(const std::function<R(A...)>& f) {
+  return f && f.template target<engine::lua::detail::ScriptCallback<R, A...>>();
+}
+template <class R, class... A>
 void DropScriptFunction(std::function<R(A...)>& f) {
-  if (f && f.template target<engine::lua::detail::ScriptCallback<R, A...>>()) f = nullptr;
+  if (IsScriptFunction(f)) f = nullptr;
 }
 }  // namespace
 
@@ -902,11 +906,8 @@ namespace {
 // is closed (no hits, no text, every toggle refused): the objects go back to their own behaviour.
 void ReleaseObjectHooks(engine::GameObject* go) {
   for (const auto& c : go->components()) {
-    if (auto* l = dynamic_cast<Label*>(c.get())) {
-      auto m = l->modifier();
-      DropScriptFunction(m);
-      if (!m && l->modifier()) l->set_modifier(nullptr);
-    }
+    // (the modifier goes through its setter: the label lays its text out again)
+    if (auto* l = dynamic_cast<Label*>(c.get()); l && IsScriptFunction(l->modifier())) l->set_modifier(nullptr);
     if (auto* w = dynamic_cast<Widget*>(c.get())) DropScriptFunction(w->hitCheck);
     if (auto* p = dynamic_cast<Panel*>(c.get())) DropScriptFunction(p->onCreateMaterial);
     if (auto* t = dynamic_cast<Toggle*>(c.get())) DropScriptFunction(t->validator);
