@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "client/host/Logger.h"
+#include "client/base/Logger.h"
 #include "client/ui/TipsManager.h"
 #include "engine/core/Log.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/PlayerOptions.h"
-#include "client/host/BuildSettings.h"
+#include "client/base/BuildSettings.h"
 #include "client/host/HostSetup.h"
-#include "client/host/Logger.h"
+#include "client/base/Logger.h"
 #include "client/host/PokerClient.h"
 #include "client/ui/TipsManager.h"
 #include "engine/assets/Resources.h"
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   engine::Log::SetConsoleLevel(opt.consoleLevel);
   Logger::SetLevel(opt.loggerLevel);
   TipsManager::autoAnswer = opt.autoDialog;
-  settings.Apply();
+  ApplyBuildSettings(settings);
 
   engine::Prefs::Load(cfg.persistentDataPath + "/prefs.json");
   engine::Resources::SetRoot(cfg.dataPath + "/Resources");

@@ -9,10 +9,6 @@ function(pc_library name)
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_DEPS})
-  # The shell's classes call each other across folders (dialogs load templates through the resource
-  # manager, which shows dialogs, ...), so some client libraries depend on each other; the linker is
-  # given such a cycle often enough to resolve every symbol.
-  set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
 # pc_test(NAME SOURCES... [DEPS targets...] [SANITIZE | SANITIZE_MEMORY] [LABEL l]): one GoogleTest

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "client/host/AppData.h"
+#include "client/base/AppData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {

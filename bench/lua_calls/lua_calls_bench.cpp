@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "client/host/Logger.h"
+#include "client/base/Logger.h"
 #include "client/scripthost/LuaModule.h"
 #include "engine/lua/Binder.h"
 #include "engine/lua/State.h"

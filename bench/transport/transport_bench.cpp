@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "client/host/Logger.h"
+#include "client/base/Logger.h"
 #include "client/net/TcpClient.h"
 #include "tools/gameserver/GameServer.h"
 

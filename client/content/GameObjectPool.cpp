@@ -1,6 +1,6 @@
 #include "client/content/GameObjectPool.h"
 
-#include "client/host/Logger.h"
+#include "client/base/Logger.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Transform.h"

@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "client/host/AppConst.h"
-#include "client/host/Logger.h"
-#include "client/host/PokerConst.h"
-#include "client/host/Util.h"
+#include "client/base/AppConst.h"
+#include "client/base/Logger.h"
+#include "client/base/PokerConst.h"
+#include "client/base/Util.h"
 
 namespace Brennic {
 

@@ -5,11 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "client/host/Logger.h"
-#include "client/host/PokerClient.h"
-#include "client/host/TaskRunner.h"
+#include "client/base/Logger.h"
+#include "client/base/HostServices.h"
+#include "client/base/TaskRunner.h"
 #include "client/localization/Localizable.h"
-#include "client/ui/TipsManager.h"
 #include "engine/core/Application.h"
 #include "engine/core/Time.h"
 #include "engine/net/WebRequest.h"
@@ -67,7 +66,7 @@ std::string LoadManager::SizeText(float done, float total) {
 }
 
 void LoadManager::UpdateDownloadProgress(float totalProgress, float totalSize, const std::string& netSpeed) {
-  PokerClient::UpdateProgress(Localizable::GetGameStateStr(1), totalProgress, true,
+  Brennic::HostServices::UpdateProgress(Localizable::GetGameStateStr(1), totalProgress, true,
                               SizeText(totalSize * totalProgress, totalSize), netSpeed);
 }
 
@@ -103,8 +102,8 @@ engine::Task LoadManager::ReLoadResTask(std::shared_ptr<LoadManager> self, std::
   };
 
   if (NoNetwork()) {
-    TipsManager::Instance()->Push("DownLoadRes", Localizable::NetWorkError(), again(false),
-                                  PokerClient::QuitApplication, Localizable::Retry(), "");
+    Brennic::HostServices::ShowTips("DownLoadRes", Localizable::NetWorkError(), again(false),
+                                  Brennic::HostServices::QuitApplication, Localizable::Retry(), "");
     co_return;
   }
   if (isRetry) self->curdownloadedTotalSize = std::max(0.0f, self->curdownloadedTotalSize - curSize);
@@ -139,8 +138,8 @@ engine::Task LoadManager::ReLoadResTask(std::shared_ptr<LoadManager> self, std::
     if (errorEvent) {
       errorEvent();
     } else {
-      TipsManager::Instance()->Push("loadError", Localizable::UpgradeError(), again(true),
-                                    PokerClient::QuitApplication, Localizable::Retry(), "");
+      Brennic::HostServices::ShowTips("loadError", Localizable::UpgradeError(), again(true),
+                                    Brennic::HostServices::QuitApplication, Localizable::Retry(), "");
     }
     co_return;
   }
@@ -158,13 +157,13 @@ engine::Task LoadManager::BundleTask(std::shared_ptr<LoadManager> self, std::str
   std::shared_ptr<bundlekit::Transfer> transfer = downloadFiles;
 
   if (NoNetwork()) {
-    TipsManager::Instance()->Push(
+    Brennic::HostServices::ShowTips(
         "DownLoadRes", Localizable::NetWorkError(),
         [=] {
           Brennic::TaskRunner::AddTask(getInstance().BundleReLoadRes(url, downloadSize, args, finishEvent, errorEvent,
                                                                      totalSize, false, nullptr));
         },
-        PokerClient::QuitApplication, Localizable::Retry(), "");
+        Brennic::HostServices::QuitApplication, Localizable::Retry(), "");
     co_return;
   }
 
@@ -197,13 +196,13 @@ engine::Task LoadManager::BundleTask(std::shared_ptr<LoadManager> self, std::str
     if (errorEvent) {
       errorEvent();
     } else {
-      TipsManager::Instance()->Push(
+      Brennic::HostServices::ShowTips(
           "loadError", Localizable::UpgradeError(),
           [=] {
             Brennic::TaskRunner::AddTask(getInstance().BundleReLoadRes(url, downloadSize, args, finishEvent,
                                                                        errorEvent, totalSize, true, transfer));
           },
-          PokerClient::QuitApplication, Localizable::Retry(), "");
+          Brennic::HostServices::QuitApplication, Localizable::Retry(), "");
     }
   } else if (finishEvent) {
     finishEvent(args ? *args : kNoArgs);

@@ -9,15 +9,14 @@
 #include <stdexcept>
 
 #include "client/content/KelvoraAssetbundleConfig.h"
-#include "client/host/AppConst.h"
-#include "client/host/AppData.h"
-#include "client/host/Logger.h"
-#include "client/host/PokerClient.h"
-#include "client/host/TaskRunner.h"
-#include "client/host/Util.h"
+#include "client/base/AppConst.h"
+#include "client/base/AppData.h"
+#include "client/base/Logger.h"
+#include "client/base/HostServices.h"
+#include "client/base/TaskRunner.h"
+#include "client/base/Util.h"
 #include "client/localization/Localizable.h"
 #include "client/localization/MultiLanguageUtil.h"
-#include "client/ui/TipsManager.h"
 #include "engine/anim/Animation.h"
 #include "engine/anim/RealTimeAnimation.h"
 #include "engine/assets/ComponentRegistry.h"
@@ -69,12 +68,7 @@ std::string FileStem(const std::string& path) {
   return dot == std::string::npos ? file : file.substr(0, dot);
 }
 
-void RunOnHost(engine::Task task) {
-  if (PokerClient* host = PokerClient::Instance())
-    host->StartTask(std::move(task));
-  else
-    TaskRunner::AddTask(std::move(task));
-}
+void RunOnHost(engine::Task task) { HostServices::RunTask(std::move(task)); }
 
 engine::Task DropAfter(std::string name) {
   co_await engine::WaitForSeconds(2.0);
@@ -104,8 +98,8 @@ void ResourceManager::ClassSetUp() {
   if (!Orrinet::AppConst::DebugMode) return;
   LocalChannelData* channel = AppData::ChannelData();
   if (!channel) {
-    TipsManager::Instance()->Push("VFileNotFound", Localizable::VFileNotFound, PokerClient::QuitApplication,
-                                  PokerClient::QuitApplication);
+    Brennic::HostServices::ShowTips("VFileNotFound", Localizable::VFileNotFound, Brennic::HostServices::QuitApplication,
+                                  Brennic::HostServices::QuitApplication);
     return;
   }
   std::string name;

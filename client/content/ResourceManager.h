@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "client/host/KelvoraDelegates.h"
+#include "client/base/KelvoraDelegates.h"
 #include "engine/anim/AnimationClip.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/Template.h"

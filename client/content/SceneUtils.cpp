@@ -1,6 +1,6 @@
 #include "client/content/SceneUtils.h"
 
-#include "client/host/Logger.h"
+#include "client/base/Logger.h"
 #include "engine/core/Scene.h"
 
 void SceneUtils::LoadScene(const std::string& scneneName) {

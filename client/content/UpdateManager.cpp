@@ -6,20 +6,19 @@
 #include <stdexcept>
 
 #include "client/content/VersionManager.h"
-#include "client/host/AppConst.h"
-#include "client/host/AppData.h"
-#include "client/host/CommonUtils.h"
-#include "client/host/DateUtils.h"
-#include "client/host/Logger.h"
-#include "client/host/PersistentDataMgr.h"
-#include "client/host/PokerClient.h"
-#include "client/host/PokerConst.h"
-#include "client/host/TaskRunner.h"
-#include "client/host/Util.h"
+#include "client/base/AppConst.h"
+#include "client/base/AppData.h"
+#include "client/base/CommonUtils.h"
+#include "client/base/DateUtils.h"
+#include "client/base/Logger.h"
+#include "client/base/PersistentDataMgr.h"
+#include "client/base/HostServices.h"
+#include "client/base/PokerConst.h"
+#include "client/base/TaskRunner.h"
+#include "client/base/Util.h"
 #include "client/localization/Localizable.h"
 #include "client/net/http/KelvoraHttpClient.h"
 #include "client/net/http/NetWorkUtils.h"
-#include "client/ui/TipsManager.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -40,7 +39,7 @@ VersionManager* EnsureVersionManager() {
   return go->AddComponent<VersionManager>();
 }
 
-void Quit() { PokerClient::QuitApplication(); }
+void Quit() { Brennic::HostServices::QuitApplication(); }
 
 std::string TwoDecimals(float v) {
   char buf[64];
@@ -51,7 +50,7 @@ std::string TwoDecimals(float v) {
 // Fetches the record through the HTTP client and waits for the request to end either way.
 engine::Task FetchRecord(std::function<void(const std::shared_ptr<engine::net::WebRequest>&)> onSuccess) {
   AppData::HotUpdateData = nullptr;
-  PokerClient::UpdateProgress(Localizable::GetVersionCheckStr(1), -1);
+  Brennic::HostServices::UpdateProgress(Localizable::GetVersionCheckStr(1), -1);
   engine::services::Analytics::LogEvent("umeng", "qz_request_hot_update_info");
   auto www = engine::net::WebRequest::Get(Orrinet::Util::HotUpdateInfoUrl());
   auto ended = std::make_shared<bool>(false);
@@ -80,7 +79,7 @@ void UpdateManager::Reset() {
   openNetworkDetection = nullptr;
 }
 
-void UpdateManager::Step(int n) { PokerClient::UpdateProgress(Localizable::GetVersionCheckStr(n), -1); }
+void UpdateManager::Step(int n) { Brennic::HostServices::UpdateProgress(Localizable::GetVersionCheckStr(n), -1); }
 
 void UpdateManager::RecordEvent(const std::string& name) { engine::services::Analytics::LogEvent("umeng", name); }
 
@@ -137,7 +136,7 @@ void UpdateManager::OnFinishHotUpdateInfoStatic(const std::shared_ptr<engine::ne
 // ---------------------------------------------------------------- the flow
 
 void UpdateManager::ShowNetError() {
-  TipsManager::Instance()->Push(
+  Brennic::HostServices::ShowTips(
       "netError", Localizable::NetWorkError(),
       [] {
         auto& self = getInstance();
@@ -254,7 +253,7 @@ void UpdateManager::AskDownloadNewApp(bool mustUpdate, std::function<void()> can
         if (Application::internetReachability() != NetworkReachability::ReachableViaCarrierDataNetwork) {
           DownloadApk();
         } else {
-          TipsManager::Instance()->Push(
+          Brennic::HostServices::ShowTips(
               "update", Localizable::DownLoadTips(), [this] { DownloadApk(); },
               [this, mustUpdate] {
                 if (mustUpdate) {
@@ -272,14 +271,14 @@ void UpdateManager::AskDownloadNewApp(bool mustUpdate, std::function<void()> can
           OpenURL(url);
           Quit();
         };
-        TipsManager::Instance()->Push("PCUpdate", Localizable::PCConnectAdministrator(), go, go, "", "");
+        Brennic::HostServices::ShowTips("PCUpdate", Localizable::PCConnectAdministrator(), go, go, "", "");
         break;
       }
       default:
         break;
     }
   };
-  TipsManager::Instance()->Push("UpdateApp", Localizable::NewVersionApp(), confirm, std::move(cancelEvent),
+  Brennic::HostServices::ShowTips("UpdateApp", Localizable::NewVersionApp(), confirm, std::move(cancelEvent),
                                 Localizable::GoDownLoad(), mustUpdate ? Localizable::ExitGame() : Localizable::Skip());
 }
 
@@ -295,7 +294,7 @@ void UpdateManager::DownloadApk() {
 }
 
 void UpdateManager::DownloadApp(const std::string& url) {
-  PokerClient::UpdateProgress("", -1);
+  Brennic::HostServices::UpdateProgress("", -1);
   try {
     auto head = engine::net::WebRequest::Head(url);
     head->set_timeout(Brennic::Net::KelvoraHttpClient::kRequestTimeout);
@@ -309,7 +308,7 @@ void UpdateManager::DownloadApp(const std::string& url) {
         url, nullptr, [this](const auto& www, const auto& args) { OnFinishApk(www, args); }, nullptr, size, size,
         false));
   } catch (const std::exception& e) {
-    TipsManager::Instance()->Push(
+    Brennic::HostServices::ShowTips(
         "loadError", e.what(), [this, url] { DownloadApp(url); }, Quit, Localizable::Retry(), "");
   }
 }
@@ -362,7 +361,7 @@ engine::Task UpdateManager::CheckResInfo() {
     downloadTotalSize = LoadManager::ToMB(static_cast<double>(vm->preloadResDownloadSize->bytesToDownload));
     CheckDownload();
   } catch (const std::exception& e) {
-    PokerClient::AbortErrorHandler(Localizable::InitFaild + "9");
+    Brennic::HostServices::AbortErrorHandler(Localizable::InitFaild + "9");
     CommonUtils::ReportException("InitFaild", "Update:" + DateUtils::NowText() + e.what(), "");
     Logger::Error(e.what());
   }
@@ -375,7 +374,7 @@ void UpdateManager::CheckDownload() {
     if (lan || downloadTotalSize < 5) {
       Brennic::TaskRunner::AddTask(HotUpdateDownLoad());
     } else {
-      TipsManager::Instance()->Push(
+      Brennic::HostServices::ShowTips(
           "update", Localizable::GetHotUpgradeTips(TwoDecimals(downloadTotalSize)),
           [this] { Brennic::TaskRunner::AddTask(HotUpdateDownLoad()); },
           [this] {
@@ -394,7 +393,7 @@ void UpdateManager::CheckDownload() {
 }
 
 engine::Task UpdateManager::HotUpdateDownLoad() {
-  PokerClient::UpdateProgress(Localizable::GetUpdateCheckStr(1), 0);
+  Brennic::HostServices::UpdateProgress(Localizable::GetUpdateCheckStr(1), 0);
   co_await DownLoadRes(false);
 }
 

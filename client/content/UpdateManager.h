@@ -14,7 +14,7 @@
 #include <string>
 
 #include "client/content/LoadManager.h"
-#include "client/host/HotUpdateData.h"
+#include "client/base/HotUpdateData.h"
 #include "engine/core/Task.h"
 
 namespace engine::net {

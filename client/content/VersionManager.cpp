@@ -7,12 +7,11 @@
 
 #include "client/content/LoadManager.h"
 #include "client/content/ResourceManager.h"
-#include "client/content/UpdateManager.h"
-#include "client/host/AppData.h"
-#include "client/host/BuildSettings.h"
-#include "client/host/IScriptCaller.h"
-#include "client/host/Logger.h"
-#include "client/host/PokerClient.h"
+#include "client/base/AppData.h"
+#include "client/base/BuildSettings.h"
+#include "client/base/IScriptCaller.h"
+#include "client/base/Logger.h"
+#include "client/base/HostServices.h"
 #include "client/localization/Localizable.h"
 #include "client/localization/MultiLanguageUtil.h"
 #include "engine/assets/ComponentRegistry.h"
@@ -68,8 +67,7 @@ void DefaultCallBackToLua(const std::map<std::string, std::string>& event) {
     Logger::Warning("CallBackToLua: the event has no Method");
     return;
   }
-  auto* host = PokerClient::Instance();
-  auto* lua = host ? dynamic_cast<Brennic::IScriptCaller*>(host->FindModule("LuaModule")) : nullptr;
+  auto* lua = Brennic::HostServices::FindModule<Brennic::IScriptCaller>("LuaModule");
   if (!lua) return;
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
   for (const auto& [k, v] : event) j[k] = v;
@@ -173,7 +171,7 @@ engine::Task VersionManager::CheckVersionTask(bool withProgress) {
       transfer->updated.Add([](const bundlekit::Transfer& t) {
         float total = LoadManager::ToMB(static_cast<double>(t.totalBytes()));
         float progress = t.progress();
-        PokerClient::UpdateProgress(Localizable::GetGameStateStr(0), progress, true,
+        Brennic::HostServices::UpdateProgress(Localizable::GetGameStateStr(0), progress, true,
                                     LoadManager::SizeText(progress * total, total),
                                     LoadManager::TransformNetSpeedStr(LoadManager::ToMB(Lib().Bandwidth()), 1));
       });
@@ -291,13 +289,12 @@ void VersionManager::CheckHotUpdateStateInRunTime(bool /*considerSvnCtrl*/) {
 }
 
 engine::Task VersionManager::IECheckHotUpdateStateInRunTime() {
-  if (requestHotUpdateData) {
-    co_await requestHotUpdateData();
-  } else {
-    co_await UpdateManager::RequestHotUpdateDataStatic();
+  if (!requestHotUpdateData || !mustHotUpdateData) {
+    Logger::Warning("VersionManager.CheckHotUpdateStateInRunTime: no hot-update check is installed");
+    co_return;
   }
-  bool must = mustHotUpdateData ? mustHotUpdateData()
-                                : UpdateManager::CheckDataVersionStatic() == AppVersionState::MustHotUpdateData;
+  co_await requestHotUpdateData();
+  bool must = mustHotUpdateData();
   if (!AppData::HotUpdateData || !must) co_return;
   auto update = UpdateVersionAsync();
   engine::WaitForTask wait6(update);

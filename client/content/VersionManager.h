@@ -18,7 +18,7 @@
 
 #include "bundlekit/Library.h"
 #include "client/content/GroupInfo.h"
-#include "client/host/KelvoraDelegates.h"
+#include "client/base/KelvoraDelegates.h"
 #include "engine/core/Component.h"
 #include "engine/core/Task.h"
 
@@ -64,8 +64,9 @@ class VersionManager final : public engine::Behaviour {
   // Raises a native event for the scripts (the map's "Method" names it). Replaceable; by default
   // the event's JSON text goes to the scripts' native-event entry through the script module.
   static inline std::function<void(const std::map<std::string, std::string>&)> callBackToLua;
-  // The run-time content check's two steps (by default the hot-update flow's static variants):
-  // fetch the hot-update record, then say whether the content must be brought up to date.
+  // The run-time content check's two steps: fetch the hot-update record, then say whether the
+  // content must be brought up to date. The host's set-up installs the hot-update flow's static
+  // variants (UpdateManager); without them the check logs a warning and does nothing.
   static inline std::function<engine::Task()> requestHotUpdateData;
   static inline std::function<bool()> mustHotUpdateData;
 

@@ -4,16 +4,22 @@
 
 #include "bundlekit/Library.h"
 #include "client/content/GameObjectPool.h"
+#include "client/content/UpdateManager.h"
 #include "client/content/VersionManager.h"
 #include "client/host/AppRunState.h"
 #include "client/host/PokerClient.h"
-#include "client/host/Util.h"
+#include "client/base/BuildSettings.h"
+#include "client/base/HostServices.h"
+#include "client/base/Util.h"
+#include "client/content/ResourceManager.h"
+#include "client/net/http/NetWorkUtils.h"
+#include "client/ui/IMO.h"
 #include "client/scripthost/ScriptAssets.h"
 #include "engine/core/Application.h"
 #include "client/host/StartGame.h"
 #include "client/localization/MultiLanguageChildUtil.h"
 #include "client/localization/MultiLanguageUtil.h"
-#include "client/net/http/NetWorkDetectionView.h"
+#include "client/ui/NetWorkDetectionView.h"
 #include "client/ui/LoadingView.h"
 #include "client/ui/TipsManager.h"
 #include "engine/anim/RealTimeAnimation.h"
@@ -34,6 +40,33 @@ void RegisterHostComponents() {
   LoadingView::RegisterType();
   Brennic::Net::NetWorkDetectionView::RegisterType();
   MultiLanguageChildUtil::RegisterType();
+  InstallHostServices();
+}
+
+void InstallHostServices() {
+  using Brennic::HostServices;
+  HostServices::showTips = [](const std::string& id, const std::string& content, std::function<void()> confirmEvent,
+                              std::function<void()> cancelEvent, const std::string& confirmBtnText,
+                              const std::string& cancelBtnText) {
+    TipsManager::Instance()->Push(id, content, std::move(confirmEvent), std::move(cancelEvent), confirmBtnText,
+                                  cancelBtnText);
+  };
+  HostServices::openNetworkDetection = [](bool canSkip) { return Brennic::Net::NetWorkDetectionView::Open(canSkip); };
+  MultiLanguageUtil::realAssetPath = [](const std::string& path) {
+    return Brennic::ResourceManager::GetRealAssetPath(path);
+  };
+  MultiLanguageUtil::uiRootObject = []() -> const engine::GameObject* { return IMO::_uiRoot.get(); };
+  MultiLanguageUtil::uiCameraObject = []() -> const engine::GameObject* { return IMO::_guiCamera.get(); };
+  // The run-time content check asks the hot-update flow (which itself drives the version manager).
+  VersionManager::requestHotUpdateData = [] { return UpdateManager::RequestHotUpdateDataStatic(); };
+  VersionManager::mustHotUpdateData = [] {
+    return UpdateManager::CheckDataVersionStatic() == AppVersionState::MustHotUpdateData;
+  };
+}
+
+void ApplyBuildSettings(const BuildSettings& settings) {
+  settings.Apply();
+  Brennic::Net::NetWorkUtils::PublicReachabilityHost = settings.reachabilityHost;
 }
 
 bool HostHitFatalError() { return PokerClient::fatalErrorShown; }

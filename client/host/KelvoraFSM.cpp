@@ -1,6 +1,6 @@
 #include "client/host/KelvoraFSM.h"
 
-#include "client/host/Logger.h"
+#include "client/base/Logger.h"
 
 namespace Brennic {
 

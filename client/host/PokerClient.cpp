@@ -3,15 +3,14 @@
 #include <charconv>
 
 #include "client/content/ResourceManager.h"
-#include "client/host/AppConst.h"
+#include "client/base/AppConst.h"
 #include "client/host/AppStates.h"
-#include "client/host/BuildSettings.h"
-#include "client/host/IScriptCaller.h"
-#include "client/host/Logger.h"
-#include "client/host/PersistentDataMgr.h"
-#include "client/host/TaskRunner.h"
+#include "client/base/BuildSettings.h"
+#include "client/base/IScriptCaller.h"
+#include "client/base/Logger.h"
+#include "client/base/PersistentDataMgr.h"
+#include "client/base/TaskRunner.h"
 #include "client/net/TcpClient.h"
-#include "client/ui/TipsManager.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -53,6 +52,9 @@ PokerClient::~PokerClient() = default;
 
 void PokerClient::Awake() {
   _instance = this;
+  // Lend the host's object and module registry to the libraries below.
+  Brennic::HostServices::host = this;
+  Brennic::HostServices::modules = this;
   Initialize();
 }
 
@@ -150,28 +152,6 @@ void PokerClient::ApplicationStateChange(bool isPause) {
   if (!isPause) engine::services::Social::ActivateApp();
 }
 
-void PokerClient::UpdateProgress(const std::string& info, float progress) { UpdateProgress(info, progress, false, "", ""); }
-
-void PokerClient::UpdateProgress(const std::string& info, float progress, bool isDownload, const std::string& sizeStr,
-                                 const std::string& speedStr) {
-  lastInfo = info;
-  if (updateProgress) updateProgress.Invoke(info, progress, isDownload, sizeStr, speedStr);
-}
-
-void PokerClient::UpdateProgress(float progress, bool isDownload, const std::string& sizeStr,
-                                 const std::string& speedStr) {
-  std::string info = lastInfo;
-  UpdateProgress(info, progress, isDownload, sizeStr, speedStr);
-}
-
-void PokerClient::AbortErrorHandler(const std::string& tipsStr) {
-  fatalErrorShown = true;
-  TipsManager::Instance()->Push("AError", tipsStr, QuitApplication, QuitApplication, "", "");
-  Brennic::TaskRunner::StopAllTasks();
-}
-
-void PokerClient::QuitApplication() { engine::Application::Quit(); }
-
 void PokerClient::Update() {
   if (fsm_) fsm_->Update(engine::Time::deltaTime(), engine::Time::unscaledDeltaTime());
   Brennic::ResourceManager::Update();
@@ -182,6 +162,10 @@ void PokerClient::OnDestroy() {
   RemoveAllModules();
   if (fsm_) fsm_->Release();
   Brennic::TCP::TcpClient::getInstance().disConnect();
+  if (Brennic::HostServices::modules == this) {
+    Brennic::HostServices::modules = nullptr;
+    Brennic::HostServices::host.reset();
+  }
 }
 
 void PokerClient::RegisterType() { engine::ComponentRegistry::Register<PokerClient>("PokerClient"); }

@@ -8,8 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "client/host/IGameModule.h"
-#include "client/host/KelvoraDelegates.h"
+#include "client/base/HostServices.h"
+#include "client/base/IGameModule.h"
+#include "client/base/KelvoraDelegates.h"
 #include "client/host/KelvoraFSM.h"
 #include "engine/core/Component.h"
 
@@ -45,20 +46,28 @@ class PokerClient final : public engine::Behaviour, public Brennic::IGameModuleM
 
   void ApplicationStateChange(bool isPause);
 
-  static void UpdateProgress(const std::string& info, float progress);
+  // The host's services (progress, fatal error, quit) under their own names; they are lent to the
+  // libraries below through Brennic::HostServices, whose state these are.
+  static void UpdateProgress(const std::string& info, float progress) {
+    Brennic::HostServices::UpdateProgress(info, progress);
+  }
   static void UpdateProgress(const std::string& info, float progress, bool isDownload, const std::string& sizeStr,
-                             const std::string& speedStr);
-  static void UpdateProgress(float progress, bool isDownload, const std::string& sizeStr, const std::string& speedStr);
-  static void AbortErrorHandler(const std::string& tipsStr);
-  static void QuitApplication();
+                             const std::string& speedStr) {
+    Brennic::HostServices::UpdateProgress(info, progress, isDownload, sizeStr, speedStr);
+  }
+  static void UpdateProgress(float progress, bool isDownload, const std::string& sizeStr, const std::string& speedStr) {
+    Brennic::HostServices::UpdateProgress(progress, isDownload, sizeStr, speedStr);
+  }
+  static void AbortErrorHandler(const std::string& tipsStr) { Brennic::HostServices::AbortErrorHandler(tipsStr); }
+  static void QuitApplication() { Brennic::HostServices::QuitApplication(); }
 
   Brennic::KelvoraFSMStateMachine* FSM() { return fsm_.get(); }
   bool mIsPause = true;
   float mPauseTime = -1;
-  static inline KelvoraDelegates::UpdateProgressDelegate updateProgress;
-  static inline std::string lastInfo;
+  static inline KelvoraDelegates::UpdateProgressDelegate& updateProgress = Brennic::HostServices::updateProgress;
+  static inline std::string& lastInfo = Brennic::HostServices::lastInfo;
   // Set once the fatal quit dialog has been asked for (the player then exits non-zero).
-  static inline bool fatalErrorShown = false;
+  static inline bool& fatalErrorShown = Brennic::HostServices::fatalErrorShown;
 
   // The native side's answers used at creation (the device's API level and the Android 8
   // workaround); the desktop defaults come from the build settings.

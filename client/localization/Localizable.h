@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "client/base/HostServices.h"
+
 class Localizable {
  public:
   static std::string GoDownLoad() { return Text("GoDownLoad"); }
@@ -29,7 +31,7 @@ class Localizable {
   static inline const std::string Confirm = "Confirm";
   static inline const std::string Cancel = "Cancel";
   static inline const std::string VFileNotFound = "Version file not found";
-  static inline const std::string InitFaild = "Failed initialization! Code:";
+  static inline const std::string& InitFaild = Brennic::HostServices::InitFaild;
   static inline const std::string SpaceNoEnough = "Device space insufficient!";
   static inline const std::string DecompressFileError = "File Error!";
   static inline const std::string NetworkDetection = "Network Detection";

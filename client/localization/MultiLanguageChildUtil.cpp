@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "client/host/PersistentDataMgr.h"
+#include "client/base/PersistentDataMgr.h"
 #include "client/localization/MultiLanguageUtil.h"
 
 void MultiLanguageChildUtil::ChangeLanguageObject() {

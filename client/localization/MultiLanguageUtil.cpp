@@ -7,13 +7,11 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "client/content/IMO.h"
-#include "client/content/ResourceManager.h"
-#include "client/host/AppData.h"
-#include "client/host/Logger.h"
-#include "client/host/PersistentDataMgr.h"
-#include "client/host/PokerConst.h"
-#include "client/host/Util.h"
+#include "client/base/AppData.h"
+#include "client/base/Logger.h"
+#include "client/base/PersistentDataMgr.h"
+#include "client/base/PokerConst.h"
+#include "client/base/Util.h"
 #include "engine/core/Application.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Label.h"
@@ -189,8 +187,8 @@ std::map<std::string, std::string> MultiLanguageUtil::FindLableInfoByPath(const 
 std::string MultiLanguageUtil::GetGameObjectPath(const engine::GameObject* go) {
   if (!go) return "";
   std::string path = go->name();
-  const engine::GameObject* uiRoot = IMO::_uiRoot.get();
-  const engine::GameObject* uiCamera = IMO::_guiCamera.get();
+  const engine::GameObject* uiRoot = uiRootObject ? uiRootObject() : nullptr;
+  const engine::GameObject* uiCamera = uiCameraObject ? uiCameraObject() : nullptr;
   for (engine::Transform* t = go->transform()->parent(); t; t = t->parent()) {
     const engine::GameObject* above = t->gameObject();
     if (above == uiRoot || above == uiCamera) break;
@@ -202,7 +200,7 @@ std::string MultiLanguageUtil::GetGameObjectPath(const engine::GameObject* go) {
 engine::GameObject* MultiLanguageUtil::ChangeGameObjectLanuage(const std::string& path, engine::GameObject* go,
                                                               const std::string& language) {
   if (!go) return go;
-  std::string assetPath = Brennic::ResourceManager::GetRealAssetPath(path);
+  std::string assetPath = realAssetPath ? realAssetPath(path) : path;
   size_t slash = assetPath.rfind('/');
   // A template's ending is ".tpl.json" as a whole (the asset is named without it); other
   // assets lose their last extension.

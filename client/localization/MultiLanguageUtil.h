@@ -57,6 +57,13 @@ class MultiLanguageUtil {
 
   // The label files come from the content library; it installs this reader (asset path -> text).
   static inline std::function<std::optional<std::string>(const std::string& assetPath)> readContentText;
+  // Installed by the host's set-up (the content and UI libraries sit above this one): the real
+  // asset path of a template (the app's own variant when it has one; the path itself when
+  // nothing is installed), and the UI root and UI camera objects that end a relabelled object's
+  // path (none when nothing is installed: the path then runs up to the scene root).
+  static inline std::function<std::string(const std::string& path)> realAssetPath;
+  static inline std::function<const engine::GameObject*()> uiRootObject;
+  static inline std::function<const engine::GameObject*()> uiCameraObject;
   // The device's language as the native side reports it (empty without a platform bridge).
   static inline std::function<std::string()> deviceLanguage;
   static std::optional<std::vector<std::string>> LoadLabelFile(const std::string& language);

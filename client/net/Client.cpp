@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "client/host/Logger.h"
+#include "client/base/Logger.h"
 
 namespace Brennic::TCP {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "client/host/Logger.h"
+#include "client/base/Logger.h"
 
 namespace Brennic::TCP {
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "client/host/Logger.h"
+#include "client/base/Logger.h"
 #include "client/net/TcpClient.h"
 
 namespace Brennic::TCP {

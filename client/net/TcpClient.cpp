@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "client/host/Logger.h"
+#include "client/base/Logger.h"
 
 namespace Brennic::TCP {
 

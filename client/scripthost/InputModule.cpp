@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "client/host/PokerClient.h"
+#include "client/base/HostServices.h"
 #include "client/scripthost/NativeModule.h"
 #include "engine/input/Input.h"
 
@@ -76,8 +76,7 @@ InputManager* InputManager::Instance() {
 }
 
 InputModule* InputManager::inputModule() const {
-  PokerClient* host = PokerClient::Instance();
-  return host ? host->FindModule<InputModule>("InputModule") : nullptr;
+  return Brennic::HostServices::FindModule<InputModule>("InputModule");
 }
 
 void InputManager::RegisterKey(const std::string& key, const std::string& luaEvtID) {

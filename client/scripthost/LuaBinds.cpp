@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "client/host/Logger.h"
+#include "client/base/Logger.h"
 #include "engine/lua/Injection.h"
 
 void RegisterLuaTypes(engine::lua::State& state) {

@@ -3,13 +3,13 @@
 #include <exception>
 #include <string>
 
-#include "client/host/Logger.h"
-#include "client/host/PokerClient.h"
+#include "client/base/Logger.h"
+#include "client/base/HostServices.h"
 #include "client/scripthost/LuaModule.h"
 #include "engine/assets/ComponentRegistry.h"
 
 void LuaGameObjectBridge::Awake() {
-  if (PokerClient* host = PokerClient::Instance()) luaModule = host->FindModule<LuaModule>("LuaModule");
+  luaModule = Brennic::HostServices::FindModule<LuaModule>("LuaModule");
 }
 
 namespace {

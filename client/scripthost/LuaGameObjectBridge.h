@@ -5,7 +5,7 @@
 // object, as well as one stored on the template, is seen. A failing notice is logged: it never
 // unwinds through the engine's lifecycle calls.
 #pragma once
-#include "client/host/KelvoraDelegates.h"
+#include "client/base/KelvoraDelegates.h"
 #include "engine/core/Component.h"
 
 class LuaModule;

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "client/host/Logger.h"
-#include "client/host/TaskRunner.h"
-#include "client/host/Util.h"
+#include "client/base/Logger.h"
+#include "client/base/TaskRunner.h"
+#include "client/base/Util.h"
 #include "client/content/ResourceManager.h"
 #include "client/scripthost/LuaBinds.h"
 #include "client/scripthost/LuaConst.h"

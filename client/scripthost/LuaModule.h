@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "client/host/IGameModule.h"
-#include "client/host/IScriptCaller.h"
+#include "client/base/IGameModule.h"
+#include "client/base/IScriptCaller.h"
 #include "client/net/InputPacket.h"
 #include "client/scripthost/ScriptAssets.h"
 #include "engine/core/GameObject.h"

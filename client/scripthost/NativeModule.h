@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "client/host/KelvoraDelegates.h"
+#include "client/base/KelvoraDelegates.h"
 #include "client/scripthost/ToolBaseModule.h"
 #include "engine/core/Texture.h"
 

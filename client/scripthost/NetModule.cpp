@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "client/host/PokerClient.h"
+#include "client/base/HostServices.h"
 #include "client/net/TcpClient.h"
 #include "client/net/http/KelvoraHttpClient.h"
 #include "client/scripthost/LuaModule.h"
@@ -15,7 +15,7 @@ NetModule::~NetModule() { Detach(); }
 LuaModule* NetModule::lua() {
   if (!_lua) {
     Brennic::IGameModuleManager* registry = registry_;
-    if (!registry) registry = PokerClient::Instance();
+    if (!registry) registry = Brennic::HostServices::modules;  // the host's, lent to the modules
     if (registry) _lua = dynamic_cast<LuaModule*>(registry->FindModule("LuaModule"));
   }
   return _lua;

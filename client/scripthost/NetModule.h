@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "client/host/IGameModule.h"
+#include "client/base/IGameModule.h"
 #include "client/net/InputPacket.h"
 #include "engine/lua/Function.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "client/host/IGameModule.h"
-#include "client/host/KelvoraDelegates.h"
-#include "client/host/Logger.h"
+#include "client/base/IGameModule.h"
+#include "client/base/KelvoraDelegates.h"
+#include "client/base/Logger.h"
 
 template <class T>
 class ToolBaseModule : public Brennic::IGameModule {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "client/content/IMO.h"
+#include "client/ui/IMO.h"
 #include "client/content/LoadManager.h"
 #include "client/content/ResourceManager.h"
 #include "client/content/SceneUtils.h"

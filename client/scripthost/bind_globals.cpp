@@ -3,7 +3,7 @@
 #include <string>
 #include <tuple>
 
-#include "client/host/TaskRunner.h"
+#include "client/base/TaskRunner.h"
 #include "client/net/http/NetWorkUtils.h"
 #include "client/scripthost/InputModule.h"
 #include "client/scripthost/LuaBinds.h"

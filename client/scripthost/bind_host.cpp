@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "client/host/AppConst.h"
-#include "client/host/KelvoraDelegates.h"
-#include "client/host/Util.h"
+#include "client/base/AppConst.h"
+#include "client/base/KelvoraDelegates.h"
+#include "client/base/Util.h"
 #include "client/scripthost/LuaBinds.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "client/host/TaskRunner.h"
+#include "client/base/TaskRunner.h"
 #include "client/net/InputPacket.h"
 #include "client/net/NetRTT.h"
 #include "client/net/OutputPacket.h"

@@ -5,13 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/host/AppData.h"
-#include "client/host/CommonUtils.h"
-#include "client/host/DateUtils.h"
-#include "client/host/HotUpdateData.h"
-#include "client/host/Logger.h"
-#include "client/host/PersistentDataMgr.h"
-#include "client/host/PokerConst.h"
+#include "client/base/AppData.h"
+#include "client/base/CommonUtils.h"
+#include "client/base/DateUtils.h"
+#include "client/base/HotUpdateData.h"
+#include "client/base/Logger.h"
+#include "client/base/PersistentDataMgr.h"
+#include "client/base/PokerConst.h"
 #include "client/scripthost/LuaBinds.h"
 
 namespace luabind {

@@ -1,10 +1,10 @@
 #include "client/ui/LoadingView.h"
 
-#include "client/host/AppConst.h"
-#include "client/host/AppData.h"
-#include "client/host/PersistentDataMgr.h"
-#include "client/host/PokerClient.h"
-#include "client/host/PokerConst.h"
+#include "client/base/AppConst.h"
+#include "client/base/AppData.h"
+#include "client/base/PersistentDataMgr.h"
+#include "client/base/HostServices.h"
+#include "client/base/PokerConst.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Label.h"
@@ -44,7 +44,7 @@ void LoadingView::Awake() {
 void LoadingView::OnEnable() {
   if (subscription_) return;
   engine::Ref<LoadingView> self(this);
-  subscription_ = PokerClient::updateProgress.Add(
+  subscription_ = Brennic::HostServices::updateProgress.Add(
       [self](const std::string& info, float progress, bool isDownload, const std::string& sizeStr,
              const std::string& speedStr) {
         if (LoadingView* v = self.get()) v->UpdateInfoAndProgress(info, progress, isDownload, sizeStr, speedStr);
@@ -53,7 +53,7 @@ void LoadingView::OnEnable() {
 
 void LoadingView::OnDisable() {
   if (!subscription_) return;
-  PokerClient::updateProgress.RemoveHandle(subscription_);
+  Brennic::HostServices::updateProgress.RemoveHandle(subscription_);
   subscription_ = 0;
 }
 

@@ -1,5 +1,5 @@
 // The loading screen's component: a status line, a progress bar and a version line. While it is
-// enabled it follows the host's progress broadcast (PokerClient::updateProgress).
+// enabled it follows the host's progress broadcast (Brennic::HostServices::updateProgress).
 //
 // Version line, from the channel record: "V<version>_<server>_DEV_<edition>" in debug builds, else
 // "V<version>_<branch>_<svn>_<server>_<edition>"; with the local hot-fix switch

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "client/content/IMO.h"
+#include "client/ui/IMO.h"
 #include "client/content/ResourceManager.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Transform.h"

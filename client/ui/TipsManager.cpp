@@ -3,10 +3,10 @@
 #include <exception>
 #include <stdexcept>
 
-#include "client/content/IMO.h"
+#include "client/ui/IMO.h"
 #include "client/content/ResourceManager.h"
-#include "client/host/Logger.h"
-#include "client/host/PokerConst.h"
+#include "client/base/Logger.h"
+#include "client/base/PokerConst.h"
 #include "client/localization/Localizable.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Task.h"

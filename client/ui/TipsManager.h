@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "client/host/SingletonComponent.h"
+#include "client/base/SingletonComponent.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 

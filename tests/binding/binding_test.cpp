@@ -15,10 +15,10 @@
 #include <string>
 #include <thread>
 
-#include "client/content/IMO.h"
+#include "client/ui/IMO.h"
 #include "client/content/ResourceManager.h"
 #include "client/host/HostSetup.h"
-#include "client/host/Util.h"
+#include "client/base/Util.h"
 #include "client/net/Common.h"
 #include "client/net/TcpClient.h"
 #include "client/net/http/KelvoraHttpClient.h"

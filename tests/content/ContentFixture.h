@@ -5,7 +5,7 @@
 
 #include "client/content/KelvoraAssetbundleConfig.h"
 #include "client/content/ResourceManager.h"
-#include "client/host/AppConst.h"
+#include "client/base/AppConst.h"
 #include "tests/host/HostFixture.h"
 #include "tests/support/ZipFile.h"
 

@@ -12,7 +12,7 @@
 #include "bundlekit/Library.h"
 #include "client/content/LoadManager.h"
 #include "client/content/VersionManager.h"
-#include "client/host/Util.h"
+#include "client/base/Util.h"
 #include "client/localization/MultiLanguageUtil.h"
 #include "engine/net/Reachability.h"
 #include "tests/bundlekit/BundleTest.h"

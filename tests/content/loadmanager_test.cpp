@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "client/content/IMO.h"
+#include "client/ui/IMO.h"
 #include "client/content/LoadManager.h"
-#include "client/host/TaskRunner.h"
+#include "client/base/TaskRunner.h"
 #include "client/localization/Localizable.h"
 #include "engine/net/WebRequest.h"
 #include "tests/content/DownloadFixture.h"

@@ -4,9 +4,9 @@
 #include <tuple>
 
 #include "ContentFixture.h"
-#include "client/content/IMO.h"
+#include "client/ui/IMO.h"
 #include "client/content/SceneUtils.h"
-#include "client/host/Util.h"
+#include "client/base/Util.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/media/Texture2D.h"

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "client/content/VersionManager.h"
-#include "client/host/BuildSettings.h"
-#include "client/host/IScriptCaller.h"
+#include "client/base/BuildSettings.h"
+#include "client/base/IScriptCaller.h"
 #include "client/localization/Localizable.h"
 #include "engine/anim/Animation.h"
 #include "engine/anim/RealTimeAnimation.h"

@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "client/host/AppData.h"
-#include "client/host/BuildSettings.h"
+#include "client/base/AppData.h"
+#include "client/base/BuildSettings.h"
 #include "client/host/HostSetup.h"
 #include "client/host/KelvoraFSM.h"
-#include "client/host/PersistentDataMgr.h"
+#include "client/base/PersistentDataMgr.h"
 #include "client/host/PokerClient.h"
-#include "client/host/PokerConst.h"
+#include "client/base/PokerConst.h"
 #include "client/ui/TipsManager.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/Application.h"
@@ -74,7 +74,7 @@ class HostFixture : public ::testing::Test {
     TipsManager::autoAnswer = TipsManager::AutoAnswer::None;
     BuildSettings::Current() = BuildSettings();
     BuildSettings::Current().debugMode = true;  // the host keeps the engine log on only in debug builds
-    BuildSettings::Current().Apply();
+    ApplyBuildSettings(BuildSettings::Current());
     engine::Log::SetEnabled(true);
     RegisterHostComponents();
     engine::ui::RegisterComponents();

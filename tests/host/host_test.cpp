@@ -1,12 +1,12 @@
 #include <any>
 
 #include "HostFixture.h"
-#include "client/host/AppConst.h"
+#include "client/base/AppConst.h"
 #include "client/host/AppStates.h"
-#include "client/host/Logger.h"
-#include "client/host/IScriptCaller.h"
+#include "client/base/Logger.h"
+#include "client/base/IScriptCaller.h"
 #include "client/host/StartGame.h"
-#include "client/host/TaskRunner.h"
+#include "client/base/TaskRunner.h"
 #include "engine/anim/SkeletonAnimation.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"

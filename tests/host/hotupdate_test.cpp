@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "client/host/AppConst.h"
-#include "client/host/HotUpdateData.h"
+#include "client/base/AppConst.h"
+#include "client/base/HotUpdateData.h"
 
 TEST(HotUpdateRecord, KeysMatchWhateverTheirCaseAndUnknownOrMissingKeysChangeNothing) {
   auto d = HotUpdateData::FromJson(

@@ -5,10 +5,10 @@
 #include <sstream>
 
 #include "HostFixture.h"
-#include "client/host/AppConst.h"
-#include "client/host/CommonUtils.h"
-#include "client/host/DateUtils.h"
-#include "client/host/Util.h"
+#include "client/base/AppConst.h"
+#include "client/base/CommonUtils.h"
+#include "client/base/DateUtils.h"
+#include "client/base/Util.h"
 #include "engine/core/Log.h"
 
 using namespace engine;

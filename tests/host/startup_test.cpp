@@ -6,8 +6,8 @@
 #include "HostFixture.h"
 #include "client/content/VersionManager.h"
 #include "client/host/AppStartupState.h"
-#include "client/host/AppConst.h"
-#include "client/host/Util.h"
+#include "client/base/AppConst.h"
+#include "client/base/Util.h"
 
 namespace hosttest {
 namespace {

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "HostFixture.h"
-#include "client/host/AppConst.h"
+#include "client/base/AppConst.h"
 #include "client/host/AppRunState.h"
 #include "client/host/AppUpdateState.h"
 #include "client/host/HostSetup.h"

@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "client/host/TaskRunner.h"
+#include "client/base/TaskRunner.h"
 #include "engine/core/Log.h"
 #include "tests/http/HttpFixture.h"
 

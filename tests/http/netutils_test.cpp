@@ -1,7 +1,7 @@
 // NetWorkUtils: the engine's reachability, resolution texts and the ping check, on this machine.
 #include <gtest/gtest.h>
 
-#include "client/host/TaskRunner.h"
+#include "client/base/TaskRunner.h"
 #include "client/net/http/NetWorkUtils.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"

@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "../host/HostFixture.h"
-#include "client/content/IMO.h"
+#include "client/ui/IMO.h"
 #include "client/content/ResourceManager.h"
-#include "client/host/Util.h"
+#include "client/base/Util.h"
 #include "client/localization/MultiLanguageChildUtil.h"
 #include "client/localization/Localizable.h"
 #include "client/localization/MultiLanguageUtil.h"

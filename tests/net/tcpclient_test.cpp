@@ -6,7 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "client/host/Logger.h"
+#include "client/base/Logger.h"
 #include "client/net/TcpClient.h"
 #include "engine/core/Log.h"
 #include "net_test_util.h"

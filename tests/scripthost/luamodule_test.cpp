@@ -6,8 +6,8 @@
 #include <string>
 
 #include "client/content/ResourceManager.h"
-#include "client/host/TaskRunner.h"
-#include "client/host/Util.h"
+#include "client/base/TaskRunner.h"
+#include "client/base/Util.h"
 #include "client/net/InputPacket.h"
 #include "client/scripthost/LuaGameObjectBridge.h"
 #include "client/scripthost/NativeModule.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "../host/HostFixture.h"
-#include "client/content/IMO.h"
+#include "client/ui/IMO.h"
 #include "client/content/ResourceManager.h"
 #include "client/ui/PanelManager.h"
 #include "engine/core/Transform.h"

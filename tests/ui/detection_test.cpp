@@ -6,8 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "UiFixture.h"
+#include "client/host/HostSetup.h"
 #include "client/net/http/KelvoraHttpClient.h"
-#include "client/net/http/NetWorkDetectionView.h"
+#include "client/ui/NetWorkDetectionView.h"
 #include "client/net/http/NetWorkUtils.h"
 #include "engine/native/Permissions.h"
 #include "engine/net/Ping.h"
@@ -189,7 +190,7 @@ TEST_F(Detection, TheSecondHostIsABuildSetting) {
   EXPECT_EQ(BuildSettings().reachabilityHost, "www.google.com");
   BuildSettings s;
   s.reachabilityHost = "127.0.0.2";
-  s.Apply();
+  ApplyBuildSettings(s);
   EXPECT_EQ(NetWorkUtils::PublicReachabilityHost, "127.0.0.2");
 }
 

@@ -1,7 +1,7 @@
 // The loading view: texts from the host's progress broadcast while enabled, and its version line.
 #include "UiFixture.h"
-#include "client/host/AppConst.h"
-#include "client/host/PersistentDataMgr.h"
+#include "client/base/AppConst.h"
+#include "client/base/PersistentDataMgr.h"
 #include "client/host/PokerClient.h"
 #include "client/ui/LoadingView.h"
 #include "engine/ui/ProgressBar.h"

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "UiFixture.h"
-#include "client/host/PokerConst.h"
+#include "client/base/PokerConst.h"
 #include "engine/core/Log.h"
 
 namespace {

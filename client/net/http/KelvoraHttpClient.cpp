@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "client/host/Logger.h"
-#include "client/host/TaskRunner.h"
+#include "client/base/Logger.h"
+#include "client/base/TaskRunner.h"
 
 namespace Brennic::Net {
 

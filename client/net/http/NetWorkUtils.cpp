@@ -1,10 +1,7 @@
 #include "client/net/http/NetWorkUtils.h"
 
-#include "client/content/IMO.h"
-#include "client/content/ResourceManager.h"
-#include "client/host/Logger.h"
-#include "client/host/PokerConst.h"
-#include "client/net/http/NetWorkDetectionView.h"
+#include "client/base/HostServices.h"
+#include "client/base/Logger.h"
 #include "engine/core/Application.h"
 #include "engine/net/Dns.h"
 #include "engine/native/Permissions.h"
@@ -72,23 +69,6 @@ engine::Task NetWorkUtils::PingCheck(std::string hostName, std::function<void(in
   if (callback) callback(time, error);
 }
 
-bool NetWorkUtils::OpenNetworkDetection(bool canSkip) {
-  auto tpl = ResourceManager::getInstance().Load(PokerConst::NetDetectionViewPath);
-  engine::GameObject* root = IMO::UIRoot();
-  if (!tpl || !root) {
-    Logger::Error(tpl ? std::string("NetWorkUtils.OpenNetworkDetection: no UI root")
-                      : "NetWorkUtils.OpenNetworkDetection: no template at " + PokerConst::NetDetectionViewPath);
-    return false;
-  }
-  engine::GameObject* go = ResourceManager::InstanceGameObject(*tpl, "", root->transform());
-  auto* view = go ? go->GetComponent<NetWorkDetectionView>() : nullptr;
-  if (!view) {
-    Logger::Error("NetWorkUtils.OpenNetworkDetection: the template has no NetWorkDetectionView");
-    if (go) engine::Destroy(go);
-    return false;
-  }
-  view->set_canSkip(canSkip);
-  return true;
-}
+bool NetWorkUtils::OpenNetworkDetection(bool canSkip) { return HostServices::OpenNetworkDetection(canSkip); }
 
 }  // namespace Brennic::Net

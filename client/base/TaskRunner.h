@@ -1,7 +1,7 @@
 // The scene object on which app-wide resumable tasks run, so they outlive scene changes and can
 // be stopped together.
 #pragma once
-#include "client/host/SingletonComponent.h"
+#include "client/base/SingletonComponent.h"
 #include "engine/core/Task.h"
 
 namespace Brennic {

@@ -1,4 +1,4 @@
-#include "client/host/HotUpdateData.h"
+#include "client/base/HotUpdateData.h"
 
 #include <cctype>
 #include <limits>
@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/host/AppConst.h"
+#include "client/base/AppConst.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "client/host/DateUtils.h"
+#include "client/base/DateUtils.h"
 
 #include <unicode/datefmt.h>
 #include <unicode/dtfmtsym.h>

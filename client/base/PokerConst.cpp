@@ -1,10 +1,10 @@
-#include "client/host/PokerConst.h"
+#include "client/base/PokerConst.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "client/host/AppData.h"
-#include "client/host/PersistentDataMgr.h"
+#include "client/base/AppData.h"
+#include "client/base/PersistentDataMgr.h"
 #include "engine/core/Application.h"
 
 namespace {

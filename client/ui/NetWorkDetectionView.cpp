@@ -1,7 +1,9 @@
-#include "client/net/http/NetWorkDetectionView.h"
+#include "client/ui/NetWorkDetectionView.h"
 
-#include "client/host/Logger.h"
-#include "client/host/PokerConst.h"
+#include "client/base/Logger.h"
+#include "client/base/PokerConst.h"
+#include "client/content/ResourceManager.h"
+#include "client/ui/IMO.h"
 #include "client/localization/Localizable.h"
 #include "client/net/http/KelvoraHttpClient.h"
 #include "client/net/http/NetWorkUtils.h"
@@ -139,6 +141,25 @@ void NetWorkDetectionView::OnSetting() {
 
 void NetWorkDetectionView::RegisterType() {
   engine::ComponentRegistry::Register<NetWorkDetectionView>("NetWorkDetectionView");
+}
+
+bool NetWorkDetectionView::Open(bool canSkip) {
+  auto tpl = Brennic::ResourceManager::getInstance().Load(PokerConst::NetDetectionViewPath);
+  engine::GameObject* root = IMO::UIRoot();
+  if (!tpl || !root) {
+    Logger::Error(tpl ? std::string("NetWorkUtils.OpenNetworkDetection: no UI root")
+                      : "NetWorkUtils.OpenNetworkDetection: no template at " + PokerConst::NetDetectionViewPath);
+    return false;
+  }
+  engine::GameObject* go = Brennic::ResourceManager::InstanceGameObject(*tpl, "", root->transform());
+  auto* view = go ? go->GetComponent<NetWorkDetectionView>() : nullptr;
+  if (!view) {
+    Logger::Error("NetWorkUtils.OpenNetworkDetection: the template has no NetWorkDetectionView");
+    if (go) engine::Destroy(go);
+    return false;
+  }
+  view->set_canSkip(canSkip);
+  return true;
 }
 
 }  // namespace Brennic::Net

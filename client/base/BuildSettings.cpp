@@ -1,11 +1,10 @@
-#include "client/host/BuildSettings.h"
+#include "client/base/BuildSettings.h"
 
 #include <fstream>
 #include <sstream>
 
-#include "client/host/AppConst.h"
-#include "client/host/PokerConst.h"
-#include "client/net/http/NetWorkUtils.h"
+#include "client/base/AppConst.h"
+#include "client/base/PokerConst.h"
 #include "engine/native/Permissions.h"
 
 namespace {
@@ -85,6 +84,5 @@ void BuildSettings::Apply() const {
   LocalHotfix::ProjectName = localHotfixProjectName;
   PokerConst::HotUpdateURLHost = updateHost;
   PokerConst::CDNHotUpdateURL = cdnHotUpdateUrl;
-  Brennic::Net::NetWorkUtils::PublicReachabilityHost = reachabilityHost;
   for (const auto& p : revokedPermissions) engine::native::Permissions::Revoke(p);
 }

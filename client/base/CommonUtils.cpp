@@ -1,4 +1,4 @@
-#include "client/host/CommonUtils.h"
+#include "client/base/CommonUtils.h"
 
 #include <openssl/evp.h>
 
@@ -13,7 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "client/host/Util.h"
+#include "client/base/Util.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/host/HotUpdateData.h"
+#include "client/base/HotUpdateData.h"
 
 struct LocalChannelData {
   std::string ChannelID;

@@ -1,12 +1,11 @@
-#include "client/host/AppData.h"
+#include "client/base/AppData.h"
 
 #include <stdexcept>
 
-#include "client/host/CommonUtils.h"
-#include "client/host/DateUtils.h"
-#include "client/host/Logger.h"
-#include "client/host/PokerClient.h"
-#include "client/localization/Localizable.h"
+#include "client/base/CommonUtils.h"
+#include "client/base/DateUtils.h"
+#include "client/base/Logger.h"
+#include "client/base/HostServices.h"
 #include "engine/assets/Resources.h"
 
 LocalChannelData AppData::Parse(const std::string& text) {
@@ -44,7 +43,7 @@ LocalChannelData* AppData::ChannelData() {
     channel_ = std::make_unique<LocalChannelData>(Parse(asset->text()));
     return channel_.get();
   } catch (const std::exception& e) {
-    PokerClient::AbortErrorHandler(Localizable::InitFaild + "1");
+    Brennic::HostServices::AbortErrorHandler(Brennic::HostServices::InitFaild + "1");
     CommonUtils::ReportException("InitFaild", "AppData:" + DateUtils::NowText() + e.what(), "");
     Logger::Error(std::string("AppData: ") + e.what());
     return nullptr;

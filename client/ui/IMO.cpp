@@ -1,6 +1,6 @@
-#include "client/content/IMO.h"
+#include "client/ui/IMO.h"
 
-#include "client/host/PokerClient.h"
+#include "client/base/HostServices.h"
 #include "engine/assets/Template.h"
 #include "engine/ui/Root.h"
 
@@ -24,8 +24,7 @@ float IMO::pixelSize() {
 }
 
 engine::GameObject* IMO::GlobalGenerateGameObject() {
-  PokerClient* host = PokerClient::Instance();
-  return host ? host->gameObject() : nullptr;
+  return Brennic::HostServices::HostObject();
 }
 
 void IMO::OnRelease() {

@@ -61,6 +61,10 @@ class NetWorkDetectionView : public engine::Behaviour {
   static inline std::function<void()> openAppDetailsSetting;
 
   static void RegisterType();
+  // Puts the view (template PokerConst::NetDetectionViewPath) under the UI root; skip is offered
+  // only with canSkip. False (logged) when the view cannot be made. This is the detection-view
+  // service the host's set-up lends to the libraries below (NetWorkUtils.OpenNetworkDetection).
+  static bool Open(bool canSkip);
 
  private:
   engine::Task Detect();

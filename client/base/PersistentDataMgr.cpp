@@ -1,4 +1,4 @@
-#include "client/host/PersistentDataMgr.h"
+#include "client/base/PersistentDataMgr.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "client/host/Logger.h"
+#include "client/base/Logger.h"
 #include "engine/core/Application.h"
 #include "engine/core/Prefs.h"
 

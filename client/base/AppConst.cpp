@@ -1,6 +1,6 @@
-#include "client/host/AppConst.h"
+#include "client/base/AppConst.h"
 
-#include "client/host/PokerConst.h"
+#include "client/base/PokerConst.h"
 #include "engine/core/Application.h"
 
 namespace Orrinet {

@@ -1,4 +1,4 @@
-#include "client/host/Logger.h"
+#include "client/base/Logger.h"
 
 #include "engine/core/Log.h"
 

@@ -1,4 +1,4 @@
-#include "client/host/TaskRunner.h"
+#include "client/base/TaskRunner.h"
 
 namespace Brennic {
 

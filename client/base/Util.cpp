@@ -1,13 +1,13 @@
-#include "client/host/Util.h"
+#include "client/base/Util.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "client/host/AppConst.h"
-#include "client/host/AppData.h"
-#include "client/host/Logger.h"
-#include "client/host/PersistentDataMgr.h"
-#include "client/host/PokerConst.h"
+#include "client/base/AppConst.h"
+#include "client/base/AppData.h"
+#include "client/base/Logger.h"
+#include "client/base/PersistentDataMgr.h"
+#include "client/base/PokerConst.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"

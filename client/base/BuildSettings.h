@@ -44,6 +44,7 @@ struct BuildSettings {
   bool Load(const std::string& appDir, std::string* error);
   static BuildSettings& Current();
   // Fills the shell's static settings (AppConst, LocalHotfix, PokerConst defaults) from these and
-  // revokes the listed permissions on the native side.
+  // revokes the listed permissions on the native side. Settings of libraries above this one (the
+  // public reachability host) are applied by the host's ApplyBuildSettings.
   void Apply() const;
 };
