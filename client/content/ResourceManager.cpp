@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "client/content/KelvoraAssetbundleConfig.h"
+#include "client/content/PlayAnimation.h"
 #include "client/base/AppConst.h"
 #include "client/base/AppData.h"
 #include "client/base/Logger.h"
@@ -350,30 +351,11 @@ engine::anim::AnimationClip* ResourceManager::LoadAnimation(const std::string& p
 
 void ResourceManager::PlayAnimation(engine::GameObject* obj, const std::string& animationKey,
                                     const std::string& animationPath, bool ignoreTimeScale) {
-  if (!obj) {
-    Logger::Error("[ResourceManager.PlayAnimation] no object to play " + animationKey + " on");
-    return;
-  }
-  auto* anim = obj->GetComponent<engine::anim::Animation>();
-  if (!anim) anim = obj->AddComponent<engine::anim::Animation>();
-  if (!anim->GetClip(animationKey)) {
-    engine::anim::AnimationClip* clip = LoadAnimation(animationPath);
-    std::shared_ptr<engine::anim::AnimationClip> held = clip ? clip->weak_from_this().lock() : nullptr;
-    if (!held) {
-      Logger::Error("[ResourceManager.PlayAnimation] no animation clip at " + animationPath + " for " + animationKey);
-      return;
-    }
-    anim->AddClip(std::move(held), animationKey);
-  }
-  if (ignoreTimeScale) {
-    auto* realTime = obj->GetComponent<engine::anim::RealTimeAnimation>();
-    if (!realTime)
-      realTime = obj->AddComponent<engine::anim::RealTimeAnimation>();
-    else
-      realTime->time = 0;
-    realTime->set_enabled(true);
-  }
-  anim->Play(animationKey);
+  PlayAnimationClip("[ResourceManager.PlayAnimation]", obj, animationKey, animationPath, ignoreTimeScale,
+                    [&](std::string*) -> std::shared_ptr<engine::anim::AnimationClip> {
+                      engine::anim::AnimationClip* clip = LoadAnimation(animationPath);
+                      return clip ? clip->weak_from_this().lock() : nullptr;
+                    });
 }
 
 engine::GameObject* ResourceManager::LoadAndInstanceInBundle(const std::string& path) {

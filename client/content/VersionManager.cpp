@@ -6,6 +6,7 @@
 #include <random>
 
 #include "client/content/LoadManager.h"
+#include "client/content/PlayAnimation.h"
 #include "client/content/ResourceManager.h"
 #include "client/base/AppData.h"
 #include "client/base/BuildSettings.h"
@@ -708,41 +709,22 @@ void VersionManager::LoadUITextureAsync(const std::string& path) {
 
 void VersionManager::PlayAnimation(engine::GameObject* obj, const std::string& animationKey,
                                    const std::string& animationPath, bool ignoreTimeScale) {
-  if (!obj) {
-    Logger::Error("[VersionManager.PlayAnimation] no object to play " + animationKey + " on");
-    return;
-  }
-  auto* anim = obj->GetComponent<engine::anim::Animation>();
-  if (!anim) anim = obj->AddComponent<engine::anim::Animation>();
-  if (!anim->GetClip(animationKey)) {
-    // Clip files load as clips where the asset layer knows their kind, else as text to parse here.
-    auto handle = Load(animationPath, bundlekit::AssetType::Any);
-    std::string error = handle ? "" : "not found";
-    std::shared_ptr<engine::anim::AnimationClip> clip;
-    if (handle) clip = std::dynamic_pointer_cast<engine::anim::AnimationClip>(handle->object);
-    if (handle && !clip) {
-      if (std::dynamic_pointer_cast<engine::TextAsset>(handle->object))
-        clip = engine::anim::AnimationClip::Parse(handle->text(), animationKey, &error);
-      else
-        error = "not an animation clip";
-    }
-    if (!clip) {
-      Logger::Error("[VersionManager.PlayAnimation] no animation clip at " + animationPath + " for " + animationKey +
-                    ": " + error);
-      return;
-    }
-    anim->AddClip(std::move(clip), animationKey);
-  }
-  if (ignoreTimeScale) {
-    auto* realTime = obj->GetComponent<engine::anim::RealTimeAnimation>();
-    if (!realTime) {
-      realTime = obj->AddComponent<engine::anim::RealTimeAnimation>();
-    } else {
-      realTime->time = 0;
-    }
-    realTime->set_enabled(true);
-  }
-  anim->Play(animationKey);
+  Brennic::PlayAnimationClip("[VersionManager.PlayAnimation]", obj, animationKey, animationPath, ignoreTimeScale,
+                    [&](std::string* error) -> std::shared_ptr<engine::anim::AnimationClip> {
+                      // Clip files load as clips where the asset layer knows their kind, else as
+                      // text to parse here.
+                      auto handle = Load(animationPath, bundlekit::AssetType::Any);
+                      if (!handle) {
+                        *error = "not found";
+                        return nullptr;
+                      }
+                      if (auto clip = std::dynamic_pointer_cast<engine::anim::AnimationClip>(handle->object))
+                        return clip;
+                      if (std::dynamic_pointer_cast<engine::TextAsset>(handle->object))
+                        return engine::anim::AnimationClip::Parse(handle->text(), animationKey, error);
+                      *error = "not an animation clip";
+                      return nullptr;
+                    });
 }
 
 void VersionManager::UnloadAll(float waitTime) {
