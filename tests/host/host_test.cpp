@@ -2,6 +2,7 @@
 
 #include "HostFixture.h"
 #include "client/base/AppConst.h"
+#include "client/base/HostServices.h"
 #include "client/host/AppStates.h"
 #include "client/base/Logger.h"
 #include "client/base/IScriptCaller.h"
@@ -325,6 +326,69 @@ TEST_F(Host, AndroidWorkaroundEndsOnAnExceptionAndSkipsOldDevices) {
   MakeHost();
   EXPECT_TRUE(log.Contains("FixAndroidOCrash Error ! native side gone"));
   EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// What the host lends to the libraries below it: its object and module registry only while it
+// lives, and the set-up's dialog service; without services every call has a defined result.
+class HostServicesTest : public HostFixture {
+ protected:
+  void TearDown() override {
+    Brennic::HostServices::Reset();
+    HostFixture::TearDown();
+  }
+};
+
+TEST_F(HostServicesTest, TheHostLendsItsObjectAndModulesOnlyWhileItLives) {
+  using Brennic::HostServices;
+  EXPECT_EQ(HostServices::HostObject(), nullptr);
+  EXPECT_EQ(HostServices::FindModule("A"), nullptr);
+  PokerClient* host = MakeHost();
+  ASSERT_TRUE(host->AddModule(std::make_unique<FakeModule>("A", 7)));
+  EXPECT_EQ(HostServices::HostObject(), host->gameObject());
+  auto* found = HostServices::FindModule<FakeModule>("A");
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->tag_, 7);
+  // A task lent through the host stops with it.
+  int steps = 0;
+  HostServices::RunTask([](int& n) -> engine::Task {
+    for (;;) {
+      ++n;
+      co_await engine::NextFrame{};
+    }
+  }(steps));
+  Frame();
+  int before = steps;
+  EXPECT_GE(before, 1);
+  engine::DestroyImmediate(host->gameObject());
+  EXPECT_EQ(HostServices::HostObject(), nullptr);
+  EXPECT_EQ(HostServices::modules, nullptr) << "no registry of a destroyed host is left behind";
+  EXPECT_EQ(HostServices::FindModule("A"), nullptr);
+  Frame();
+  EXPECT_EQ(steps, before) << "the host's task ended with it";
+}
+
+TEST_F(HostServicesTest, WithoutServicesCallsAreLoggedAndHarmless) {
+  using Brennic::HostServices;
+  HostServices::Reset();
+  LogCapture log;
+  HostServices::ShowTips("X1", "some text", nullptr, nullptr);
+  EXPECT_TRUE(log.Contains("no dialog service for X1: some text")) << log.All();
+  EXPECT_FALSE(HostServices::OpenNetworkDetection(true));
+  EXPECT_TRUE(log.Contains("HostServices.OpenNetworkDetection: no view service")) << log.All();
+  HostServices::AbortErrorHandler("fatal");
+  EXPECT_TRUE(HostServices::fatalErrorShown);
+  EXPECT_TRUE(PokerClient::fatalErrorShown) << "the host's flag is the lent one";
+  EXPECT_TRUE(TipsManager::Instance()->tipsList().empty());
+
+  // The host's set-up lends the UI library's dialogs again.
+  RegisterHostComponents();
+  HostServices::ShowTips("X2", "shown", nullptr, nullptr);
+  ASSERT_EQ(TipsManager::Instance()->tipsList().size(), 1u);
+  EXPECT_EQ(TipsManager::Instance()->tipsList()[0]->id, "X2");
 }
 
 }  // namespace
