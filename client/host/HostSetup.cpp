@@ -14,6 +14,7 @@
 #include "client/content/ResourceManager.h"
 #include "client/net/http/NetWorkUtils.h"
 #include "client/ui/IMO.h"
+#include "client/scripthost/LuaGameObjectBridge.h"
 #include "client/scripthost/ScriptAssets.h"
 #include "engine/core/Application.h"
 #include "client/host/StartGame.h"
@@ -40,6 +41,7 @@ void RegisterHostComponents() {
   LoadingView::RegisterType();
   Brennic::Net::NetWorkDetectionView::RegisterType();
   MultiLanguageChildUtil::RegisterType();
+  LuaGameObjectBridge::RegisterType();
   InstallHostServices();
 }
 

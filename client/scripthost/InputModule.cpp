@@ -36,8 +36,8 @@ void InputModule::RegisterKey(const std::string& key, const std::string& luaEvtI
 }
 
 // A name stops being polled once no script id is left for it: another id registered for the same
-// key keeps hearing it. (Inside a dispatch the removal waits, and the name with it: polling a name
-// without ids calls nobody.)
+// key keeps hearing it. Inside a dispatch the removal waits until the dispatch ends; the names
+// left without ids are then dropped at the end of the frame's update.
 void InputModule::RemoveKey(const std::string& key, const std::string& luaEvtID) {
   RemoveOperationType(key, luaEvtID);
   if (!HasIds(key)) RemoveName(keyListenerList, key);
@@ -68,6 +68,13 @@ void InputModule::OnUpdate(float, float) {
     float v = engine::Input::GetAxis(axis);
     if (v != 0) Execute(NativeModule::CallBackNotify, axis, {std::any(v)});
   }
+  // Removals asked for by the handlers took effect when their dispatch ended.
+  auto prune = [this](std::vector<std::string>& list) {
+    list.erase(std::remove_if(list.begin(), list.end(), [this](const std::string& n) { return !HasIds(n); }),
+               list.end());
+  };
+  prune(keyListenerList);
+  prune(inputAxisKeyList);
 }
 
 InputManager* InputManager::Instance() {

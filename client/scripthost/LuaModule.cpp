@@ -7,6 +7,7 @@
 #include "client/base/TaskRunner.h"
 #include "client/base/Util.h"
 #include "client/content/ResourceManager.h"
+#include "client/content/VersionManager.h"
 #include "client/scripthost/LuaBinds.h"
 #include "client/scripthost/LuaConst.h"
 #include "client/scripthost/LuaGameObjectBridge.h"
@@ -148,13 +149,15 @@ void LuaModule::AttachForwarders() {
   if (!nativeHandle_) nativeHandle_ = NativeModule::CallBackNotify.Add(&LuaModule::HandleNativeEvent);
   if (!bridgeHandle_) bridgeHandle_ = LuaGameObjectBridge::gameobjectNotify.Add(&LuaModule::HandleGameObjectNotify);
   if (!assetHandle_) assetHandle_ = Brennic::ResourceManager::InitCallBack.Add(&LuaModule::AssetLoadedFinish);
+  if (!groupAssetHandle_) groupAssetHandle_ = VersionManager::InitCallBack.Add(&LuaModule::AssetLoadedFinish);
 }
 
 void LuaModule::DetachForwarders() {
   if (nativeHandle_) NativeModule::CallBackNotify.RemoveHandle(nativeHandle_);
   if (bridgeHandle_) LuaGameObjectBridge::gameobjectNotify.RemoveHandle(bridgeHandle_);
   if (assetHandle_) Brennic::ResourceManager::InitCallBack.RemoveHandle(assetHandle_);
-  nativeHandle_ = bridgeHandle_ = assetHandle_ = 0;
+  if (groupAssetHandle_) VersionManager::InitCallBack.RemoveHandle(groupAssetHandle_);
+  nativeHandle_ = bridgeHandle_ = assetHandle_ = groupAssetHandle_ = 0;
 }
 
 void LuaModule::AssetLoadedFinish(const std::string& id, const std::any& args) {

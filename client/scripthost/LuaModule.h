@@ -89,4 +89,5 @@ class LuaModule final : public Brennic::IGameModule, public Brennic::IScriptCall
   std::uint64_t nativeHandle_ = 0;
   std::uint64_t bridgeHandle_ = 0;
   std::uint64_t assetHandle_ = 0;
+  std::uint64_t groupAssetHandle_ = 0;
 };

@@ -61,8 +61,13 @@ void RegisterTcp(engine::lua::Binder& b) {
       .Method("disConnect", &TcpClient::disConnect)
       // client:isConnected() -> boolean
       .Method("isConnected", &TcpClient::isConnected)
-      // TcpClient.send(id): a command without body
+      // TcpClient.send(id): a command without body; TcpClient.send(packet): queues that packet (one
+      // a send handler was given) as it is
       .Static("send", [](int id) { TcpClient::send(id); })
+      .Static("send", [](std::shared_ptr<OutputPacket> pack) {
+        if (!pack) throw std::invalid_argument("TcpClient.send: no packet");
+        TcpClient::send(std::move(pack));
+      })
       // TcpClient.sendPbf(id, bytes) -> boolean
       .Static("sendPbf", &TcpClient::sendPbf)
       // TcpClient.Encrypt(bytes, key) -> byte string or nil

@@ -61,7 +61,6 @@ class Binding : public contenttest::ContentFixture {
     RegisterHostComponents();
     engine::anim::RegisterAssetKinds();
     engine::anim::RegisterComponents();
-    LuaGameObjectBridge::RegisterType();
     Orrinet::AppConst::DebugMode = true;  // templates from the built-in store
     PanelManager::OnRelease();
     IMO::OnRelease();
@@ -192,6 +191,17 @@ TEST_F(Binding, ScriptsTalkToTheGameServerThroughTheNetModulesClient) {
   EXPECT_EQ(Run("Paths.TcpSendInjected", {500}), "true 500 Brennic.TCP.TcpClient.sendPbf false");
   ASSERT_TRUE(FramesUntil([&] { return Run("Paths.TcpSeen").find("; 501 ") != std::string::npos; })) << Run("Paths.TcpSeen");
   EXPECT_EQ(Run("Paths.TcpSeen").find("; 500 "), std::string::npos) << Run("Paths.TcpSeen");
+
+  // A packet handed to a send handler can be queued again as it is: the server echoes it twice.
+  EXPECT_EQ(Run("Paths.TcpResend", {777}), "");
+  ASSERT_TRUE(FramesUntil([&] { return Run("Paths.TcpSeen").find("; 777 ") != std::string::npos; }));
+  EXPECT_EQ(Run("Paths.TcpResendNow"), "777 false true");
+  auto twice = [&] {
+    std::string seen = Run("Paths.TcpSeen");
+    size_t first = seen.find("; 777 ");
+    return first != std::string::npos && seen.find("; 777 ", first + 1) != std::string::npos;
+  };
+  ASSERT_TRUE(FramesUntil(twice)) << Run("Paths.TcpSeen");
 }
 
 TEST_F(Binding, ScriptsAskTheHttpServerAndGetAnswersAndFailures) {

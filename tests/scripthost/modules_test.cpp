@@ -169,6 +169,26 @@ TEST_F(EventModulesTest, NamesAddedByAHandlerArePolledFromTheNextFrame) {
   EXPECT_TRUE(input.keyListenerList.empty());
 }
 
+TEST_F(EventModulesTest, AHandlerRemovingItsOwnKeyStopsItsPolling) {
+  InputModule input;
+  input.Initialize(nullptr);
+  input.RegisterKey("space", "once");
+  input.ListenInputAxis("Vertical", "moved");
+  onHeard = [&](const std::string& id) {
+    if (id == "once") input.RemoveKey("space", "once");
+    if (id == "moved") input.RemoveInputAxis("Vertical", "moved");
+  };
+  engine::Input::TapKey("space");
+  engine::Input::SetAxis("Vertical", 1.0f);
+  Frame(input);
+  EXPECT_EQ(Ids(), "once moved");
+  EXPECT_TRUE(input.keyListenerList.empty()) << "the name goes with its last id";
+  EXPECT_TRUE(input.inputAxisKeyList.empty());
+  engine::Input::TapKey("space");
+  Frame(input);
+  EXPECT_EQ(Ids(), "");
+}
+
 // The scripts' view: the facade forwards to the registered input module and events arrive at
 // "LuaAPI.Native.OnNotify" with the id and the argument array.
 TEST(InputThroughScripts, RegisteredKeysReachTheScripts) {

@@ -48,6 +48,26 @@ function P.TcpSendInjected(cmd)
   return tostring(sent) .. ' ' .. table.concat(seen, ',') .. ' ' .. listed .. ' ' .. tostring(S.IsInjected(T.TcpClient, 'sendPbf'))
 end
 
+-- A packet a send handler was given goes out again through TcpClient.send(packet).
+function P.TcpResend(cmd)
+  local T = Brennic.TCP
+  local tcp = T.TcpClient.getInstance()
+  local kept
+  local handler = function(p) if not kept then kept = p end end
+  tcp.SendTcpHanler = tcp.SendTcpHanler + handler
+  T.TcpClient.sendPbf(cmd, P.tcpBody)
+  P.tcp.resend = function()
+    tcp.SendTcpHanler = tcp.SendTcpHanler - handler
+    if not kept then return 'no packet reached the send handler' end
+    T.TcpClient.send(kept)
+    local ok, err = pcall(T.TcpClient.send, nil)
+    return tostring(kept.CommandID) .. ' ' .. tostring(ok) .. ' ' .. tostring(err ~= nil)
+  end
+  return ''
+end
+
+function P.TcpResendNow() return P.tcp.resend() end
+
 function P.TcpSeen()
   local out = {}
   for _, p in ipairs(P.tcp.packets) do

@@ -1,0 +1,55 @@
+#include "tests/support/PlayerRun.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+
+namespace testsupport {
+
+int PlayerOutcome::Count(const std::string& text) const {
+  int n = 0;
+  for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + text.size())) ++n;
+  return n;
+}
+
+PlayerOutcome RunPlayer(const std::string& player, const std::vector<std::string>& args, double boundSeconds) {
+  PlayerOutcome out;
+  TempDir dir("pc-player-run");
+  std::string logPath = dir / "console.log";
+  int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (log < 0) return out;
+  std::vector<std::string> argv{player};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_t pid = SpawnTiedToTest(argv, log);
+  ::close(log);
+  if (pid <= 0) return out;
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(boundSeconds);
+  bool ended = false;
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
+    pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      ended = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!ended) {
+    out.timedOut = true;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  out.exit = !out.timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  out.output = ReadFile(logPath);
+  return out;
+}
+
+}  // namespace testsupport
