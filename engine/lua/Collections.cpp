@@ -9,6 +9,7 @@
 
 #include "engine/lua/Binder.h"
 #include "engine/lua/Function.h"
+#include "engine/lua/Protected.h"
 #include "engine/lua/State.h"
 #include "engine/lua/ValueTypes.h"
 
@@ -813,11 +814,11 @@ void RegisterLanguageLibrary(Binder& b) {
       .RawStatic("GetType", ObjectGetType);
   // obj:GetType(), obj:Equals(other), obj:ToString() on every class without a registered base.
   lua_rawgeti(L, LUA_REGISTRYINDEX, rt.objectMethods);
-  lua_pushcfunction(L, ObjectGetType);
+  PushFunction<ObjectGetType>(L);
   lua_setfield(L, -2, "GetType");
-  lua_pushcfunction(L, ObjectEquals);
+  PushFunction<ObjectEquals>(L);
   lua_setfield(L, -2, "Equals");
-  lua_pushcfunction(L, ObjectToString);
+  PushFunction<ObjectToString>(L);
   lua_setfield(L, -2, "ToString");
   lua_pop(L, 1);
 
@@ -969,7 +970,7 @@ void RegisterLanguageLibrary(Binder& b) {
   AddValuePusher<KeyValuePair>(rt);
   AddValuePusher<Enumerator>(rt);
 
-  lua_pushcfunction(L, TypeOfFunction);
+  PushFunction<TypeOfFunction>(L);
   lua_setglobal(L, "typeof");
 
   if (luaL_loadbuffer(L, kLibraryChunk, sizeof(kLibraryChunk) - 1, "=System") != 0)
