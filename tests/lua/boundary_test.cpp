@@ -3,10 +3,10 @@
 // the interpreter's own errors pass through; the result count check; no raw registrations.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <new>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -84,7 +84,11 @@ class BoundaryTest : public ::testing::Test {
         .RawStatic("RawStatic", Thrower)
         .Metamethod("__add", Thrower)
         .Metamethod("__len", LuaRaiser)
-        .Indexer(Thrower, Thrower);
+        .Indexer(Thrower, Thrower)
+#ifndef NDEBUG
+        .Metamethod("__unm", Unbalanced)  // only debug builds check it (see below)
+#endif
+        ;
   }
   void TearDown() override { EXPECT_EQ(liveGuards, 0) << "a C++ object in a failed function was not destroyed"; }
   State s;
@@ -154,6 +158,19 @@ TEST_F(BoundaryTest, TheResultCountCheckNamesTheFunction) {
   EXPECT_EQ(lua_gettop(L), State::kStackAtRest);
 }
 
+#ifndef NDEBUG
+// Debug builds check every guarded function, also those known only at run time (metamethods).
+TEST_F(BoundaryTest, DebugBuildsCheckEveryGuardedFunction) {
+  lua_State* L = s.L();
+  engine::lua::PushFunction<Unbalanced>(L);
+  lua_setglobal(L, "unbalanced");
+  std::string e = Eval(s, "local ok, e = pcall(unbalanced) return e");
+  EXPECT_NE(e.find("Unbalanced: 3 results returned with 0 values on the stack"), std::string::npos) << e;
+  EXPECT_EQ(Eval(s, "local ok, e = pcall(function() return -Thing.New() end) return e"),
+            "stack imbalance in Thing.__unm: 3 results returned with 2 values on the stack");
+}
+#endif
+
 TEST(ResultCountFits, AcceptsZeroToTopResults) {
   State s;
   lua_State* L = s.L();
@@ -182,7 +199,8 @@ TEST(Registration, OnlyTheBoundaryHeaderPushesCFunctions) {
   namespace fs = std::filesystem;
   const fs::path root = PC_SOURCE_DIR;
   const fs::path allowed = root / "engine/lua/Protected.h";
-  const std::regex raw(R"(\b(lua_pushcfunction|lua_pushcclosure|luaL_register|luaL_openlib)\b)");
+  const std::string kRaw[] = {"lua_pushcfunction", "lua_pushcclosure", "luaL_register", "luaL_openlib"};
+  auto identifierChar = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; };
   std::vector<std::string> offenders;
   size_t scanned = 0;
   for (const char* dir : {"engine/lua", "client"}) {
@@ -197,8 +215,12 @@ TEST(Registration, OnlyTheBoundaryHeaderPushesCFunctions) {
       std::stringstream text;
       text << in.rdbuf();
       const std::string source = text.str();
-      for (auto m = std::sregex_iterator(source.begin(), source.end(), raw); m != std::sregex_iterator(); ++m)
-        offenders.push_back(fs::relative(entry.path(), root).string() + ": " + m->str());
+      for (const std::string& raw : kRaw)
+        for (size_t at = source.find(raw); at != std::string::npos; at = source.find(raw, at + 1)) {
+          bool whole = (at == 0 || !identifierChar(source[at - 1])) &&
+                       (at + raw.size() == source.size() || !identifierChar(source[at + raw.size()]));
+          if (whole) offenders.push_back(fs::relative(entry.path(), root).string() + ": " + raw);
+        }
     }
   }
   EXPECT_GT(scanned, 10u);
