@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/lua/Protected.h"
 #include "engine/lua/State.h"
 
 namespace engine::lua {
@@ -260,14 +261,16 @@ const ClassInfo* BoxClass(lua_State* L) {
 int MissingGet(lua_State* L) {
   const ClassInfo* cls = BoxClass(L);
   for (const ClassInfo* c = cls; c; c = c->base)
-    if (c->indexGet && (c->indexAnyKey || lua_type(L, 2) == LUA_TNUMBER)) return c->indexGet(L);
+    if (c->indexGet && (c->indexAnyKey || lua_type(L, 2) == LUA_TNUMBER))
+      return CallProtected(L, c->indexGet, c->qualified.c_str());
   return Raise(L, "field or property '" + KeyText(L, 2) + "' does not exist in " + cls->qualified);
 }
 
 int MissingSet(lua_State* L) {
   const ClassInfo* cls = BoxClass(L);
   for (const ClassInfo* c = cls; c; c = c->base)
-    if (c->indexSet && (c->indexAnyKey || lua_type(L, 2) == LUA_TNUMBER)) return c->indexSet(L);
+    if (c->indexSet && (c->indexAnyKey || lua_type(L, 2) == LUA_TNUMBER))
+      return CallProtected(L, c->indexSet, c->qualified.c_str());
   return Raise(L, "field or property '" + KeyText(L, 2) + "' does not exist in " + cls->qualified);
 }
 
@@ -388,11 +391,11 @@ void InstallBoot(lua_State* L, Runtime* rt) {
   lua_pushvalue(L, -1);
   lua_setmetatable(L, -2);
   rt->objectCache = luaL_ref(L, LUA_REGISTRYINDEX);
-  lua_pushcfunction(L, BoxEq);
+  PushFunction<BoxEq>(L);
   rt->eq = luaL_ref(L, LUA_REGISTRYINDEX);
-  lua_pushcfunction(L, BoxToString);
+  PushFunction<BoxToString>(L);
   rt->tostring = luaL_ref(L, LUA_REGISTRYINDEX);
-  lua_pushcfunction(L, BoxGc);
+  PushFunction<BoxGc>(L);
   rt->gc = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_newtable(L);
   rt->objectMethods = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -484,12 +487,12 @@ ClassInfo* Binder::NewClass(const std::string& name, const std::type_info& type,
   PushRef(L_, cls->methods);
   PushRef(L_, cls->getters);
   lua_pushlightuserdata(L_, cls);
-  lua_pushcclosure(L_, MissingGet, 1);
+  PushFunction<MissingGet>(L_, 1);
   CallFactory(L_, rt_, "instance_index", 3);
   lua_setfield(L_, -2, "__index");
   PushRef(L_, cls->setters);
   lua_pushlightuserdata(L_, cls);
-  lua_pushcclosure(L_, MissingSet, 1);
+  PushFunction<MissingSet>(L_, 1);
   CallFactory(L_, rt_, "instance_newindex", 2);
   lua_setfield(L_, -2, "__newindex");
   PushRef(L_, rt_->eq);
@@ -536,7 +539,7 @@ void Binder::InstallLazyLookup() {
   }
   lua_newtable(L_);
   lua_pushstring(L_, prefix().c_str());
-  lua_pushcclosure(L_, detail::LazyIndex, 1);
+  PushFunction<detail::LazyIndex>(L_, 1);
   lua_setfield(L_, -2, "__index");
   lua_setmetatable(L_, -2);
   lua_pop(L_, 1);
@@ -567,7 +570,10 @@ void Binder::AddMethod(ClassInfo* cls, const std::string& name, bool instance, b
     rt_->methodSets.push_back(std::move(owned));
     PushRef(L_, instance ? cls->methods : cls->table);
     lua_pushlightuserdata(L_, set);
-    lua_pushcclosure(L_, instance ? InstanceDispatch : StaticDispatch, 1);
+    if (instance)
+      PushFunction<InstanceDispatch>(L_, 1);
+    else
+      PushFunction<StaticDispatch>(L_, 1);
     lua_setfield(L_, -2, name.c_str());
     lua_pop(L_, 1);
   }
@@ -590,12 +596,22 @@ void Binder::AddProperty(ClassInfo* cls, const std::string& name, bool instance,
 
   PushRef(L_, instance ? cls->getters : cls->staticGetters);
   lua_pushlightuserdata(L_, p);
-  lua_pushcclosure(L_, access == Access::WriteOnly ? WriteOnly : instance ? PropertyGet : StaticPropertyGet, 1);
+  if (access == Access::WriteOnly)
+    PushFunction<WriteOnly>(L_, 1);
+  else if (instance)
+    PushFunction<PropertyGet>(L_, 1);
+  else
+    PushFunction<StaticPropertyGet>(L_, 1);
   lua_setfield(L_, -2, name.c_str());
   lua_pop(L_, 1);
   PushRef(L_, instance ? cls->setters : cls->staticSetters);
   lua_pushlightuserdata(L_, p);
-  lua_pushcclosure(L_, access == Access::ReadOnly ? ReadOnly : instance ? PropertySet : StaticPropertySet, 1);
+  if (access == Access::ReadOnly)
+    PushFunction<ReadOnly>(L_, 1);
+  else if (instance)
+    PushFunction<PropertySet>(L_, 1);
+  else
+    PushFunction<StaticPropertySet>(L_, 1);
   lua_setfield(L_, -2, name.c_str());
   lua_pop(L_, 1);
 }
@@ -609,7 +625,7 @@ void Binder::AddConstant(ClassInfo* cls, const std::string& name, const std::fun
 
 void Binder::SetMetamethod(ClassInfo* cls, const char* event, lua_CFunction f) {
   detail::PushRef(L_, cls->metatable);
-  lua_pushcfunction(L_, f);
+  PushFunction(L_, f, (cls->qualified + "." + event).c_str());
   lua_setfield(L_, -2, event);
   lua_pop(L_, 1);
 }
@@ -626,7 +642,7 @@ void Binder::AliasMetamethod(ClassInfo* cls, const char* event, const std::strin
 void Binder::CallableTable(ClassInfo* cls) {
   detail::PushRef(L_, cls->table);
   lua_getmetatable(L_, -1);
-  lua_pushcfunction(L_, detail::CallNew);
+  PushFunction<detail::CallNew>(L_);
   lua_setfield(L_, -2, "__call");
   lua_pop(L_, 2);
 }
@@ -635,7 +651,7 @@ void Binder::SealTable(ClassInfo* cls) {
   detail::PushRef(L_, cls->table);
   lua_getmetatable(L_, -1);
   lua_pushlightuserdata(L_, cls);
-  lua_pushcclosure(L_, detail::SealedSet, 1);
+  PushFunction<detail::SealedSet>(L_, 1);
   lua_setfield(L_, -2, "__newindex");
   lua_pop(L_, 2);
 }

@@ -332,7 +332,8 @@ class ClassBuilder {
     return *this;
   }
   // A hand-written binding taking any arguments (self first for instance methods). It must leave
-  // its arguments in place and push exactly the results it returns.
+  // its arguments in place and push exactly the results it returns. Its C++ exceptions become
+  // script errors "Q.name: what()" (the method's dispatch guards it).
   ClassBuilder& RawMethod(const std::string& name, lua_CFunction f) { return Raw(name, true, f); }
   ClassBuilder& RawStatic(const std::string& name, lua_CFunction f) { return Raw(name, false, f); }
 
@@ -400,6 +401,7 @@ class ClassBuilder {
   }
   // Metamethods and indexers are called by scripts directly: a function given here that runs host
   // code must count itself with a detail::HostCall first (see Function.h), as this layer's own do.
+  // Both run guarded (Protected.h): a C++ exception becomes a script error with its text.
   ClassBuilder& Metamethod(const char* event, lua_CFunction f) {
     b_.SetMetamethod(cls_, event, f);
     return *this;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/lua/Binder.h"
+#include "engine/lua/Protected.h"
 #include "engine/lua/Runtime.h"
 
 namespace engine::lua {
@@ -98,7 +99,7 @@ int Inject(lua_State* L) {
     lua_pushvalue(L, 3);
     m->injected = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_pushlightuserdata(L, m);
-    lua_pushcclosure(L, detail::CallOriginal, 1);
+    PushFunction<detail::CallOriginal>(L, 1);
     m->original = luaL_ref(L, LUA_REGISTRYINDEX);
     m->injection = kind;
   }

@@ -1,5 +1,7 @@
 #include "engine/lua/NativeLibs.h"
 
+#include "engine/lua/Protected.h"
+
 #ifdef PC_HAVE_PB
 #include "engine/lua/pb/Pb.h"
 #endif
@@ -15,10 +17,11 @@ namespace engine::lua {
 namespace {
 
 // Runs open(name) and keeps its result in package.loaded[name].
-void Open(lua_State* L, const char* name, lua_CFunction open) {
+template <lua_CFunction open>
+void Open(lua_State* L, const char* name) {
   lua_getglobal(L, "package");
   lua_getfield(L, -1, "loaded");
-  lua_pushcfunction(L, open);
+  PushFunction<open>(L);
   lua_pushstring(L, name);
   lua_call(L, 1, 1);
   lua_setfield(L, -2, name);
@@ -29,13 +32,13 @@ void Open(lua_State* L, const char* name, lua_CFunction open) {
 
 void OpenNativeLibraries(lua_State* L) {
 #ifdef PC_HAVE_PB
-  Open(L, "pb", luaopen_pb);
+  Open<luaopen_pb>(L, "pb");
 #endif
-  Open(L, "lpeg", luaopen_lpeg);
-  Open(L, "bit", luaopen_bit);
-  Open(L, "socket.core", luaopen_socket_core);
-  Open(L, "cjson", luaopen_cjson);
-  Open(L, "cjson.safe", luaopen_cjson_safe);
+  Open<luaopen_lpeg>(L, "lpeg");
+  Open<luaopen_bit>(L, "bit");
+  Open<luaopen_socket_core>(L, "socket.core");
+  Open<luaopen_cjson>(L, "cjson");
+  Open<luaopen_cjson_safe>(L, "cjson.safe");
 }
 
 }  // namespace engine::lua

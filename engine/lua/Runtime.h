@@ -14,6 +14,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/lua/Lua.h"
+#include "engine/lua/Protected.h"
 
 namespace engine::lua {
 
@@ -191,8 +192,9 @@ std::string DestroyedText(const Box* box, const std::string& member);
 // the call's error. Call only from inside a catch block.
 void CatchToError(CallError& error);
 
-// Runs the body of a hand-written lua_CFunction (returning its result count) so that a C++
-// exception becomes a script error instead of crossing into the interpreter.
+// Runs part of a C function's body (returning its result count) so that a C++ exception becomes a
+// script error raised from there. Every C function given to scripts is guarded as a whole by
+// Protected.h; this narrows the scope, e.g. to after a detail::HostCall or argument checks.
 template <class Body>
 int Guard(lua_State* L, Body&& body) {
   int n;

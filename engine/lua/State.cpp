@@ -8,6 +8,7 @@
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/Binder.h"
 #include "engine/lua/NativeLibs.h"
+#include "engine/lua/Protected.h"
 #include "engine/lua/Tasks.h"
 
 namespace engine::lua {
@@ -62,9 +63,9 @@ int CoreValueType(lua_State* L) {
 
 int OpenCore(lua_State* L) {
   lua_newtable(L);
-  lua_pushcfunction(L, CoreIsNull);
+  PushFunction<CoreIsNull>(L);
   lua_setfield(L, -2, "isnull");
-  lua_pushcfunction(L, CoreValueType);
+  PushFunction<CoreValueType>(L);
   lua_setfield(L, -2, "valuetype");
   OpenTaskSupport(L, lua_gettop(L));
   return 1;
@@ -133,7 +134,7 @@ int Build(lua_State* L) {
   lua_getglobal(L, "package");
   int package = lua_gettop(L);
   lua_getfield(L, package, "preload");
-  lua_pushcfunction(L, OpenCore);
+  PushFunction<OpenCore>(L);
   lua_setfield(L, -2, kCoreModule);
   lua_pop(L, 1);
   // Searchers: the preloaded modules, then the loader; no files, no native modules from disk.
@@ -143,7 +144,7 @@ int Build(lua_State* L) {
   lua_insert(L, -2);
   lua_rawseti(L, -2, 1);
   lua_pushlightuserdata(L, s);
-  lua_pushcclosure(L, Searcher, 1);
+  PushFunction<Searcher>(L, 1);
   lua_rawseti(L, -2, 2);
   lua_setfield(L, package, "loaders");
   lua_pop(L, 1);
@@ -156,10 +157,10 @@ int Build(lua_State* L) {
   lua_settop(L, package - 1);
 
   lua_pushlightuserdata(L, s);
-  lua_pushcclosure(L, DoFileFromLoader, 1);
+  PushFunction<DoFileFromLoader>(L, 1);
   lua_setglobal(L, "dofile");
   lua_pushlightuserdata(L, s);
-  lua_pushcclosure(L, LoadFileFromLoader, 1);
+  PushFunction<LoadFileFromLoader>(L, 1);
   lua_setglobal(L, "loadfile");
   return 0;
 }
@@ -237,9 +238,9 @@ State::State() {
   rt_->checkStack = true;
 #endif
   detail::InstallRuntime(L_, rt_.get());
-  lua_pushcfunction(L_, detail::ErrorHandler);
+  PushFunction<detail::ErrorHandler>(L_);
   life_->errorHandler = luaL_ref(L_, LUA_REGISTRYINDEX);
-  if (lua_cpcall(L_, Build, this) != 0) {
+  if (lua_cpcall(L_, Protected<Build>(), this) != 0) {
     std::string why = lua_tostring(L_, -1) ? lua_tostring(L_, -1) : "unknown error";
     Close();
     throw std::runtime_error("cannot set up the script interpreter: " + why);
@@ -254,7 +255,7 @@ State::State() {
   // The stack at rest holds one value: the error handler that calls from outside any host function
   // use (see PushErrorHandler), so the per-frame calls push nothing for it.
   lua_settop(L_, 0);
-  lua_pushcfunction(L_, detail::ErrorHandler);
+  PushFunction<detail::ErrorHandler>(L_);
 }
 
 State::~State() { Close(); }

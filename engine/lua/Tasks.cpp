@@ -5,6 +5,7 @@
 
 #include "engine/core/Task.h"
 #include "engine/lua/Function.h"
+#include "engine/lua/Protected.h"
 #include "engine/lua/State.h"
 
 namespace engine::lua {
@@ -102,9 +103,9 @@ int StopTask(lua_State* L) {
 }  // namespace
 
 void OpenTaskSupport(lua_State* L, int table) {
-  lua_pushcfunction(L, StartTask);
+  PushFunction<StartTask>(L);
   lua_setfield(L, table, "starttask");
-  lua_pushcfunction(L, StopTask);
+  PushFunction<StopTask>(L);
   lua_setfield(L, table, "stoptask");
   const struct {
     const char* name;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/lua/Protected.h"
 #include "engine/lua/pb/Codec.h"
 #include "engine/lua/pb/Schema.h"
 
@@ -199,7 +200,7 @@ void PushIterator(lua_State* L, int rows, int width) {
   lua_pushvalue(L, rows);
   lua_pushinteger(L, 0);
   lua_pushinteger(L, width);
-  lua_pushcclosure(L, RowIterator, 3);
+  PushFunction<RowIterator>(L, 3);
 }
 
 // pb.types() -> iterator of (".full.Name", "Name", kind)
@@ -435,11 +436,12 @@ int FromHex(lua_State* L) {
   return 1;
 }
 
-const luaL_Reg kFunctions[] = {
-    {"load", Load},         {"loadfile", LoadFile}, {"encode", EncodeFn}, {"decode", DecodeFn},
-    {"clear", Clear},       {"type", TypeFn},       {"types", Types},     {"field", FieldFn},
-    {"fields", Fields},     {"enum", EnumFn},       {"defaults", Defaults}, {"option", OptionFn},
-    {"tohex", ToHex},       {"fromhex", FromHex},   {nullptr, nullptr},
+const GuardedReg kFunctions[] = {
+    GuardedReg::Of<Load>("load"),         GuardedReg::Of<LoadFile>("loadfile"), GuardedReg::Of<EncodeFn>("encode"),
+    GuardedReg::Of<DecodeFn>("decode"),   GuardedReg::Of<Clear>("clear"),       GuardedReg::Of<TypeFn>("type"),
+    GuardedReg::Of<Types>("types"),       GuardedReg::Of<FieldFn>("field"),     GuardedReg::Of<Fields>("fields"),
+    GuardedReg::Of<EnumFn>("enum"),       GuardedReg::Of<Defaults>("defaults"), GuardedReg::Of<OptionFn>("option"),
+    GuardedReg::Of<ToHex>("tohex"),       GuardedReg::Of<FromHex>("fromhex"),
 };
 
 }  // namespace
@@ -453,7 +455,7 @@ int luaopen_pb(lua_State* L) {
   void* mem = lua_newuserdata(L, sizeof(Schema));
   new (mem) Schema();
   if (luaL_newmetatable(L, kSchemaMeta)) {
-    lua_pushcfunction(L, SchemaGc);
+    engine::lua::PushFunction<SchemaGc>(L);
     lua_setfield(L, -2, "__gc");
   }
   lua_setmetatable(L, -2);
@@ -468,12 +470,10 @@ int luaopen_pb(lua_State* L) {
   lua_getglobal(L, "tostring");
   lua_setfield(L, cache, "tostring");
 
-  for (const luaL_Reg* r = kFunctions; r->name; ++r) {
-    lua_pushvalue(L, schema);
-    lua_pushvalue(L, cache);
-    lua_pushcclosure(L, r->func, 2);
-    lua_setfield(L, module, r->name);
-  }
+  lua_settop(L, cache);
+  lua_pushvalue(L, module);
+  lua_insert(L, schema);  // the module again below the upvalues
+  engine::lua::SetFunctions(L, kFunctions, 2);
   lua_settop(L, module);
   return 1;
 }
