@@ -1,5 +1,6 @@
 #include "engine/anim/RealTimeAnimation.h"
 
+#include "engine/anim/FieldTables.h"
 #include "engine/anim/SkeletonAnimation.h"
 #include "engine/assets/AssetKinds.h"
 #include "engine/assets/ComponentRegistry.h"
@@ -35,14 +36,20 @@ void RegisterAssetKinds() {
 void RegisterComponents() {
   RegisterAssetKinds();
   SkeletonAnimation::RegisterType();
+  // Files only: the clips by store path (scripts add loaded clips with AddClip and read them with
+  // GetClip). The rest: FieldTables.h.
   ComponentRegistry::Register<Animation>("Animation")
       .Field("clip", &Animation::clip)
+      .TemplateOnly()
       .Field("clips", &Animation::clips)
-      .Field("playAutomatically", &Animation::playAutomatically)
-      .Field("wrapMode", &Animation::wrapMode);
+      .TemplateOnly()
+      .FieldsFrom<Animation>();
+  // Not a script class: set up in files only.
   ComponentRegistry::Register<RealTimeAnimation>("RealTimeAnimation")
       .Field("mAnim", &RealTimeAnimation::mAnim)
-      .Field("time", &RealTimeAnimation::time);
+      .TemplateOnly()
+      .Field("time", &RealTimeAnimation::time)
+      .TemplateOnly();
 }
 
 }  // namespace engine::anim

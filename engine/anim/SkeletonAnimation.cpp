@@ -1,5 +1,6 @@
 #include "engine/anim/SkeletonAnimation.h"
 
+#include "engine/anim/FieldTables.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -142,11 +143,12 @@ std::string SkeletonAnimation::AnimationName() const {
 }
 
 void SkeletonAnimation::RegisterType() {
+  // Files only: the skeleton data (name -> duration), which scripts do not change. The rest:
+  // FieldTables.h.
   ComponentRegistry::Register<SkeletonAnimation>("SkeletonAnimation")
       .Field("animations", &SkeletonAnimation::animations)
-      .Field("animationName", &SkeletonAnimation::animationName)
-      .Field("loop", &SkeletonAnimation::loop)
-      .Field("timeScale", &SkeletonAnimation::timeScale);
+      .TemplateOnly()
+      .FieldsFrom<SkeletonAnimation>();
 }
 
 }  // namespace anim
