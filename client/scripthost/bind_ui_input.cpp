@@ -30,41 +30,33 @@ using engine::Vector3;
 
 void RegisterControlClasses(engine::lua::Binder& b) {
   b.Class<ButtonColor, Behaviour>("UIButtonColor")
-      // bc.tweenTarget: GameObject or nil; bc.hover, bc.pressed, bc.disabledColor, bc.defaultColor: Color;
-      // bc.duration: number
-      .Field("tweenTarget", &ButtonColor::tweenTarget)
-      .Field("hover", &ButtonColor::hover)
-      .Field("pressed", &ButtonColor::pressed)
-      .Field("disabledColor", &ButtonColor::disabledColor)
+      // The field table (engine/ui/FieldTables.h): bc.tweenTarget: GameObject or nil; bc.hover,
+      // bc.pressed, bc.disabledColor: Color; bc.duration: number
+      .FieldsFrom()
+      // bc.defaultColor: Color (script-only: files give the target's own colour, which it starts from)
       .Property("defaultColor", &ButtonColor::defaultColor, &ButtonColor::set_defaultColor)
-      .Field("duration", &ButtonColor::duration)
       // bc.state: UIButtonColor.State (read-only); bc:SetState(state, instant)
       .Getter("state", &ButtonColor::state)
       .Method("SetState", &ButtonColor::SetState);
 
   b.Class<Button, ButtonColor>("UIButton")
-      // btn.normalSprite, hoverSprite, pressedSprite, disabledSprite: text
-      .Field("normalSprite", &Button::normalSprite)
-      .Field("hoverSprite", &Button::hoverSprite)
-      .Field("pressedSprite", &Button::pressedSprite)
-      .Field("disabledSprite", &Button::disabledSprite)
-      // btn.onClick: EventDelegate.Callback (a function, or handler + function)
-      .Field("onClick", &Button::onClick)
+      // The field table: btn.normalSprite, hoverSprite, pressedSprite, disabledSprite: text;
       // btn.isEnabled: boolean
-      .Property("isEnabled", [](Button& btn) { return btn.isEnabled(); }, &Button::set_isEnabled)
+      .FieldsFrom()
+      // btn.onClick: EventDelegate.Callback (a function, or handler + function; script-only: a handler)
+      .Field("onClick", &Button::onClick)
       // UIButton.current: the button whose click is being told, or nil (read-only)
       .StaticGetter("current", [] { return Button::current; });
 
   b.Class<Toggle, Behaviour>("UIToggle")
-      // t.group: number; t.activeSprite: UIWidget or nil; t.startsActive, t.optionCanBeNone: boolean
-      .Field("group", &Toggle::group)
-      .Field("activeSprite", &Toggle::activeSprite)
-      .Field("startsActive", &Toggle::startsActive)
-      .Field("optionCanBeNone", &Toggle::optionCanBeNone)
-      // t.value: boolean (setting it notifies); t:Set(on, notify)
+      // The field table: t.group: number; t.activeSprite: UIWidget or nil; t.startsActive,
+      // t.optionCanBeNone: boolean
+      .FieldsFrom()
+      // t.value: boolean (setting it notifies; script-only: files give startsActive); t:Set(on, notify)
       .Property("value", &Toggle::value, &Toggle::set_value)
       .Method("Set", &Toggle::Set)
-      // t.onChange: EventDelegate.Callback; t.validator: UIToggle.Validate (fn(on) -> boolean) or nil
+      // Script-only (handlers): t.onChange: EventDelegate.Callback; t.validator: UIToggle.Validate
+      // (fn(on) -> boolean) or nil
       .Field("onChange", &Toggle::onChange)
       .Field("validator", &Toggle::validator)
       // UIToggle.GetActiveToggle(group) -> UIToggle or nil; UIToggle.current (read-only)
@@ -72,20 +64,13 @@ void RegisterControlClasses(engine::lua::Binder& b) {
       .StaticGetter("current", [] { return Toggle::current; });
 
   b.Class<InputField, Behaviour>("UIInput")
-      // in.label: UILabel or nil; in.value, in.defaultText: text; in.characterLimit: number
-      .Field("label", &InputField::label)
-      .Property("value", [](InputField& i) { return i.value(); }, [](InputField& i, std::string v) { i.set_value(std::move(v)); })
-      .Field("defaultText", &InputField::defaultText)
-      .Field("characterLimit", &InputField::characterLimit)
-      // in.inputType, keyboardType, validation, onReturnKey: UIInput.InputType, KeyboardType,
+      // The field table: in.label: UILabel or nil; in.value, in.defaultText: text; in.characterLimit:
+      // number; in.inputType, keyboardType, validation, onReturnKey: UIInput.InputType, KeyboardType,
       // Validation, OnReturnKey
-      .Field("inputType", &InputField::inputType)
-      .Field("keyboardType", &InputField::keyboardType)
-      .Field("validation", &InputField::validation)
-      .Field("onReturnKey", &InputField::onReturnKey)
-      // in.isSelected: boolean
+      .FieldsFrom()
+      // in.isSelected: boolean (script-only: the keyboard focus at run time)
       .Property("isSelected", &InputField::isSelected, &InputField::set_isSelected)
-      // in.onSubmit, in.onChange: EventDelegate.Callback; in.onValidate: UIInput.OnValidate
+      // Script-only (handlers): in.onSubmit, in.onChange: EventDelegate.Callback; in.onValidate: UIInput.OnValidate
       // (fn(text, position, char) -> char, 0 refuses) or nil
       .Field("onSubmit", &InputField::onSubmit)
       .Field("onChange", &InputField::onChange)
@@ -98,19 +83,16 @@ void RegisterControlClasses(engine::lua::Binder& b) {
       .StaticGetter("current", [] { return InputField::current; });
 
   b.Class<ProgressBar, Behaviour>("UIProgressBar")
-      // bar.value, bar.alpha: number (0..1); bar.numberOfSteps: number
-      .Property("value", &ProgressBar::value, &ProgressBar::set_value)
+      // The field table: bar.value: number (0..1); bar.numberOfSteps: number; bar.foregroundWidget,
+      // bar.backgroundWidget: UIWidget or nil; bar.thumb: Transform or nil; bar.fillDirection:
+      // UIProgressBar.FillDirection
+      .FieldsFrom()
+      // bar.alpha: number (0..1; script-only: the widgets' alpha, which files give on the widgets)
       .Property("alpha", &ProgressBar::alpha, &ProgressBar::set_alpha)
-      .Field("numberOfSteps", &ProgressBar::numberOfSteps)
-      // bar.foregroundWidget, bar.backgroundWidget: UIWidget or nil; bar.thumb: Transform or nil
-      .Field("foregroundWidget", &ProgressBar::foregroundWidget)
-      .Field("backgroundWidget", &ProgressBar::backgroundWidget)
-      .Field("thumb", &ProgressBar::thumb)
-      // bar.fillDirection: UIProgressBar.FillDirection; bar.isHorizontal, isInverted: boolean (read-only)
-      .Field("fillDirection", &ProgressBar::fillDirection)
+      // bar.isHorizontal, isInverted: boolean (read-only)
       .Getter("isHorizontal", &ProgressBar::isHorizontal)
       .Getter("isInverted", &ProgressBar::isInverted)
-      // bar.onChange: EventDelegate.Callback; bar.onDragFinished: UIProgressBar.OnDragFinished;
+      // Script-only (handlers): bar.onChange: EventDelegate.Callback; bar.onDragFinished: UIProgressBar.OnDragFinished;
       // bar:ForceUpdate()
       .Field("onChange", &ProgressBar::onChange)
       .Field("onDragFinished", &ProgressBar::onDragFinished)
@@ -146,19 +128,10 @@ void RegisterControlClasses(engine::lua::Binder& b) {
 
 void RegisterCameraClass(engine::lua::Binder& b) {
   b.Class<Camera, Behaviour>("UICamera")
-      // cam.orthographicSize, cam.depth: number; cam.eventReceiverMask: layer bits
-      .Field("orthographicSize", &Camera::orthographicSize)
-      .Field("depth", &Camera::depth)
-      .Field("eventReceiverMask", &Camera::eventReceiverMask)
-      // cam.useMouse, useTouch, useKeyboard: boolean; drag and click thresholds: pixels; tooltipDelay: s
-      .Field("useMouse", &Camera::useMouse)
-      .Field("useTouch", &Camera::useTouch)
-      .Field("useKeyboard", &Camera::useKeyboard)
-      .Field("mouseDragThreshold", &Camera::mouseDragThreshold)
-      .Field("mouseClickThreshold", &Camera::mouseClickThreshold)
-      .Field("touchDragThreshold", &Camera::touchDragThreshold)
-      .Field("touchClickThreshold", &Camera::touchClickThreshold)
-      .Field("tooltipDelay", &Camera::tooltipDelay)
+      // The field table: cam.orthographicSize, cam.depth: number; cam.eventReceiverMask: layer bits;
+      // cam.useMouse, useTouch, useKeyboard: boolean; mouseDragThreshold, mouseClickThreshold,
+      // touchDragThreshold, touchClickThreshold: pixels; tooltipDelay: s
+      .FieldsFrom()
       // cam:ScreenToWorldPoint(Vector2) -> Vector3; cam:WorldToScreenPoint(Vector3) -> Vector2;
       // cam:HitTest(Vector2) -> UIWidget or nil
       .Method("ScreenToWorldPoint", &Camera::ScreenToWorldPoint)

@@ -26,12 +26,11 @@ using engine::Vector3;
 
 void RegisterLayoutClasses(engine::lua::Binder& b) {
   b.Class<WidgetContainer, Behaviour>("UIWidgetContainer")
-      // c.sorting: UIWidgetContainer.Sorting; c.hideInactive, c.keepWithinPanel, c.repositionNow: boolean
-      .Field("sorting", &WidgetContainer::sorting)
-      .Field("hideInactive", &WidgetContainer::hideInactive)
-      .Field("keepWithinPanel", &WidgetContainer::keepWithinPanel)
-      .Property("repositionNow", &WidgetContainer::repositionNow, &WidgetContainer::set_repositionNow)
-      // c.onReposition: UIGrid.OnReposition / UITable.OnReposition; c.onCustomSort: System.Comparison_Transform
+      // The field table (engine/ui/FieldTables.h): c.sorting: UIWidgetContainer.Sorting;
+      // c.hideInactive, c.keepWithinPanel: boolean
+      .FieldsFrom()
+      // Script-only: c.repositionNow: boolean (a request for the next update, not a setting) and
+      // the handlers c.onReposition: UIGrid.OnReposition / UITable.OnReposition; c.onCustomSort: System.Comparison_Transform
       .Field("onReposition", &WidgetContainer::onReposition)
       .Field("onCustomSort", &WidgetContainer::onCustomSort)
       // c:Reposition(); c:GetChildList() -> {Transform, ...}
@@ -39,42 +38,22 @@ void RegisterLayoutClasses(engine::lua::Binder& b) {
       .Method("GetChildList", [](WidgetContainer& c) { return c.GetChildList(); });
 
   b.Class<Grid, WidgetContainer>("UIGrid")
-      // g.arrangement: UIGrid.Arrangement; g.pivot: UIWidget.Pivot; g.maxPerLine: number;
-      // g.cellWidth, g.cellHeight: number; g.animateSmoothly: boolean
-      .Field("arrangement", &Grid::arrangement)
-      .Field("pivot", &Grid::pivot)
-      .Field("maxPerLine", &Grid::maxPerLine)
-      .Field("cellWidth", &Grid::cellWidth)
-      .Field("cellHeight", &Grid::cellHeight)
-      .Field("animateSmoothly", &Grid::animateSmoothly);
+      // The field table: g.arrangement: UIGrid.Arrangement; g.pivot: UIWidget.Pivot; g.maxPerLine:
+      // number; g.cellWidth, g.cellHeight: number; g.animateSmoothly: boolean
+      .FieldsFrom();
 
   b.Class<Table, WidgetContainer>("UITable")
-      // t.columns: number; t.direction: UITable.Direction; t.pivot, t.cellAlignment: UIWidget.Pivot;
-      // t.padding: Vector2
-      .Field("columns", &Table::columns)
-      .Field("direction", &Table::direction)
-      .Field("pivot", &Table::pivot)
-      .Field("cellAlignment", &Table::cellAlignment)
-      .Field("padding", &Table::padding);
+      // The field table: t.columns: number; t.direction: UITable.Direction; t.pivot,
+      // t.cellAlignment: UIWidget.Pivot; t.padding: Vector2
+      .FieldsFrom();
 
   b.Class<ScrollView, Behaviour>("UIScrollView")
-      // sv.movement: UIScrollView.Movement; sv.dragEffect: UIScrollView.DragEffect;
-      // sv.contentPivot: UIWidget.Pivot; sv.customMovement: Vector2
-      .Field("movement", &ScrollView::movement)
-      .Field("dragEffect", &ScrollView::dragEffect)
-      .Field("contentPivot", &ScrollView::contentPivot)
-      .Field("customMovement", &ScrollView::customMovement)
-      // sv.restrictWithinPanel, sv.disableDragIfFits: boolean; sv.scrollWheelFactor,
-      // sv.momentumAmount, sv.dampenStrength: number
-      .Field("restrictWithinPanel", &ScrollView::restrictWithinPanel)
-      .Field("disableDragIfFits", &ScrollView::disableDragIfFits)
-      .Field("scrollWheelFactor", &ScrollView::scrollWheelFactor)
-      .Field("momentumAmount", &ScrollView::momentumAmount)
-      .Field("dampenStrength", &ScrollView::dampenStrength)
-      // sv.horizontalScrollBar, sv.verticalScrollBar: UIProgressBar or nil
-      .Field("horizontalScrollBar", &ScrollView::horizontalScrollBar)
-      .Field("verticalScrollBar", &ScrollView::verticalScrollBar)
-      // sv.onDragStarted, onDragFinished, onMomentumMove, onStoppedMoving: UIScrollView.OnDragNotification;
+      // The field table: sv.movement: UIScrollView.Movement; sv.dragEffect: UIScrollView.DragEffect;
+      // sv.contentPivot: UIWidget.Pivot; sv.customMovement: Vector2; sv.restrictWithinPanel,
+      // sv.disableDragIfFits: boolean; sv.scrollWheelFactor, sv.momentumAmount, sv.dampenStrength:
+      // number; sv.horizontalScrollBar, sv.verticalScrollBar: UIProgressBar or nil
+      .FieldsFrom()
+      // Script-only (handlers): sv.onDragStarted, onDragFinished, onMomentumMove, onStoppedMoving: UIScrollView.OnDragNotification;
       // sv.onSpringDirection, onContentGoToEnd: UIScrollView.OnSpringDirection (fn(direction))
       .Field("onDragStarted", &ScrollView::onDragStarted)
       .Field("onDragFinished", &ScrollView::onDragFinished)
@@ -105,9 +84,10 @@ void RegisterLayoutClasses(engine::lua::Binder& b) {
       .Method("InvalidateBounds", &ScrollView::InvalidateBounds);
 
   b.Class<CenterOnChild, Behaviour>("UICenterOnChild")
-      // c.springStrength: number; c.onCenter: UICenterOnChild.OnCenterCallback (fn(go));
+      // The field table: c.springStrength: number
+      .FieldsFrom()
+      // Script-only (handlers): c.onCenter: UICenterOnChild.OnCenterCallback (fn(go));
       // c.onFinished: SpringPanel.OnFinished; c.centeredObject: GameObject (read-only)
-      .Field("springStrength", &CenterOnChild::springStrength)
       .Field("onCenter", &CenterOnChild::onCenter)
       .Field("onFinished", &CenterOnChild::onFinished)
       .Getter("centeredObject", &CenterOnChild::centeredObject)
@@ -116,9 +96,9 @@ void RegisterLayoutClasses(engine::lua::Binder& b) {
       .Method("CenterOn", &CenterOnChild::CenterOn);
 
   b.Class<SpringPanel, Behaviour>("SpringPanel")
-      // sp.target: Vector3; sp.strength: number; sp.onFinished: SpringPanel.OnFinished
-      .Field("target", &SpringPanel::target)
-      .Field("strength", &SpringPanel::strength)
+      // The field table: sp.target: Vector3; sp.strength: number
+      .FieldsFrom()
+      // sp.onFinished: SpringPanel.OnFinished (script-only: a handler)
       .Field("onFinished", &SpringPanel::onFinished)
       // SpringPanel.Begin(go, position, strength) -> SpringPanel
       .Static("Begin", &SpringPanel::Begin);
@@ -126,15 +106,9 @@ void RegisterLayoutClasses(engine::lua::Binder& b) {
 
 void RegisterRootClass(engine::lua::Binder& b) {
   b.Class<Root, Behaviour>("UIRoot")
-      // root.scalingStyle: UIRoot.Scaling; manualWidth, manualHeight, minimumHeight, maximumHeight:
-      // pixels; fitWidth, fitHeight: boolean
-      .Field("scalingStyle", &Root::scalingStyle)
-      .Field("manualWidth", &Root::manualWidth)
-      .Field("manualHeight", &Root::manualHeight)
-      .Field("minimumHeight", &Root::minimumHeight)
-      .Field("maximumHeight", &Root::maximumHeight)
-      .Field("fitWidth", &Root::fitWidth)
-      .Field("fitHeight", &Root::fitHeight)
+      // The field table: root.scalingStyle: UIRoot.Scaling; manualWidth, manualHeight,
+      // minimumHeight, maximumHeight: pixels; fitWidth, fitHeight: boolean
+      .FieldsFrom()
       // root.activeHeight: pixels; root.pixelSizeAdjustment: number (read-only)
       .Getter("activeHeight", &Root::activeHeight)
       .Getter("pixelSizeAdjustment", &Root::pixelSizeAdjustment)

@@ -18,15 +18,10 @@ using engine::Vector3;
 // The members every tween shares, then each tween's own.
 void RegisterTweenClasses(engine::lua::Binder& b) {
   b.Class<Tweener, Behaviour>("UITweener")
-      // tw.method: UITweener.Method; tw.style: UITweener.Style; tw.ignoreTimeScale: boolean;
-      // tw.delay, tw.duration: seconds; tw.tweenGroup: number
-      .Field("method", &Tweener::method)
-      .Field("style", &Tweener::style)
-      .Field("ignoreTimeScale", &Tweener::ignoreTimeScale)
-      .Field("delay", &Tweener::delay)
-      .Field("duration", &Tweener::duration)
-      .Field("tweenGroup", &Tweener::tweenGroup)
-      // tw.onFinished: EventDelegate.Callback
+      // The field table (engine/ui/FieldTables.h): tw.method: UITweener.Method; tw.style:
+      // UITweener.Style; tw.ignoreTimeScale: boolean; tw.delay, tw.duration: seconds; tw.tweenGroup: number
+      .FieldsFrom()
+      // tw.onFinished: EventDelegate.Callback (script-only: a handler)
       .Field("onFinished", &Tweener::onFinished)
       // tw.tweenFactor: number (0..1); tw.isForward: boolean; tw.amountPerDelta: number (read-only)
       .Property("tweenFactor", &Tweener::tweenFactor, &Tweener::set_tweenFactor)
@@ -50,55 +45,46 @@ void RegisterTweenClasses(engine::lua::Binder& b) {
       .StaticGetter("current", [] { return Tweener::current; });
 
   // TweenX.Begin(go, duration, target) -> the object's tween (added when missing), started;
-  // tw.from, tw.to: the range; tw.value: the current value.
+  // tw.from, tw.to: the range (the field table, with each tween's own switches); tw.value: the
+  // current value (script-only: it follows from the factor, files give the range).
   b.Class<TweenAlpha, Tweener>("TweenAlpha")
-      .Field("from", &TweenAlpha::from)
-      .Field("to", &TweenAlpha::to)
+      .FieldsFrom()
       .Property("value", &TweenAlpha::value, &TweenAlpha::set_value)
       .Static("Begin", &TweenAlpha::Begin);
   b.Class<TweenPosition, Tweener>("TweenPosition")
-      .Field("from", &TweenPosition::from)
-      .Field("to", &TweenPosition::to)
-      // tw.worldSpace: boolean
-      .Field("worldSpace", &TweenPosition::worldSpace)
+      // tw.worldSpace: boolean (in the field table)
+      .FieldsFrom()
       .Property("value", &TweenPosition::value, &TweenPosition::set_value)
       // TweenPosition.Begin(go, duration, pos[, worldSpace])
       .Static("Begin", [](GameObject* go, float d, Vector3 p, bool world) { return TweenPosition::Begin(go, d, p, world); })
       .Static("Begin", [](GameObject* go, float d, Vector3 p) { return TweenPosition::Begin(go, d, p); });
   b.Class<TweenScale, Tweener>("TweenScale")
-      .Field("from", &TweenScale::from)
-      .Field("to", &TweenScale::to)
-      // tw.updateTable: boolean
-      .Field("updateTable", &TweenScale::updateTable)
+      // tw.updateTable: boolean (in the field table)
+      .FieldsFrom()
       .Property("value", &TweenScale::value, &TweenScale::set_value)
       .Static("Begin", &TweenScale::Begin);
   b.Class<TweenRotation, Tweener>("TweenRotation")
-      // tw.from, tw.to: Euler angles (Vector3); tw.value: Quaternion; tw.quaternionLerp: boolean
-      .Field("from", &TweenRotation::from)
-      .Field("to", &TweenRotation::to)
-      .Field("quaternionLerp", &TweenRotation::quaternionLerp)
+      // tw.from, tw.to: Euler angles (Vector3); tw.quaternionLerp: boolean (the field table);
+      // tw.value: Quaternion
+      .FieldsFrom()
       .Property("value", &TweenRotation::value, &TweenRotation::set_value)
       .Static("Begin", &TweenRotation::Begin);
   b.Class<TweenColor, Tweener>("TweenColor")
-      .Field("from", &TweenColor::from)
-      .Field("to", &TweenColor::to)
+      .FieldsFrom()
       .Property("value", &TweenColor::value, &TweenColor::set_value)
       .Static("Begin", &TweenColor::Begin);
   b.Class<TweenFill, Tweener>("TweenFill")
-      .Field("from", &TweenFill::from)
-      .Field("to", &TweenFill::to)
+      .FieldsFrom()
       .Property("value", &TweenFill::value, &TweenFill::set_value)
       .Static("Begin", &TweenFill::Begin);
   b.Class<TweenWidth, Tweener>("TweenWidth")
-      .Field("from", &TweenWidth::from)
-      .Field("to", &TweenWidth::to)
-      .Field("updateTable", &TweenWidth::updateTable)
+      // tw.updateTable: boolean (in the field table)
+      .FieldsFrom()
       .Property("value", &TweenWidth::value, &TweenWidth::set_value)
       .Static("Begin", &TweenWidth::Begin);
   b.Class<TweenHeight, Tweener>("TweenHeight")
-      .Field("from", &TweenHeight::from)
-      .Field("to", &TweenHeight::to)
-      .Field("updateTable", &TweenHeight::updateTable)
+      // tw.updateTable: boolean (in the field table)
+      .FieldsFrom()
       .Property("value", &TweenHeight::value, &TweenHeight::set_value)
       .Static("Begin", &TweenHeight::Begin);
 }

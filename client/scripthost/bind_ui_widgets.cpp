@@ -26,7 +26,6 @@ namespace toolkit {
 
 using namespace engine::ui;
 using engine::Behaviour;
-using engine::Color;
 using engine::GameObject;
 using engine::Vector3;
 
@@ -56,8 +55,10 @@ void RegisterRect(engine::lua::Binder& b) {
       .Property("rightAnchor", right.first, right.second)
       .Property("bottomAnchor", bottom.first, bottom.second)
       .Property("topAnchor", top.first, top.second)
-      // r.updateAnchors: UIRect.AnchorUpdate; r.alpha: number
-      .Field("updateAnchors", &UIRect::updateAnchors)
+      // r.updateAnchors: UIRect.AnchorUpdate (the field table, engine/ui/FieldTables.h)
+      .FieldsFrom()
+      // r.alpha: number (script-only here: in files a widget's alpha is its colour's and a panel's
+      // is the panel's own field)
       .Property("alpha", [](UIRect& r) { return r.alpha(); }, [](UIRect& r, float a) { r.set_alpha(a); })
       // r.finalAlpha: number; r.isAnchored, isAnchoredHorizontally, isAnchoredVertically,
       // isFullyAnchored, canBeAnchored: boolean (read-only)
@@ -105,17 +106,11 @@ void RegisterRect(engine::lua::Binder& b) {
 void RegisterWidgetClasses(engine::lua::Binder& b) {
   RegisterRect(b);
   b.Class<Widget, UIRect>("UIWidget")
-      // w.width, w.height, w.depth: number; w.color: Color; w.alpha: number; w.pivot: UIWidget.Pivot
-      .Property("width", &Widget::width, &Widget::set_width)
-      .Property("height", &Widget::height, &Widget::set_height)
-      .Property("depth", &Widget::depth, &Widget::set_depth)
-      .Property("color", &Widget::color, [](Widget& w, Color c) { w.set_color(c); })
-      .Property("pivot", &Widget::pivot, &Widget::set_pivot)
+      // The field table: w.width, w.height, w.depth: number; w.color: Color; w.pivot: UIWidget.Pivot;
       // w.keepAspectRatio: UIWidget.AspectRatioSource; w.aspectRatio: number; w.raycastTarget: boolean
-      .Field("keepAspectRatio", &Widget::keepAspectRatio)
-      .Field("aspectRatio", &Widget::aspectRatio)
-      .Field("raycastTarget", &Widget::raycastTarget)
-      // w.hitCheck: UIWidget.HitCheck (fn(worldPoint) -> boolean) or nil;
+      // (w.alpha: number, the rectangle's)
+      .FieldsFrom()
+      // Script-only (handlers set by code, not by files): w.hitCheck: UIWidget.HitCheck (fn(worldPoint) -> boolean) or nil;
       // w.onChange: UIWidget.OnDimensionsChanged (width or height changed);
       // w.onPostFill: UIWidget.OnPostFill (fn(widget, {Vector3 x4}, color) for each draw list built)
       .Field("hitCheck", &Widget::hitCheck)
@@ -130,71 +125,47 @@ void RegisterWidgetClasses(engine::lua::Binder& b) {
       .Method("MakePixelPerfect", [](Widget& w) { w.MakePixelPerfect(); });
 
   b.Class<Label, Widget>("UILabel")
-      // l.text, l.font: text; l.fontSize, l.maxLineCount: number; l.spacingX, l.spacingY: number
-      .Property("text", [](Label& l) { return l.text(); }, [](Label& l, std::string t) { l.set_text(std::move(t)); })
-      .Property("font", [](Label& l) { return l.font(); }, [](Label& l, std::string f) { l.set_font(std::move(f)); })
-      .Property("fontSize", &Label::fontSize, &Label::set_fontSize)
-      .Property("maxLineCount", &Label::maxLineCount, &Label::set_maxLineCount)
-      .Property("spacingX", &Label::spacingX, &Label::set_spacingX)
-      .Property("spacingY", &Label::spacingY, &Label::set_spacingY)
-      // l.overflowMethod: UILabel.Overflow; l.supportEncoding: boolean; l.alignment: UIText.Alignment
-      .Property("overflowMethod", &Label::overflowMethod, &Label::set_overflowMethod)
-      .Property("supportEncoding", &Label::supportEncoding, &Label::set_supportEncoding)
-      .Field("alignment", &Label::alignment)
-      // l.effectStyle: UILabel.Effect; l.effectColor: Color; l.effectDistance: Vector2
-      .Field("effectStyle", &Label::effectStyle)
-      .Field("effectColor", &Label::effectColor)
-      .Field("effectDistance", &Label::effectDistance)
-      // l.applyGradient: boolean; l.gradientTop, l.gradientBottom: Color
-      .Field("applyGradient", &Label::applyGradient)
-      .Field("gradientTop", &Label::gradientTop)
-      .Field("gradientBottom", &Label::gradientBottom)
+      // The field table: l.text, l.font: text; l.fontSize, l.maxLineCount: number; l.spacingX,
+      // l.spacingY: number; l.overflowMethod: UILabel.Overflow; l.supportEncoding: boolean;
+      // l.alignment: UIText.Alignment; l.effectStyle: UILabel.Effect; l.effectColor: Color;
+      // l.effectDistance: Vector2; l.applyGradient: boolean; l.gradientTop, l.gradientBottom: Color
+      .FieldsFrom()
       // l.processedText: text; l.printedSize: Vector2; l.finalFontSize: number (read-only)
       .Getter("processedText", [](Label& l) { return l.processedText(); })
       .Getter("printedSize", &Label::printedSize)
       .Getter("finalFontSize", &Label::finalFontSize)
-      // l.modifier: UILabel.ModifierFunc (fn(text) -> printed text) or nil
+      // l.modifier: UILabel.ModifierFunc (fn(text) -> printed text) or nil (script-only: a handler)
       .Property("modifier", [](Label& l) { return l.modifier(); },
                 [](Label& l, Label::Modifier m) { l.set_modifier(std::move(m)); })
       // l:ProcessText()
       .Method("ProcessText", &Label::ProcessText);
 
   b.Class<BasicSprite, Widget>("UIBasicSprite")
-      // s.type: UIBasicSprite.Type; s.fillDirection: UIBasicSprite.FillDirection
-      .Field("type", &BasicSprite::type)
-      .Field("fillDirection", &BasicSprite::fillDirection)
+      // The field table: s.type: UIBasicSprite.Type; s.fillDirection: UIBasicSprite.FillDirection;
       // s.fillAmount: number (0..1); s.invert, s.fillCenter: boolean; s.flip: UIBasicSprite.Flip
-      .Property("fillAmount", &BasicSprite::fillAmount, &BasicSprite::set_fillAmount)
-      .Field("invert", &BasicSprite::invert)
-      .Field("fillCenter", &BasicSprite::fillCenter)
-      .Field("flip", &BasicSprite::flip);
+      .FieldsFrom();
 
   b.Class<Sprite, BasicSprite>("UISprite")
-      // s.spriteName: text
-      .Property("spriteName", [](Sprite& s) { return s.spriteName(); },
-                [](Sprite& s, std::string n) { s.set_spriteName(std::move(n)); });
+      // The field table: s.spriteName: text
+      .FieldsFrom();
 
   b.Class<TextureWidget, BasicSprite>("UITexture")
-      // t.mainTexture: engine.Texture made by a script (Texture2D.New) or nil
+      // t.mainTexture: engine.Texture made by a script (Texture2D.New) or nil (script-only: files
+      // have no such texture objects)
       .Field("mainTexture", &TextureWidget::mainTexture)
-      // t.uvRect: Rect
-      .Field("uvRect", &TextureWidget::uvRect);
+      // The field table: t.uvRect: Rect
+      .FieldsFrom();
 
   b.Class<Panel, UIRect>("UIPanel")
-      // p.depth, p.startingRenderQueue: number (p.alpha, clamped to 0..1, is the rectangle's)
-      .Property("depth", &Panel::depth, &Panel::set_depth)
-      .Field("startingRenderQueue", &Panel::startingRenderQueue)
-      // p.renderQueue: UIPanel.RenderQueue; p.clipping: UIPanel.Clipping
-      .Field("renderQueue", &Panel::renderQueue)
-      .Field("clipping", &Panel::clipping)
-      // p.clipOffset, p.clipSoftness: Vector2
-      .Property("clipOffset", &Panel::clipOffset, &Panel::set_clipOffset)
-      .Field("clipSoftness", &Panel::clipSoftness)
+      // The field table: p.depth, p.startingRenderQueue: number; p.renderQueue: UIPanel.RenderQueue;
+      // p.clipping: UIPanel.Clipping; p.clipOffset, p.clipSoftness: Vector2 (p.alpha, clamped to
+      // 0..1, is the rectangle's)
+      .FieldsFrom()
       // p.hasClipping: boolean; p.clipCount: number; p.parentPanel: UIPanel (read-only)
       .Getter("hasClipping", &Panel::hasClipping)
       .Getter("clipCount", &Panel::clipCount)
       .Getter("parentPanel", &Panel::parentPanel)
-      // p.onClipMove: UIPanel.OnClippingMoved (fn(panel)); p.onRenderQueueChanged:
+      // Script-only (handlers): p.onClipMove: UIPanel.OnClippingMoved (fn(panel)); p.onRenderQueueChanged:
       // UIPanel.OnRenderQueueChanged (fn(queue)); p.onGeometryUpdated: UIPanel.OnGeometryUpdated;
       // p.onCreateMaterial: UIPanel.OnCreateMaterial (fn(widget, material) -> material) or nil
       .Field("onClipMove", &Panel::onClipMove)

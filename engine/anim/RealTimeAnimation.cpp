@@ -1,6 +1,5 @@
 #include "engine/anim/RealTimeAnimation.h"
 
-#include "engine/anim/FieldTables.h"
 #include "engine/anim/SkeletonAnimation.h"
 #include "engine/assets/AssetKinds.h"
 #include "engine/assets/ComponentRegistry.h"
@@ -37,7 +36,7 @@ void RegisterComponents() {
   RegisterAssetKinds();
   SkeletonAnimation::RegisterType();
   // Files only: the clips by store path (scripts add loaded clips with AddClip and read them with
-  // GetClip). The rest: FieldTables.h.
+  // GetClip). The rest: the field table (Animation.h).
   ComponentRegistry::Register<Animation>("Animation")
       .Field("clip", &Animation::clip)
       .TemplateOnly()

@@ -1,6 +1,5 @@
 #include "engine/anim/SkeletonAnimation.h"
 
-#include "engine/anim/FieldTables.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -143,8 +142,8 @@ std::string SkeletonAnimation::AnimationName() const {
 }
 
 void SkeletonAnimation::RegisterType() {
-  // Files only: the skeleton data (name -> duration), which scripts do not change. The rest:
-  // FieldTables.h.
+  // Files only: the skeleton data (name -> duration), which scripts do not change. The rest: the
+  // field table (SkeletonAnimation.h).
   ComponentRegistry::Register<SkeletonAnimation>("SkeletonAnimation")
       .Field("animations", &SkeletonAnimation::animations)
       .TemplateOnly()
