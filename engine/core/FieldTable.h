@@ -13,7 +13,7 @@
 //   };
 //
 //   ComponentRegistry::Register<Spinner>("Spinner").FieldsFrom<Spinner>();   // the file side
-//   binder.Class<Spinner, Behaviour>("Spinner").FieldsFrom<Spinner>();       // the script side
+//   binder.Class<Spinner, Behaviour>("Spinner").FieldsFrom();                // the script side
 //
 // A table lists the fields the type itself declares; a registry entry takes its bases' tables as
 // well (files hold every field of the object flat), a bound class reaches them through its bound

@@ -10,7 +10,7 @@
 //       .Constructor<int, Bytes>()                                       // InputPacket.New(id, bytes)
 //       .Method("ReadInt", &InputPacket::ReadInt);                       // p:ReadInt()
 //   b.Callback<TcpInputDelegate>("TcpInputDelegate");                    // script functions become handlers
-//   b.Class<Spinner, Behaviour>("Spinner").FieldsFrom<Spinner>();        // the component's field table
+//   b.Class<Spinner, Behaviour>("Spinner").FieldsFrom();                 // the component's field table
 //   b.EndNamespace().EndNamespace();
 //
 // Members registered under one name are overloads: a call takes the first whose argument count
