@@ -3,7 +3,8 @@
 //   - the per-frame "LuaAPI.GameUpdate" call through LuaModule: within 1.3 of a bare lua_pcall of
 //     a function kept in the registry;
 //   - a bound static method, an instance method, and a property get and set, called from a
-//     script loop: within 2.0 of a hand-written lua_CFunction doing the same work.
+//     script loop: within 2.0 of a hand-written lua_CFunction doing the same work; the property
+//     also as a component's field table binds it (ClassBuilder::FieldsFrom).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -93,18 +94,38 @@ void RunLoop(benchmark::State& state, lua_State* L, const char* loop, bool withO
   state.SetItemsProcessed(state.iterations() * kLoop);
 }
 
+// The same counter with its field listed in a field table.
+struct TableCounter {
+  int value = 0;
+};
+
+}  // namespace
+
+template <>
+struct engine::FieldTable<TableCounter> {
+  template <class F>
+  static void Visit(F& f) {
+    f.Field("value", &TableCounter::value);
+  }
+};
+
+namespace {
+
 struct Bound {
   engine::lua::State s;
   Counter counter;
+  TableCounter tableCounter;
   Bound() {
     engine::lua::Binder b(s);
     b.Class<Counter>("Counter")
         .Static("Add", &Counter::Add)
         .Method("Bump", &Counter::Bump)
         .Field("value", &Counter::value);
+    b.Class<TableCounter>("TableCounter").FieldsFrom();
   }
   // Leaves the object on the stack (RunLoop takes it).
   void PushCounter() { engine::lua::Stack<Counter*>::Push(s.L(), &counter); }
+  void PushTableCounter() { engine::lua::Stack<TableCounter*>::Push(s.L(), &tableCounter); }
 };
 
 void BM_Static_Binder(benchmark::State& state) {
@@ -123,7 +144,13 @@ void BM_Property_Binder(benchmark::State& state) {
 }
 BENCHMARK(BM_Static_Binder);
 BENCHMARK(BM_Method_Binder);
+void BM_Property_FieldTable(benchmark::State& state) {
+  Bound b;
+  b.PushTableCounter();
+  RunLoop(state, b.s.L(), kPropertyLoop, true);
+}
 BENCHMARK(BM_Property_Binder);
+BENCHMARK(BM_Property_FieldTable);
 
 // The hand-written counterparts: the same argument checks and the same calls.
 const char* kRawCounter = "bench.Counter";
@@ -244,6 +271,7 @@ int main(int argc, char** argv) {
   ratio("static method call", "BM_Static_Binder", "BM_Static_Raw", kLoop, 2.0);
   ratio("instance method call", "BM_Method_Binder", "BM_Method_Raw", kLoop, 2.0);
   ratio("property get and set", "BM_Property_Binder", "BM_Property_Raw", kLoop, 2.0);
+  ratio("property get and set (field table)", "BM_Property_FieldTable", "BM_Property_Raw", kLoop, 2.0);
   benchmark::Shutdown();
   return 0;
 }

@@ -39,7 +39,10 @@ void StartGame::Update() {
 }
 
 void StartGame::RegisterType() {
+  // Files only: the start scene's splash is set up in its scene file; scripts never see it.
   engine::ComponentRegistry::Register<StartGame>("StartGame")
       .Field("animationName", &StartGame::animationName)
-      .Field("nextScene", &StartGame::nextScene);
+      .TemplateOnly()
+      .Field("nextScene", &StartGame::nextScene)
+      .TemplateOnly();
 }

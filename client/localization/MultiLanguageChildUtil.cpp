@@ -29,6 +29,9 @@ bool MultiLanguageChildUtil::CheckDuplicated() const {
 }
 
 void MultiLanguageChildUtil::RegisterType() {
+  // Files only: the per-language object lists are content; scripts switch languages through
+  // MultiLanguageUtil.
   engine::ComponentRegistry::Register<MultiLanguageChildUtil>("MultiLanguageChildUtil")
-      .Field("listData", &MultiLanguageChildUtil::listData);
+      .Field("listData", &MultiLanguageChildUtil::listData)
+      .TemplateOnly();
 }

@@ -381,10 +381,10 @@ void RegisterAnimation(engine::lua::Binder& b) {
         .Method("IsPlaying", [](Animation& a, const std::string& n) { return a.IsPlaying(n); })
         .Method("IsPlaying", [](Animation& a) { return a.IsPlaying(); })
         .Method("Sample", &Animation::Sample)
-        // anim.isPlaying: boolean; anim.playAutomatically: boolean; anim.wrapMode: number
+        // anim.isPlaying: boolean (read-only)
         .Getter("isPlaying", &Animation::isPlaying)
-        .Field("playAutomatically", &Animation::playAutomatically)
-        .Field("wrapMode", &Animation::wrapMode)
+        // The field table (engine/anim/Animation.h): anim.playAutomatically: boolean; anim.wrapMode: number
+        .FieldsFrom()
         // anim:GetState(name) -> AnimationClipState or nil; anim:GetClip(name) -> AnimationClip or nil;
         // anim:GetClipCount() -> number; anim:RemoveClip(name)
         .Method("GetState", &Animation::GetState)
@@ -398,10 +398,9 @@ void RegisterAnimation(engine::lua::Binder& b) {
         .Method("AddClip", [](Animation& a, std::shared_ptr<AnimationClip> clip) { a.AddClip(std::move(clip)); });
   });
   b.Lazy<SkeletonAnimation, engine::Behaviour>("SkeletonAnimation", [](engine::lua::ClassBuilder<SkeletonAnimation>& c) {
-    // anim.animationName: text; anim.loop: boolean; anim.timeScale: number
-    c.Field("animationName", &SkeletonAnimation::animationName)
-        .Field("loop", &SkeletonAnimation::loop)
-        .Field("timeScale", &SkeletonAnimation::timeScale)
+    // The field table (engine/anim/SkeletonAnimation.h): anim.animationName: text; anim.loop: boolean;
+    // anim.timeScale: number
+    c.FieldsFrom()
         // anim.state: AnimationState (read-only)
         .Getter("state", [](SkeletonAnimation& a) { return a.state(); })
         // anim:AnimationName() -> text; anim:HasAnimation(name) -> boolean

@@ -10,10 +10,13 @@
 #include "engine/core/TrackedReference.h"
 #include "engine/lua/Held.h"
 #include "engine/media/AudioSource.h"
+#include "engine/media/FieldTables.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/physics/FieldTables.h"
 #include "engine/physics/Physics2D.h"
 #include "engine/render/Camera.h"
+#include "engine/render/FieldTables.h"
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
@@ -84,27 +87,20 @@ void RegisterCamera(engine::lua::Binder& b) {
       .Value("Nothing", engine::CameraClearFlags::Nothing);
 
   b.Class<Camera, engine::Behaviour>("Camera")
-      // cam.depth, orthographicSize (half the view height), fieldOfView (vertical degrees),
-      // nearClipPlane, farClipPlane: number; cam.orthographic: boolean; cam.cullingMask: layer bits
-      .Field("depth", &Camera::depth)
-      .Field("orthographic", &Camera::orthographic)
-      .Field("orthographicSize", &Camera::orthographicSize)
-      .Field("fieldOfView", &Camera::fieldOfView)
-      .Field("nearClipPlane", &Camera::nearClipPlane)
-      .Field("farClipPlane", &Camera::farClipPlane)
-      .Field("cullingMask", &Camera::cullingMask)
-      // cam.clearFlags: CameraClearFlags; cam.backgroundColor: Color; cam.renderingPath: RenderingPath
-      .Field("clearFlags", &Camera::clearFlags)
-      .Field("backgroundColor", &Camera::backgroundColor)
-      .Field("renderingPath", &Camera::renderingPath)
-      // cam.rect: Rect, normalised (kept inside 0..1); cam.pixelRect: Rect in pixels (read-only)
-      .Property("rect", &Camera::rect, &Camera::set_rect)
+      // The field table (engine/render/FieldTables.h): cam.depth, orthographicSize (half the view
+      // height), fieldOfView (vertical degrees), nearClipPlane, farClipPlane: number;
+      // cam.orthographic: boolean; cam.cullingMask: layer bits; cam.clearFlags: CameraClearFlags;
+      // cam.backgroundColor: Color; cam.renderingPath: RenderingPath; cam.rect: Rect, normalised
+      // (kept inside 0..1)
+      .FieldsFrom()
+      // cam.pixelRect: Rect in pixels (read-only)
       .Getter("pixelRect", &Camera::pixelRect)
       // cam.pixelWidth, pixelHeight, aspect: number (read-only)
       .Getter("pixelWidth", &Camera::pixelWidth)
       .Getter("pixelHeight", &Camera::pixelHeight)
       .Getter("aspect", &Camera::aspect)
-      // cam.targetTexture: Texture or nil (nil: the screen)
+      // cam.targetTexture: Texture or nil (nil: the screen; script-only: render textures are made by
+      // scripts)
       .Field("targetTexture", &Camera::targetTexture)
       // cam:WorldToScreenPoint(v), ScreenToWorldPoint(v), WorldToViewportPoint(v),
       // ViewportToWorldPoint(v), ScreenToViewportPoint(v), ViewportToScreenPoint(v) -> Vector3
@@ -125,15 +121,12 @@ void RegisterCamera(engine::lua::Binder& b) {
 void RegisterAudio(engine::lua::Binder& b) {
   using engine::AudioSource;
   b.Class<AudioSource, engine::Behaviour>("AudioSource")
-      // src.clip: AudioClip or nil
+      // src.clip: AudioClip or nil (script-only: clips are loaded by scripts)
       .Field("clip", &AudioSource::clip)
-      // src.volume: 0..1; src.pitch: -3..3; src.loop, mute, playOnAwake: boolean
-      .Property("volume", &AudioSource::volume, &AudioSource::set_volume)
-      .Property("pitch", &AudioSource::pitch, &AudioSource::set_pitch)
-      .Field("loop", &AudioSource::loop)
-      .Field("mute", &AudioSource::mute)
-      .Field("playOnAwake", &AudioSource::playOnAwake)
-      // src.time: seconds into the clip; src.isPlaying: boolean (read-only)
+      // The field table (engine/media/FieldTables.h): src.volume: 0..1; src.pitch: -3..3; src.loop,
+      // mute, playOnAwake: boolean
+      .FieldsFrom()
+      // src.time: seconds into the clip (script-only: the play position); src.isPlaying: boolean (read-only)
       .Property("time", &AudioSource::time, &AudioSource::set_time)
       .Getter("isPlaying", &AudioSource::isPlaying)
       // src:Play(), src:Stop(), src:Pause(), src:UnPause()
@@ -164,32 +157,32 @@ void RegisterPhysics(engine::lua::Binder& b) {
 
   using engine::Collider;
   b.Class<Collider, engine::Behaviour>("Collider")
-      // col.isTrigger: boolean; col.bounds: Bounds in world space (read-only; empty when disabled)
-      .Field("isTrigger", &Collider::isTrigger)
+      // The field table (engine/physics/FieldTables.h): col.isTrigger: boolean
+      .FieldsFrom()
+      // col.bounds: Bounds in world space (read-only; empty when disabled)
       .Getter("bounds", &Collider::bounds);
   b.Class<engine::BoxCollider, Collider>("BoxCollider")
-      // box.center, box.size: Vector3 in the object's local space
-      .Field("center", &engine::BoxCollider::center)
-      .Field("size", &engine::BoxCollider::size);
+      // The field table: box.center, box.size: Vector3 in the object's local space
+      .FieldsFrom();
 
   using engine::Collider2D;
   b.Callback<engine::Delegate<Collider2D*>>("TriggerDelegate2D");
   b.Class<Collider2D, engine::Behaviour>("Collider2D")
-      // col.isTrigger: boolean; col.offset: Vector2 (local)
-      .Field<bool>("isTrigger", &Collider2D::isTrigger)
-      .Field<Vector2>("offset", &Collider2D::offset)
+      // The field table: col.isTrigger: boolean; col.offset: Vector2 (local)
+      .FieldsFrom()
       // col:OverlapPoint(point) -> boolean
       .Method("OverlapPoint", &Collider2D::OverlapPoint)
       // col.onTriggerEnter2D, col.onTriggerExit2D: TriggerDelegate2D, called with the other
       // collider (nil for a destroyed one) when a trigger contact of this collider starts or ends
+      // (script-only: handlers)
       .Field("onTriggerEnter2D", &Collider2D::triggerEntered)
       .Field("onTriggerExit2D", &Collider2D::triggerExited);
   b.Class<engine::BoxCollider2D, Collider2D>("BoxCollider2D")
-      // box.size: Vector2
-      .Field("size", &engine::BoxCollider2D::size);
+      // The field table: box.size: Vector2
+      .FieldsFrom();
   b.Class<engine::CircleCollider2D, Collider2D>("CircleCollider2D")
-      // circle.radius: number
-      .Field("radius", &engine::CircleCollider2D::radius);
+      // The field table: circle.radius: number
+      .FieldsFrom();
 
   using engine::Physics2D;
   b.Class<Physics2D>("Physics2D")
@@ -226,13 +219,12 @@ void RegisterRender(engine::lua::Binder& b) {
 
   using engine::Renderer;
   b.Class<Renderer, engine::Component>("Renderer")
-      // r.enabled: boolean; r.isVisible: boolean (read-only)
-      .Property("enabled", &Renderer::enabled, &Renderer::set_enabled)
+      // The field table (engine/render/FieldTables.h): r.enabled: boolean; r.sortingOrder: number;
+      // r.sortingLayerName: text
+      .FieldsFrom()
+      // r.isVisible: boolean (read-only)
       .Getter("isVisible", &Renderer::isVisible)
-      // r.sortingOrder: number; r.sortingLayerName: text
-      .Field("sortingOrder", &Renderer::sortingOrder)
-      .Field("sortingLayerName", &Renderer::sortingLayerName)
-      // r.sharedMaterial: Material or nil; r.material: this renderer's own copy (made on first read)
+      // Script-only (files name a shader instead): r.sharedMaterial: Material or nil; r.material: this renderer's own copy (made on first read)
       .Property("sharedMaterial", &Renderer::sharedMaterial, &Renderer::set_sharedMaterial)
       .Property("material", &Renderer::material, &Renderer::set_material)
       // r.sharedMaterials, r.materials: {Material, ...} (materials: this renderer's own copies)

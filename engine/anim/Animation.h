@@ -18,6 +18,7 @@
 
 #include "engine/anim/AnimationClip.h"
 #include "engine/core/Component.h"
+#include "engine/core/FieldTable.h"
 
 namespace engine::anim {
 
@@ -99,3 +100,16 @@ class Animation : public Behaviour {
 };
 
 }  // namespace engine::anim
+
+namespace engine {
+// The fields template files and scripts both see (engine/core/FieldTable.h); the clips by store
+// path are the registry's own (files only).
+template <>
+struct FieldTable<anim::Animation> {
+  template <class F>
+  static void Visit(F& f) {
+    f.Field("playAutomatically", &anim::Animation::playAutomatically);
+    f.Field("wrapMode", &anim::Animation::wrapMode);
+  }
+};
+}  // namespace engine

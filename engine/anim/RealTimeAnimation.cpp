@@ -35,14 +35,20 @@ void RegisterAssetKinds() {
 void RegisterComponents() {
   RegisterAssetKinds();
   SkeletonAnimation::RegisterType();
+  // Files only: the clips by store path (scripts add loaded clips with AddClip and read them with
+  // GetClip). The rest: the field table (Animation.h).
   ComponentRegistry::Register<Animation>("Animation")
       .Field("clip", &Animation::clip)
+      .TemplateOnly()
       .Field("clips", &Animation::clips)
-      .Field("playAutomatically", &Animation::playAutomatically)
-      .Field("wrapMode", &Animation::wrapMode);
+      .TemplateOnly()
+      .FieldsFrom<Animation>();
+  // Not a script class: set up in files only.
   ComponentRegistry::Register<RealTimeAnimation>("RealTimeAnimation")
       .Field("mAnim", &RealTimeAnimation::mAnim)
-      .Field("time", &RealTimeAnimation::time);
+      .TemplateOnly()
+      .Field("time", &RealTimeAnimation::time)
+      .TemplateOnly();
 }
 
 }  // namespace engine::anim

@@ -142,11 +142,12 @@ std::string SkeletonAnimation::AnimationName() const {
 }
 
 void SkeletonAnimation::RegisterType() {
+  // Files only: the skeleton data (name -> duration), which scripts do not change. The rest: the
+  // field table (SkeletonAnimation.h).
   ComponentRegistry::Register<SkeletonAnimation>("SkeletonAnimation")
       .Field("animations", &SkeletonAnimation::animations)
-      .Field("animationName", &SkeletonAnimation::animationName)
-      .Field("loop", &SkeletonAnimation::loop)
-      .Field("timeScale", &SkeletonAnimation::timeScale);
+      .TemplateOnly()
+      .FieldsFrom<SkeletonAnimation>();
 }
 
 }  // namespace anim

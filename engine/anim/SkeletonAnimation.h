@@ -10,6 +10,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Delegate.h"
+#include "engine/core/FieldTable.h"
 
 namespace engine::anim {
 
@@ -76,3 +77,17 @@ class SkeletonAnimation : public Behaviour {
 };
 
 }  // namespace engine::anim
+
+namespace engine {
+// The fields template files and scripts both see (engine/core/FieldTable.h); the skeleton data is
+// the registry's own (files only).
+template <>
+struct FieldTable<anim::SkeletonAnimation> {
+  template <class F>
+  static void Visit(F& f) {
+    f.Field("animationName", &anim::SkeletonAnimation::animationName);
+    f.Field("loop", &anim::SkeletonAnimation::loop);
+    f.Field("timeScale", &anim::SkeletonAnimation::timeScale);
+  }
+};
+}  // namespace engine

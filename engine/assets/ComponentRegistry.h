@@ -2,9 +2,15 @@
 // as JSON. Template and scene files use it, cloning uses it, and the script binding can list it.
 //
 //   ComponentRegistry::Register<Spinner>("Spinner")
-//       .Field("speed", &Spinner::speed)
-//       .Field("target", &Spinner::target);          // Ref<GameObject>: {"ref": "path/in/file"}
-//       .Property("label", &Spinner::label, &Spinner::set_label);
+//       .FieldsFrom<Spinner>()                       // the type's field table (engine/core/FieldTable.h),
+//                                                    //   which the script binding reads too
+//       .Field("target", &Spinner::target)           // Ref<GameObject>: {"ref": "path/in/file"}
+//       .TemplateOnly()                              //   (files only: scripts have no such field)
+//       .Property<std::string>("label", &Spinner::label, &Spinner::set_label);
+//
+// Fields belong in the type's field table when scripts see them the same way; a field declared
+// here directly is one whose file form differs from what scripts see under that name (anchors),
+// or, marked TemplateOnly, one that scripts do not see at all.
 //
 // Field values in files: numbers, booleans and strings as themselves; Vector2/3 and Color as arrays
 // ([x, y], [x, y, z], [r, g, b, a]); Vector4 as [x, y, z, w]; Rect as [x, y, w, h]; curves as arrays
@@ -25,6 +31,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/AnimationCurve.h"
+#include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 
@@ -205,6 +212,8 @@ struct FieldInfo {
   std::string name;
   std::function<void(Component&, const Json&, RefResolver&)> set;
   std::function<Json(const Component&, RefWriter&)> get;
+  // Whether scripts see a field of this name on the type's bound class (false: files only).
+  bool scripts = true;
 };
 
 struct ComponentType {
@@ -225,8 +234,10 @@ class ComponentRegistry {
   class Builder {
    public:
     explicit Builder(ComponentType& t) : t_(t) {}
-    template <class V>
-    Builder& Field(std::string name, V T::*member) {
+    // A data member of T or of one of its bases.
+    template <class V, class B>
+    Builder& Field(std::string name, V B::*member) {
+      static_assert(std::is_base_of_v<B, T>, "the member must belong to the type or a base of it");
       t_.fields.push_back(FieldInfo{
           std::move(name),
           [member](Component& c, const Json& j, RefResolver& r) {
@@ -249,6 +260,19 @@ class ComponentRegistry {
           }});
       return *this;
     }
+    // The fields of the field table of T or of one of its bases, in its order.
+    template <class S = T>
+    Builder& FieldsFrom() {
+      static_assert(std::is_base_of_v<S, T>, "a field table of the type or of a base of it");
+      TableFields fields{*this};
+      FieldTable<S>::Visit(fields);
+      return *this;
+    }
+    // Marks the field added last as one that only files have (scripts do not see it).
+    Builder& TemplateOnly() {
+      if (!t_.fields.empty()) t_.fields.back().scripts = false;
+      return *this;
+    }
     // Copies the fields of an already registered base type.
     Builder& Inherit(std::string_view baseName) {
       if (const ComponentType* b = ComponentRegistry::Find(baseName))
@@ -257,6 +281,18 @@ class ComponentRegistry {
     }
 
    private:
+    // What a field table calls, forwarded to the builder.
+    struct TableFields {
+      Builder& b;
+      template <class V, class B>
+      void Field(std::string name, V B::*member) {
+        b.Field(std::move(name), member);
+      }
+      template <class V, class Getter, class Setter>
+      void Property(std::string name, Getter getter, Setter setter) {
+        b.template Property<V>(std::move(name), getter, setter);
+      }
+    };
     ComponentType& t_;
   };
 

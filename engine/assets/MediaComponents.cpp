@@ -2,17 +2,15 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/media/AudioSource.h"
+#include "engine/media/FieldTables.h"
 
 namespace engine {
 
 void RegisterMediaComponents() {
+  // enabled: scripts see it as Behaviour.enabled. The rest: engine/media/FieldTables.h.
   ComponentRegistry::Register<AudioSource>("AudioSource")
       .Property<bool>("enabled", &AudioSource::enabled, &AudioSource::set_enabled)
-      .Property<float>("volume", &AudioSource::volume, &AudioSource::set_volume)
-      .Property<float>("pitch", &AudioSource::pitch, &AudioSource::set_pitch)
-      .Field("loop", &AudioSource::loop)
-      .Field("mute", &AudioSource::mute)
-      .Field("playOnAwake", &AudioSource::playOnAwake);
+      .FieldsFrom<AudioSource>();
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 //       .Constructor<int, Bytes>()                                       // InputPacket.New(id, bytes)
 //       .Method("ReadInt", &InputPacket::ReadInt);                       // p:ReadInt()
 //   b.Callback<TcpInputDelegate>("TcpInputDelegate");                    // script functions become handlers
+//   b.Class<Spinner, Behaviour>("Spinner").FieldsFrom();                 // the component's field table
 //   b.EndNamespace().EndNamespace();
 //
 // Members registered under one name are overloads: a call takes the first whose argument count
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "engine/core/Delegate.h"
+#include "engine/core/FieldTable.h"
 #include "engine/lua/Callbacks.h"
 #include "engine/lua/Function.h"
 #include "engine/lua/Runtime.h"
@@ -361,6 +363,13 @@ class ClassBuilder {
                    access == Access::ReadOnly ? detail::Overload{} : detail::InstanceOverload<T>(setter), access);
     return *this;
   }
+  // The fields of T's field table (engine/core/FieldTable.h), in its order: a data member as Field,
+  // a getter and setter as Property; the same direct accessors as binding them one by one.
+  ClassBuilder& FieldsFrom() {
+    TableFields fields{*this};
+    engine::FieldTable<T>::Visit(fields);
+    return *this;
+  }
   template <class G>
   ClassBuilder& Getter(const std::string& name, G getter) {
     b_.AddProperty(cls_, name, true, detail::InstanceOverload<T>(std::move(getter)), {}, Access::ReadOnly);
@@ -416,6 +425,19 @@ class ClassBuilder {
   detail::ClassInfo* info() const { return cls_; }
 
  private:
+  // What a field table calls, forwarded to this builder (the file's value type V is not needed here).
+  struct TableFields {
+    ClassBuilder& c;
+    template <class V, class B>
+    void Field(const std::string& name, V B::*member) {
+      static_assert(std::is_base_of_v<B, T>, "the member must belong to the class or a base of it");
+      c.Field(name, static_cast<V T::*>(member));
+    }
+    template <class V, class G, class S>
+    void Property(const std::string& name, G getter, S setter) {
+      c.Property(name, std::move(getter), std::move(setter));
+    }
+  };
   ClassBuilder& Raw(const std::string& name, bool instance, lua_CFunction f) {
     detail::Overload o;
     o.argc = -1;

@@ -9,6 +9,7 @@
 #include "engine/core/Player.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/physics/FieldTables.h"
 #include "engine/physics/Registry2D.h"
 
 namespace engine {
@@ -129,21 +130,19 @@ void Physics2D::Reset() { Contacts().clear(); }
 int Physics2D::contactCount() { return static_cast<int>(Contacts().size()); }
 
 void RegisterPhysicsComponents() {
+  // enabled: scripts see it as Behaviour.enabled. The rest: FieldTables.h.
   ComponentRegistry::Register<BoxCollider>("BoxCollider")
       .Property<bool>("enabled", &BoxCollider::enabled, &BoxCollider::set_enabled)
-      .Field<bool>("isTrigger", &BoxCollider::isTrigger)
-      .Field("center", &BoxCollider::center)
-      .Field("size", &BoxCollider::size);
+      .FieldsFrom<Collider>()
+      .FieldsFrom<BoxCollider>();
   ComponentRegistry::Register<BoxCollider2D>("BoxCollider2D")
       .Property<bool>("enabled", &BoxCollider2D::enabled, &BoxCollider2D::set_enabled)
-      .Field<bool>("isTrigger", &BoxCollider2D::isTrigger)
-      .Field<Vector2>("offset", &BoxCollider2D::offset)
-      .Field("size", &BoxCollider2D::size);
+      .FieldsFrom<Collider2D>()
+      .FieldsFrom<BoxCollider2D>();
   ComponentRegistry::Register<CircleCollider2D>("CircleCollider2D")
       .Property<bool>("enabled", &CircleCollider2D::enabled, &CircleCollider2D::set_enabled)
-      .Field<bool>("isTrigger", &CircleCollider2D::isTrigger)
-      .Field<Vector2>("offset", &CircleCollider2D::offset)
-      .Field("radius", &CircleCollider2D::radius);
+      .FieldsFrom<Collider2D>()
+      .FieldsFrom<CircleCollider2D>();
   Physics2D::Install();
 }
 

@@ -13,6 +13,7 @@
 #include "engine/ui/Camera.h"
 #include "engine/ui/CenterOnChild.h"
 #include "engine/ui/EventListener.h"
+#include "engine/ui/FieldTables.h"
 #include "engine/ui/Grid.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Label.h"
@@ -78,8 +79,8 @@ ComponentRegistry::Builder<T>& BaseField(ComponentRegistry::Builder<T>& b, const
   return b.Field(name, static_cast<V T::*>(member));
 }
 
-// The anchors of widgets and panels: leftAnchor, rightAnchor, bottomAnchor, topAnchor and
-// updateAnchors.
+// The anchors of widgets and panels as files write them: leftAnchor, rightAnchor, bottomAnchor,
+// topAnchor.
 template <class T>
 void RectFields(ComponentRegistry::Builder<T>& b) {
   using detail::AnchorField;
@@ -101,26 +102,14 @@ void RectFields(ComponentRegistry::Builder<T>& b) {
   anchor("rightAnchor", &UIRect::rightAnchor);
   anchor("bottomAnchor", &UIRect::bottomAnchor);
   anchor("topAnchor", &UIRect::topAnchor);
-  BaseField(b, "updateAnchors", &UIRect::updateAnchors);
 }
 
 template <class T>
 void TweenerFields(ComponentRegistry::Builder<T>& b) {
-  BaseField(b, "method", &Tweener::method);
-  BaseField(b, "style", &Tweener::style);
-  BaseField(b, "animationCurve", &Tweener::animationCurve);
-  BaseField(b, "ignoreTimeScale", &Tweener::ignoreTimeScale);
-  BaseField(b, "delay", &Tweener::delay);
-  BaseField(b, "duration", &Tweener::duration);
-  BaseField(b, "tweenGroup", &Tweener::tweenGroup);
-  b.Field("from", &T::from).Field("to", &T::to);
-}
-
-template <class T>
-void ContainerFields(ComponentRegistry::Builder<T>& b) {
-  BaseField(b, "sorting", &WidgetContainer::sorting);
-  BaseField(b, "hideInactive", &WidgetContainer::hideInactive);
-  BaseField(b, "keepWithinPanel", &WidgetContainer::keepWithinPanel);
+  b.template FieldsFrom<Tweener>();
+  // Files only: the easing curve of a tween is drawn in files; scripts pick a method.
+  BaseField(b, "animationCurve", &Tweener::animationCurve).TemplateOnly();
+  b.template FieldsFrom<T>();
 }
 
 // What clip animations can drive on the toolkit: "alpha" (a widget's, else a panel's) and
@@ -156,171 +145,75 @@ void RegisterAnimatedProperties() {
 
 void RegisterComponents() {
   RegisterAnimatedProperties();
+  // The shared fields come from the field tables (FieldTables.h). Declared here: the anchors (a
+  // file's anchor is merged into the edge; scripts read and replace the edge object under the same
+  // names), a panel's alpha (scripts reach it as UIRect.alpha) and the fields marked TemplateOnly,
+  // which scripts do not see.
   auto widget = ComponentRegistry::Register<Widget>("UIWidget");
   RectFields(widget);
-  widget.Property<int>("width", &Widget::width, &Widget::set_width)
-      .Property<int>("height", &Widget::height, &Widget::set_height)
-      .Property<Pivot>("pivot", &Widget::pivot, &Widget::set_pivot)
-      .Property<int>("depth", &Widget::depth, &Widget::set_depth)
-      .Property<Color>("color", &Widget::color, &Widget::set_color)
-      .Field("keepAspectRatio", &Widget::keepAspectRatio)
-      .Field("aspectRatio", &Widget::aspectRatio)
+  widget.FieldsFrom<UIRect>()
+      .FieldsFrom<Widget>()
       .Field("drawRegion", &Widget::drawRegion)
-      .Field("raycastTarget", &Widget::raycastTarget);
+      .TemplateOnly();  // the drawn part of the rectangle is set up in files
 
-  auto label = ComponentRegistry::Register<Label>("UILabel").Inherit("UIWidget");
-  label.Property<std::string>("text", &Label::text, &Label::set_text)
-      .Property<int>("fontSize", &Label::fontSize, &Label::set_fontSize)
-      .Property<std::string>("font", &Label::font, &Label::set_font)
-      .Property<Overflow>("overflowMethod", &Label::overflowMethod, &Label::set_overflowMethod)
-      .Property<float>("spacingX", &Label::spacingX, &Label::set_spacingX)
-      .Property<float>("spacingY", &Label::spacingY, &Label::set_spacingY)
-      .Property<int>("maxLineCount", &Label::maxLineCount, &Label::set_maxLineCount)
-      .Property<bool>("supportEncoding", &Label::supportEncoding, &Label::set_supportEncoding)
-      .Field("alignment", &Label::alignment)
-      .Field("effectStyle", &Label::effectStyle)
-      .Field("effectColor", &Label::effectColor)
-      .Field("effectDistance", &Label::effectDistance)
-      .Field("applyGradient", &Label::applyGradient)
-      .Field("gradientTop", &Label::gradientTop)
-      .Field("gradientBottom", &Label::gradientBottom);
+  ComponentRegistry::Register<Label>("UILabel").Inherit("UIWidget").FieldsFrom<Label>();
 
+  // An atlas is content data: scripts name sprites and never read an atlas.
   ComponentRegistry::Register<Atlas>("UIAtlas")
       .Field("spriteList", &Atlas::spriteList)
+      .TemplateOnly()
       .Field("textureWidth", &Atlas::textureWidth)
-      .Field("textureHeight", &Atlas::textureHeight);
+      .TemplateOnly()
+      .Field("textureHeight", &Atlas::textureHeight)
+      .TemplateOnly();
 
   // The image settings live on the basic sprite; sprites and textures carry them through it.
-  ComponentRegistry::Register<BasicSprite>("UIBasicSprite")
-      .Inherit("UIWidget")
-      .Field("type", &BasicSprite::type)
-      .Field("fillDirection", &BasicSprite::fillDirection)
-      .Property<float>("fillAmount", &BasicSprite::fillAmount, &BasicSprite::set_fillAmount)
-      .Field("invert", &BasicSprite::invert)
-      .Field("flip", &BasicSprite::flip)
-      .Field("fillCenter", &BasicSprite::fillCenter);
+  ComponentRegistry::Register<BasicSprite>("UIBasicSprite").Inherit("UIWidget").FieldsFrom<BasicSprite>();
 
+  // Files only: the sprite's atlas and its per-language sprite lists (the localization code reads
+  // them); scripts change the sprite by spriteName.
   ComponentRegistry::Register<Sprite>("UISprite")
       .Inherit("UIBasicSprite")
       .Field("atlas", &Sprite::atlas)
-      .Property<std::string>("spriteName", &Sprite::spriteName, &Sprite::set_spriteName)
+      .TemplateOnly()
+      .FieldsFrom<Sprite>()
       .Field("mIsMulitLanguage", &Sprite::mIsMulitLanguage)
+      .TemplateOnly()
       .Field("mMulitLanguageList", &Sprite::mMulitLanguageList)
+      .TemplateOnly()
       .Field("mCommonSupLang", &Sprite::mCommonSupLang)
-      .Field("mIsMulitLanguageSnap", &Sprite::mIsMulitLanguageSnap);
+      .TemplateOnly()
+      .Field("mIsMulitLanguageSnap", &Sprite::mIsMulitLanguageSnap)
+      .TemplateOnly();
 
-  ComponentRegistry::Register<TextureWidget>("UITexture")
-      .Inherit("UIBasicSprite")
-      .Field("uvRect", &TextureWidget::uvRect);
+  ComponentRegistry::Register<TextureWidget>("UITexture").Inherit("UIBasicSprite").FieldsFrom<TextureWidget>();
 
   auto panel = ComponentRegistry::Register<Panel>("UIPanel");
   RectFields(panel);
-  panel.Property<int>("depth", &Panel::depth, &Panel::set_depth)
+  panel.FieldsFrom<UIRect>()
+      .FieldsFrom<Panel>()
       .Property<float>("alpha", &Panel::alpha, &Panel::set_alpha)
-      .Field("renderQueue", &Panel::renderQueue)
-      .Field("startingRenderQueue", &Panel::startingRenderQueue)
-      .Field("clipping", &Panel::clipping)
       .Property<Vector4>("baseClipRegion", &Panel::baseClipRegion, &Panel::set_baseClipRegion)
-      .Property<Vector2>("clipOffset", &Panel::clipOffset, &Panel::set_clipOffset)
-      .Field("clipSoftness", &Panel::clipSoftness);
+      .TemplateOnly();  // the clip region is laid out in files; scripts move the view with clipOffset
 
-  ComponentRegistry::Register<Root>("UIRoot")
-      .Field("scalingStyle", &Root::scalingStyle)
-      .Field("manualWidth", &Root::manualWidth)
-      .Field("manualHeight", &Root::manualHeight)
-      .Field("minimumHeight", &Root::minimumHeight)
-      .Field("maximumHeight", &Root::maximumHeight)
-      .Field("fitWidth", &Root::fitWidth)
-      .Field("fitHeight", &Root::fitHeight);
-
-  ComponentRegistry::Register<Camera>("UICamera")
-      .Field("orthographicSize", &Camera::orthographicSize)
-      .Field("depth", &Camera::depth)
-      .Field("eventReceiverMask", &Camera::eventReceiverMask)
-      .Field("useMouse", &Camera::useMouse)
-      .Field("useTouch", &Camera::useTouch)
-      .Field("useKeyboard", &Camera::useKeyboard)
-      .Field("mouseDragThreshold", &Camera::mouseDragThreshold)
-      .Field("mouseClickThreshold", &Camera::mouseClickThreshold)
-      .Field("touchDragThreshold", &Camera::touchDragThreshold)
-      .Field("touchClickThreshold", &Camera::touchClickThreshold)
-      .Field("tooltipDelay", &Camera::tooltipDelay);
-
+  ComponentRegistry::Register<Root>("UIRoot").FieldsFrom<Root>();
+  ComponentRegistry::Register<Camera>("UICamera").FieldsFrom<Camera>();
   ComponentRegistry::Register<EventListener>("UIEventListener");
+  ComponentRegistry::Register<Grid>("UIGrid").FieldsFrom<WidgetContainer>().FieldsFrom<Grid>();
+  ComponentRegistry::Register<Table>("UITable").FieldsFrom<WidgetContainer>().FieldsFrom<Table>();
+  ComponentRegistry::Register<ScrollView>("UIScrollView").FieldsFrom<ScrollView>();
+  // Not a script class at all: a drag forwarder wired up in files.
+  ComponentRegistry::Register<DragScrollView>("UIDragScrollView")
+      .Field("scrollView", &DragScrollView::scrollView)
+      .TemplateOnly();
+  ComponentRegistry::Register<SpringPanel>("SpringPanel").FieldsFrom<SpringPanel>();
+  ComponentRegistry::Register<CenterOnChild>("UICenterOnChild").FieldsFrom<CenterOnChild>();
 
-  auto grid = ComponentRegistry::Register<Grid>("UIGrid");
-  ContainerFields(grid);
-  grid.Field("arrangement", &Grid::arrangement)
-      .Field("pivot", &Grid::pivot)
-      .Field("maxPerLine", &Grid::maxPerLine)
-      .Field("cellWidth", &Grid::cellWidth)
-      .Field("cellHeight", &Grid::cellHeight)
-      .Field("animateSmoothly", &Grid::animateSmoothly);
-
-  auto table = ComponentRegistry::Register<Table>("UITable");
-  ContainerFields(table);
-  table.Field("columns", &Table::columns)
-      .Field("direction", &Table::direction)
-      .Field("pivot", &Table::pivot)
-      .Field("cellAlignment", &Table::cellAlignment)
-      .Field("padding", &Table::padding);
-
-  ComponentRegistry::Register<ScrollView>("UIScrollView")
-      .Field("movement", &ScrollView::movement)
-      .Field("dragEffect", &ScrollView::dragEffect)
-      .Field("restrictWithinPanel", &ScrollView::restrictWithinPanel)
-      .Field("disableDragIfFits", &ScrollView::disableDragIfFits)
-      .Field("scrollWheelFactor", &ScrollView::scrollWheelFactor)
-      .Field("momentumAmount", &ScrollView::momentumAmount)
-      .Field("dampenStrength", &ScrollView::dampenStrength)
-      .Field("customMovement", &ScrollView::customMovement)
-      .Field("contentPivot", &ScrollView::contentPivot)
-      .Field("horizontalScrollBar", &ScrollView::horizontalScrollBar)
-      .Field("verticalScrollBar", &ScrollView::verticalScrollBar);
-
-  ComponentRegistry::Register<DragScrollView>("UIDragScrollView").Field("scrollView", &DragScrollView::scrollView);
-  ComponentRegistry::Register<SpringPanel>("SpringPanel")
-      .Field("target", &SpringPanel::target)
-      .Field("strength", &SpringPanel::strength);
-  ComponentRegistry::Register<CenterOnChild>("UICenterOnChild").Field("springStrength", &CenterOnChild::springStrength);
-
-  ComponentRegistry::Register<ButtonColor>("UIButtonColor")
-      .Field("tweenTarget", &ButtonColor::tweenTarget)
-      .Field("hover", &ButtonColor::hover)
-      .Field("pressed", &ButtonColor::pressed)
-      .Field("disabledColor", &ButtonColor::disabledColor)
-      .Field("duration", &ButtonColor::duration);
-  ComponentRegistry::Register<Button>("UIButton")
-      .Inherit("UIButtonColor")
-      .Field("normalSprite", &Button::normalSprite)
-      .Field("hoverSprite", &Button::hoverSprite)
-      .Field("pressedSprite", &Button::pressedSprite)
-      .Field("disabledSprite", &Button::disabledSprite)
-      .Property<bool>("isEnabled", &Button::isEnabled, &Button::set_isEnabled);
-
-  ComponentRegistry::Register<Toggle>("UIToggle")
-      .Field("group", &Toggle::group)
-      .Field("activeSprite", &Toggle::activeSprite)
-      .Field("startsActive", &Toggle::startsActive)
-      .Field("optionCanBeNone", &Toggle::optionCanBeNone);
-
-  ComponentRegistry::Register<InputField>("UIInput")
-      .Field("label", &InputField::label)
-      .Field("inputType", &InputField::inputType)
-      .Field("keyboardType", &InputField::keyboardType)
-      .Field("validation", &InputField::validation)
-      .Field("onReturnKey", &InputField::onReturnKey)
-      .Field("characterLimit", &InputField::characterLimit)
-      .Field("defaultText", &InputField::defaultText)
-      .Property<std::string>("value", &InputField::value, &InputField::set_value);
-
-  ComponentRegistry::Register<ProgressBar>("UIProgressBar")
-      .Field("foregroundWidget", &ProgressBar::foregroundWidget)
-      .Field("backgroundWidget", &ProgressBar::backgroundWidget)
-      .Field("thumb", &ProgressBar::thumb)
-      .Field("fillDirection", &ProgressBar::fillDirection)
-      .Field("numberOfSteps", &ProgressBar::numberOfSteps)
-      .Property<float>("value", &ProgressBar::value, &ProgressBar::set_value);
+  ComponentRegistry::Register<ButtonColor>("UIButtonColor").FieldsFrom<ButtonColor>();
+  ComponentRegistry::Register<Button>("UIButton").Inherit("UIButtonColor").FieldsFrom<Button>();
+  ComponentRegistry::Register<Toggle>("UIToggle").FieldsFrom<Toggle>();
+  ComponentRegistry::Register<InputField>("UIInput").FieldsFrom<InputField>();
+  ComponentRegistry::Register<ProgressBar>("UIProgressBar").FieldsFrom<ProgressBar>();
   ComponentRegistry::Register<Slider>("UISlider").Inherit("UIProgressBar");
 
   auto alpha = ComponentRegistry::Register<TweenAlpha>("TweenAlpha");
@@ -329,21 +222,16 @@ void RegisterComponents() {
   TweenerFields(color);
   auto position = ComponentRegistry::Register<TweenPosition>("TweenPosition");
   TweenerFields(position);
-  position.Field("worldSpace", &TweenPosition::worldSpace);
   auto scale = ComponentRegistry::Register<TweenScale>("TweenScale");
   TweenerFields(scale);
-  scale.Field("updateTable", &TweenScale::updateTable);
   auto rotation = ComponentRegistry::Register<TweenRotation>("TweenRotation");
   TweenerFields(rotation);
-  rotation.Field("quaternionLerp", &TweenRotation::quaternionLerp);
   auto fill = ComponentRegistry::Register<TweenFill>("TweenFill");
   TweenerFields(fill);
   auto width = ComponentRegistry::Register<TweenWidth>("TweenWidth");
   TweenerFields(width);
-  width.Field("updateTable", &TweenWidth::updateTable);
   auto height = ComponentRegistry::Register<TweenHeight>("TweenHeight");
   TweenerFields(height);
-  height.Field("updateTable", &TweenHeight::updateTable);
 }
 
 // ---------------------------------------------------------------- dump

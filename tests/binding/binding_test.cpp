@@ -26,6 +26,7 @@
 #include "client/scripthost/LuaModule.h"
 #include "client/scripthost/NetModule.h"
 #include "client/ui/PanelManager.h"
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/anim/RealTimeAnimation.h"
 #include "engine/core/Log.h"
 #include "engine/lua/Collections.h"
@@ -109,6 +110,44 @@ class Binding : public contenttest::ContentFixture {
 TEST_F(Binding, EveryBoundClassHasItsListedMembersWithTheirKinds) {
   StartScripts();
   EXPECT_EQ(Run("Members.CheckAll"), "");
+}
+
+// Every field of every registered component that scripts are meant to see (all but those the
+// registry marks as files only) is a member of the component's script class under the same name:
+// read, then written back with the value read, through the binding the player sets up.
+TEST_F(Binding, EveryRegisteredComponentFieldIsAScriptMemberOfTheSameName) {
+  StartScripts();
+  rig.module->lua()->DoString(R"lua(
+    function UnreachableFields(go, typeName, names)
+      local c = go:GetComponent(typeName)
+      if c == nil then return typeName .. ' (no script object)' end
+      local missing = {}
+      for name in string.gmatch(names, '[^,]+') do
+        local ok, v = pcall(function() return c[name] end)
+        if ok then ok, v = pcall(function() c[name] = v end) end
+        if not ok then missing[#missing + 1] = typeName .. '.' .. name .. ': ' .. tostring(v) end
+      end
+      return table.concat(missing, '; ')
+    end
+  )lua");
+  std::vector<std::string> walked;
+  for (const std::string& typeName : engine::ComponentRegistry::Names()) {
+    const engine::ComponentType* type = engine::ComponentRegistry::Find(typeName);
+    ASSERT_NE(type, nullptr) << typeName;
+    std::string names;
+    for (const engine::FieldInfo& f : type->fields)
+      if (f.scripts) names += (names.empty() ? "" : ",") + f.name;
+    if (names.empty()) continue;
+    engine::GameObject* go = engine::GameObject::Create("Fields");
+    go->AddComponent(type->make());
+    EXPECT_EQ(Run("UnreachableFields", {go, typeName, names}), "");
+    engine::DestroyImmediate(go);
+    walked.push_back(typeName);
+  }
+  // The walk reached the toolkit, the scene kinds and the shell's own components.
+  for (const char* expected : {"UIWidget", "UILabel", "UIPanel", "TweenPosition", "UIInput", "Camera", "AudioSource",
+                               "BoxCollider2D", "Animation", "SkeletonAnimation", "LuaGameObjectBridge"})
+    EXPECT_NE(std::find(walked.begin(), walked.end(), expected), walked.end()) << expected;
 }
 
 // The areas register in their fixed order: each marker class comes after the one before it.

@@ -163,4 +163,69 @@ TEST_F(Templates, TexturesCarryTheImageSettingsThroughFilesAndCopies) {
       << "the amount is clamped";
 }
 
+// A tree written by Serialize and read back keeps every kind of field: the shared field tables
+// (a type's own, a base's, one carried through Inherit), the anchors the registry declares itself,
+// and the fields only files have.
+TEST_F(Templates, ALiveTreeWrittenAndReadBackKeepsItsFields) {
+  GameObject* dialog = GameObject::Create("Dialog");
+  auto* panel = dialog->AddComponent<Panel>();
+  panel->set_depth(7);
+  panel->set_alpha(0.5f);
+  panel->clipping = Clipping::SoftClip;
+  panel->set_baseClipRegion({10, 20, 300, 200});
+  panel->updateAnchors = AnchorUpdate::OnStart;
+  GameObject* caption = GameObject::Create("Caption", dialog->transform());
+  auto* label = caption->AddComponent<Label>();
+  label->set_text("Fold?");
+  label->set_fontSize(30);
+  label->effectStyle = Effect::Outline;
+  label->effectColor = Color(0, 0, 1, 1);
+  label->set_width(220);
+  label->drawRegion = {0, 0, 0.5f, 1};
+  label->leftAnchor->target = dialog->transform();
+  label->leftAnchor->absolute = 12;
+  auto* tween = caption->AddComponent<TweenPosition>();
+  tween->from = {1, 2, 3};
+  tween->to = {4, 5, 6};
+  tween->worldSpace = true;
+  tween->duration = 0.75f;
+  tween->style = Tweener::Style::Loop;
+  tween->animationCurve = AnimationCurve({{0, 0, 0, 0}, {1, 2, 0, 0}});
+
+  Json form = Serialize(dialog);
+  const Json& labelFields = form["children"][0]["components"][0]["fields"];
+  EXPECT_EQ(labelFields["text"], "Fold?");
+  EXPECT_EQ(labelFields["effectStyle"], "Outline") << "enumerations are written by name";
+
+  GameObject* copy = InstantiateJson(form);
+  ASSERT_NE(copy, nullptr);
+  auto* p = copy->GetComponent<Panel>();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->depth(), 7);
+  EXPECT_FLOAT_EQ(p->alpha(), 0.5f);
+  EXPECT_EQ(p->clipping, Clipping::SoftClip);
+  EXPECT_EQ(p->baseClipRegion(), Vector4(10, 20, 300, 200));
+  EXPECT_EQ(p->updateAnchors, AnchorUpdate::OnStart);
+  GameObject* c = copy->transform()->Find("Caption")->gameObject();
+  auto* l = c->GetComponent<Label>();
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->text(), "Fold?");
+  EXPECT_EQ(l->fontSize(), 30);
+  EXPECT_EQ(l->effectStyle, Effect::Outline);
+  EXPECT_EQ(l->effectColor, Color(0, 0, 1, 1));
+  EXPECT_EQ(l->width(), 220);
+  EXPECT_EQ(l->drawRegion, Vector4(0, 0, 0.5f, 1));
+  EXPECT_EQ(l->leftAnchor->target.get(), copy->transform()) << "the anchor points into the copy";
+  EXPECT_EQ(l->leftAnchor->absolute, 12);
+  auto* t = c->GetComponent<TweenPosition>();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->from, Vector3(1, 2, 3));
+  EXPECT_EQ(t->to, Vector3(4, 5, 6));
+  EXPECT_TRUE(t->worldSpace);
+  EXPECT_FLOAT_EQ(t->duration, 0.75f);
+  EXPECT_EQ(t->style, Tweener::Style::Loop);
+  ASSERT_EQ(t->animationCurve.keys().size(), 2u);
+  EXPECT_FLOAT_EQ(t->animationCurve.keys()[1].value, 2);
+}
+
 }  // namespace

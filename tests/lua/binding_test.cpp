@@ -49,6 +49,31 @@ Base* MakeDerived() {
   return &d;
 }
 
+// A type with a field table: a data member of its base, one of its own, and a getter and setter.
+struct Knob {
+  int turns = 0;
+};
+struct Dial : Knob {
+  std::string label;
+  float level() const { return level_; }
+  void set_level(float v) { level_ = v < 0 ? 0 : v > 1 ? 1 : v; }
+  float level_ = 0;
+};
+
+}  // namespace
+
+template <>
+struct engine::FieldTable<Dial> {
+  template <class F>
+  static void Visit(F& f) {
+    f.Field("turns", &Dial::turns);
+    f.Field("label", &Dial::label);
+    f.template Property<float>("level", &Dial::level, &Dial::set_level);
+  }
+};
+
+namespace {
+
 class BindingTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -72,6 +97,7 @@ class BindingTest : public ::testing::Test {
     b.Enum<Suit>("Suit").Value("Clubs", Suit::Clubs).Value("Hearts", Suit::Hearts).Value("Spades", Suit::Spades);
     b.Class<Base>("Base").Method("Kind", &Base::Kind).Static("Make", &MakeDerived);
     b.Class<Derived, Base>("Derived").Field("extra", &Derived::extra);
+    b.Class<Dial>("Dial").Constructor<>().FieldsFrom();
     b.Class<engine::GameObject>("GameObject")
         .Property("name", [](engine::GameObject& g) { return g.name(); },
                   [](engine::GameObject& g, std::string n) { g.set_name(std::move(n)); })
@@ -135,6 +161,29 @@ TEST_F(BindingTest, PropertyKindsReadAndWriteAsDeclared) {
   s.GetFunction("touch").Invoke(&host);
   EXPECT_EQ(host.secret, "pw");
   EXPECT_EQ(host.value, 4);
+}
+
+// The members of a field table are properties like those bound one by one: the same reads and
+// writes (the setter runs), the same texts for wrong values, and a host object changed in place.
+TEST_F(BindingTest, AFieldTableBindsItsMembersAsProperties) {
+  struct Case {
+    const char* code;
+    const char* expected;
+  } cases[] = {
+      {"local d = Dial.New() d.turns = 3 d.label = 'gain' return d.label .. d.turns", "gain3"},
+      {"local d = Dial.New() d.level = 4 return d.level", "1"},
+      {"local d = Dial.New() d.turns = 'many'", "error: invalid value for property: Dial.turns"},
+      {"local d = Dial.New() d.level = 'high'", "error: invalid value for property: Dial.level"},
+      {"local d = Dial.New() return d.volume", "error: field or property 'volume' does not exist in Dial"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Eval(s, c.code), c.expected) << c.code;
+
+  Dial host;
+  s.DoString("function turn(d) d.turns = d.turns + 2; d.level = -1 end");
+  host.set_level(0.5f);
+  s.GetFunction("turn").Invoke(&host);
+  EXPECT_EQ(host.turns, 2);
+  EXPECT_EQ(host.level(), 0);
 }
 
 TEST_F(BindingTest, EnumerationsAreNumbersInASealedTable) {

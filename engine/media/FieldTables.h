@@ -1,0 +1,21 @@
+// The sound source's field table (engine/core/FieldTable.h): read by the registry
+// (engine/assets/MediaComponents.cpp) and the script binding (client/scripthost/bind_scene.cpp).
+#pragma once
+#include "engine/core/FieldTable.h"
+#include "engine/media/AudioSource.h"
+
+namespace engine {
+
+template <>
+struct FieldTable<AudioSource> {
+  template <class F>
+  static void Visit(F& f) {
+    f.template Property<float>("volume", &AudioSource::volume, &AudioSource::set_volume);
+    f.template Property<float>("pitch", &AudioSource::pitch, &AudioSource::set_pitch);
+    f.Field("loop", &AudioSource::loop);
+    f.Field("mute", &AudioSource::mute);
+    f.Field("playOnAwake", &AudioSource::playOnAwake);
+  }
+};
+
+}  // namespace engine
