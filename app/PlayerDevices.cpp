@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/core/Application.h"
 #include "engine/media/AudioDevice.h"
 #include "engine/media/Microphone.h"
 #include "engine/render/RenderDevice.h"
@@ -34,6 +35,8 @@ bool InstallPlayerDevices(const PlayerOptions& opt, const std::string& title, st
   auto renderer = engine::render::CreateRenderDevice(opt.renderer, &error);
   if (!renderer) return false;
   engine::render::WindowSettings window;
+  window.width = engine::Screen::width;  // the headless screen the UI lays out for
+  window.height = engine::Screen::height;
   window.title = title;
   window.headless = true;  // the player has no window yet
   if (!renderer->Open(window, &error)) {
