@@ -1,9 +1,9 @@
 // Plays an audio clip on its object, through the engine's audio output (AudioDevice.h; headless
-// the null output, where nothing is heard). The source keeps the state a game reads: playing, paused, the playback position. The position moves with
-// the engine clock's unscaled frame time x pitch (sound is not slowed by Time.timeScale). A
-// source that does not loop stops when it reaches the clip's end (position back to 0); a looping
-// one wraps around. A negative pitch plays backwards from the end. playOnAwake plays the clip
-// when the source becomes active and enabled.
+// the null output, where nothing is heard). The source keeps the state a game reads: playing,
+// paused, the playback position. The position moves with the engine clock's unscaled frame time
+// x pitch (sound is not slowed by Time.timeScale). A source that does not loop stops when it
+// reaches the clip's end (position back to 0); a looping one wraps around. A negative pitch plays
+// backwards from the end. playOnAwake plays the clip when the source becomes active and enabled.
 //
 // Play starts the clip from the beginning; Pause keeps the position and UnPause goes on from it;
 // Stop ends playback and rewinds. PlayOneShot sounds a clip once beside the main clip, at a

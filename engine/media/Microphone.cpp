@@ -23,11 +23,14 @@ MicrophoneChoice& Choice() {
 
 bool MicrophoneDevice::CheckShape(int lengthSec, int frequency, std::string* error) {
   if (lengthSec < 1 || lengthSec > kMaxLengthSec) {
-    if (error) *error = "recording length " + std::to_string(lengthSec) + " s is outside 1..3600";
+    if (error)
+      *error = "recording length " + std::to_string(lengthSec) + " s is outside 1.." + std::to_string(kMaxLengthSec);
     return false;
   }
   if (frequency < 1 || frequency > AudioClip::kMaxFrequency) {
-    if (error) *error = "recording frequency " + std::to_string(frequency) + " Hz is outside 1..384000";
+    if (error)
+      *error = "recording frequency " + std::to_string(frequency) + " Hz is outside 1.." +
+               std::to_string(AudioClip::kMaxFrequency);
     return false;
   }
   return true;

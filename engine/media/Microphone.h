@@ -11,7 +11,6 @@
 // the clip. Starting a device that records starts it over with a new clip. GetPosition is 0
 // while a device does not record.
 #pragma once
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>

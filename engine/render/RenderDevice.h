@@ -6,7 +6,6 @@
 // a screenshot. Main thread only.
 #pragma once
 #include <array>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
