@@ -106,12 +106,13 @@ bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& 
                                                            : engine::media::MicrophoneNames();
       bool known = false;
       std::string list;
-      for (const std::string& n : names) {
+      for (size_t k = 0; k < names.size(); ++k) {
+        const std::string& n = names[k];
         // "wav:FILE" stands for any "wav:" followed by a path
         bool pattern = n.ends_with(":FILE");
         std::string prefix = pattern ? n.substr(0, n.size() - 4) : n;
         known = known || (pattern ? v.starts_with(prefix) && v.size() > prefix.size() : v == n);
-        list += (list.empty() ? "" : names.size() > 2 ? ", " : " or ") + n;
+        list += (k == 0 ? "" : k + 1 == names.size() ? " or " : ", ") + n;
       }
       if (!known) {
         error = a + " takes " + list + ", not '" + v + "'";
