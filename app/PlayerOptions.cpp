@@ -3,6 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <vector>
+
+#include "engine/media/AudioDevice.h"
+#include "engine/media/Microphone.h"
+#include "engine/render/RenderDevice.h"
 
 #ifndef PC_PACKAGE_DIR
 #define PC_PACKAGE_DIR "package"
@@ -11,7 +16,7 @@
 const char* PlayerUsage() {
   return "usage: pokerclient [--app DIR] [--data DIR] [--content DIR] [--seconds S | --frames N] [--fps N]\n"
          "                  [--step S] [--auto-dialog confirm|cancel] [--log-level debug|info|warning|error|none]\n"
-         "                  [--dump-ui]\n";
+         "                  [--dump-ui] [--audio null] [--renderer null] [--microphone null|wav:FILE]\n";
 }
 
 bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& error) {
@@ -94,6 +99,26 @@ bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& 
         error = "--log-level takes debug, info, warning, error or none, not '" + v + "'";
         return false;
       }
+    } else if (a == "--audio" || a == "--renderer" || a == "--microphone") {
+      if (!value(i, a.c_str(), v)) return false;
+      std::vector<std::string> names = a == "--audio"      ? engine::media::AudioDeviceNames()
+                                       : a == "--renderer" ? engine::render::RenderDeviceNames()
+                                                           : engine::media::MicrophoneNames();
+      bool known = false;
+      std::string list;
+      for (size_t k = 0; k < names.size(); ++k) {
+        const std::string& n = names[k];
+        // "wav:FILE" stands for any "wav:" followed by a path
+        bool pattern = n.ends_with(":FILE");
+        std::string prefix = pattern ? n.substr(0, n.size() - 4) : n;
+        known = known || (pattern ? v.starts_with(prefix) && v.size() > prefix.size() : v == n);
+        list += (k == 0 ? "" : k + 1 == names.size() ? " or " : ", ") + n;
+      }
+      if (!known) {
+        error = a + " takes " + list + ", not '" + v + "'";
+        return false;
+      }
+      (a == "--audio" ? out.audio : a == "--renderer" ? out.renderer : out.microphone) = v;
     } else if (a == "--dump-ui") {
       out.dumpUi = true;
     } else {

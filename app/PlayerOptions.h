@@ -18,6 +18,10 @@ struct PlayerOptions {
   engine::LogType consoleLevel = engine::LogType::Log;                  // --log-level
   LogLevel loggerLevel = LogLevel::DebugLevel;
   bool dumpUi = false;  // --dump-ui
+  // Device backends by name (engine/media/AudioDevice.h, Microphone.h, engine/render/RenderDevice.h).
+  std::string audio = "null";       // --audio
+  std::string renderer = "null";    // --renderer
+  std::string microphone = "null";  // --microphone: null or wav:FILE
   bool help = false;
 };
 

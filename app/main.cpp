@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/PlayerDevices.h"
 #include "app/PlayerOptions.h"
 #include "client/base/BuildSettings.h"
 #include "client/host/HostSetup.h"
@@ -100,6 +101,10 @@ int main(int argc, char** argv) {
   }
   fs::create_directories(cfg.temporaryCachePath, ec);
   engine::Application::Configure(cfg);
+  if (!InstallPlayerDevices(opt, cfg.productName, error)) {
+    std::fprintf(stderr, "pokerclient: %s\n", error.c_str());
+    return 2;
+  }
 
   engine::Log::SetConsoleLevel(opt.consoleLevel);
   Logger::SetLevel(opt.loggerLevel);
@@ -137,5 +142,6 @@ int main(int argc, char** argv) {
     engine::Player::quitting.Add([] { std::printf("UI tree at quit:\n%s", engine::ui::DumpTree().c_str()); });
   engine::Player::Run(opt.frames, opt.seconds);
   engine::Player::Shutdown();
+  ClosePlayerDevices();
   return HostHitFatalError() ? 3 : engine::Application::exitCode();
 }

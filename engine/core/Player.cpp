@@ -49,6 +49,7 @@ void Player::RunFrame() {
   Tasks::Run(WaitPhase::EndOfFrame);
   World::ProcessDestroys();
   World::Compact();
+  present.Invoke();
   int fps = Application::frameRateOverride > 0 ? Application::frameRateOverride : Application::targetFrameRate();
   if (!manual && fps > 0) {
     auto next = frameStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(

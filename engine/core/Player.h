@@ -1,6 +1,7 @@
 // The frame loop. One frame: platform events and work posted from other threads, pending scene
 // loads, the physics step, Start and Update of every behaviour, resumable tasks, LateUpdate,
-// end-of-frame tasks, deferred destruction, then a wait for the target frame rate (real clock only).
+// end-of-frame tasks, deferred destruction, the present to the render device, then a wait for the
+// target frame rate (real clock only).
 #pragma once
 #include <functional>
 
@@ -23,6 +24,9 @@ class Player {
   // The physics step hooks in here: raised after pending scene loads, before Update, so
   // behaviours hear of contacts from what moved during the frame before.
   static inline Delegate<> physicsStep;
+  // The render device hooks in here (engine/render/RenderDevice.h, only while one is chosen):
+  // raised last each frame, after deferred destruction, before the wait for the frame rate.
+  static inline Delegate<> present;
 
   // Pause or resume notification to every behaviour.
   static void SetPaused(bool paused);

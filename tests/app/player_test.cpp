@@ -9,7 +9,20 @@
 #include <iterator>
 #include <string>
 
+#include "app/PlayerDevices.h"
 #include "app/PlayerOptions.h"
+#include "engine/core/Application.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Player.h"
+#include "engine/core/Time.h"
+#include "engine/media/AudioDevice.h"
+#include "engine/media/AudioClip.h"
+#include "engine/media/Microphone.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/null/NullRenderDevice.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/Panel.h"
+#include "engine/ui/UI.h"
 
 namespace fs = std::filesystem;
 
@@ -145,6 +158,113 @@ TEST(PlayerOptionsParse, ValuesAndDefaults) {
   EXPECT_EQ(o.autoDialog, TipsManager::AutoAnswer::Cancel);
   EXPECT_EQ(o.loggerLevel, LogLevel::WarningLevel);
   EXPECT_TRUE(fs::exists(fs::path(o.appDir) / "player.json")) << "the default package is the build's";
+}
+
+TEST_F(PlayerRun, DevicesArePickedByNameAndABadNameOrFileIsRefused) {
+  fs::create_directories(data);
+  std::string wav = (data / "voice.wav").string();
+  std::ofstream(wav, std::ios::binary) << engine::AudioClip::Create("voice", 800, 1, 8000)->EncodeWav();
+  PlayerResult ok = Player("--frames 3 --step 0.05 --audio null --renderer null --microphone wav:" + wav +
+                           " --data " + (data / "d").string());
+  EXPECT_EQ(ok.exit, 0) << ok.output;
+
+  struct Case {
+    std::string args;
+    std::string text;
+  } cases[] = {
+      {"--audio loud", "--audio takes null, not 'loud'"},
+      {"--renderer gl", "--renderer takes null, not 'gl'"},
+      {"--microphone mic0", "--microphone takes null or wav:FILE, not 'mic0'"},
+      {"--microphone wav:", "--microphone takes null or wav:FILE, not 'wav:'"},
+      {"--audio", "--audio needs a value"},
+      {"--microphone wav:" + (data / "missing.wav").string(), "cannot read the microphone's WAV file"},
+  };
+  for (auto& c : cases) {
+    PlayerResult r = Player("--data " + (data / "d").string() + " " + c.args);
+    EXPECT_EQ(r.exit, 2) << c.args;
+    EXPECT_NE(r.output.find(c.text), std::string::npos) << c.args << ": " << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << c.args << ": " << r.output;
+  }
+}
+
+TEST(PlayerOptionsParse, DeviceBackendsDefaultToNull) {
+  const char* plain[] = {"pokerclient"};
+  PlayerOptions o;
+  std::string error;
+  ASSERT_TRUE(ParsePlayerOptions(1, const_cast<char**>(plain), o, error)) << error;
+  EXPECT_EQ(o.audio, "null");
+  EXPECT_EQ(o.renderer, "null");
+  EXPECT_EQ(o.microphone, "null");
+  const char* chosen[] = {"pokerclient", "--microphone", "wav:/tmp/a.wav", "--renderer", "null"};
+  ASSERT_TRUE(ParsePlayerOptions(5, const_cast<char**>(chosen), o, error)) << error;
+  EXPECT_EQ(o.microphone, "wav:/tmp/a.wav");
+}
+
+// The player's devices in this process: made from the options, presented to by the frame loop,
+// and the UI's draw list handed to the render device only when it asks for it.
+class PlayerDevicesInProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Player::ResetWorld();
+    engine::Time::UseManualClock(1.0 / 30);
+    engine::ui::RegisterComponents();
+  }
+  void TearDown() override {
+    ClosePlayerDevices();
+    engine::Player::ResetWorld();
+  }
+};
+
+TEST_F(PlayerDevicesInProcess, TheChosenDevicesAreOpenAndTheRendererSeesTheVisibleWidgets) {
+  PlayerOptions opt;
+  std::string error;
+  ASSERT_TRUE(InstallPlayerDevices(opt, "Cards", error)) << error;
+  EXPECT_TRUE(engine::media::audioDevice().isOpen());
+  EXPECT_EQ(engine::media::microphone().name(), "null");
+  ASSERT_TRUE(engine::render::hasRenderDevice());
+  auto* screen = dynamic_cast<engine::render::NullRenderDevice*>(&engine::render::renderDevice());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_TRUE(screen->isOpen());
+  EXPECT_EQ(screen->settings().title, "Cards");
+  EXPECT_EQ(screen->settings().width, engine::Screen::width);
+  EXPECT_EQ(screen->settings().height, engine::Screen::height);
+
+  engine::GameObject* window = engine::GameObject::Create("Window");
+  auto* panel = window->AddComponent<engine::ui::Panel>();
+  int built = 0;
+  panel->onGeometryUpdated.Add([&] { ++built; });
+  for (const char* name : {"Title", "Faded", "Footer"}) {
+    auto* label = engine::GameObject::Create(name, window->transform())->AddComponent<engine::ui::Label>();
+    label->SetDimensions(100, 20);
+    label->set_text(name);
+    if (std::string(name) == "Faded") label->set_alpha(0);
+  }
+  engine::Player::RunFrame();
+  engine::Player::RunFrame();
+  EXPECT_EQ(screen->frames(), 2);
+  EXPECT_EQ(built, 0) << "a headless frame builds no draw list";
+
+  screen->set_wantsDrawList(true);
+  engine::Player::RunFrame();
+  EXPECT_EQ(built, 1);
+  EXPECT_EQ(screen->lastDrawListSize(), 2) << "the visible widgets: the faded one is left out";
+
+  ClosePlayerDevices();
+  EXPECT_FALSE(engine::render::hasRenderDevice());
+  EXPECT_FALSE(screen == &engine::render::renderDevice());
+}
+
+TEST_F(PlayerDevicesInProcess, AnUnknownBackendLeavesTheBuiltInDevices) {
+  PlayerOptions opt;
+  opt.renderer = "gl";
+  std::string error;
+  EXPECT_FALSE(InstallPlayerDevices(opt, "Cards", error));
+  EXPECT_EQ(error, "unknown renderer 'gl' (known: null)");
+  EXPECT_FALSE(engine::render::hasRenderDevice());
+  opt.renderer = "null";
+  opt.audio = "loud";
+  EXPECT_FALSE(InstallPlayerDevices(opt, "Cards", error));
+  EXPECT_EQ(error, "unknown audio output 'loud' (known: null)");
 }
 
 }  // namespace
