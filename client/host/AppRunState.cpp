@@ -17,6 +17,7 @@
 #include "client/scripthost/NetModule.h"
 #include "client/ui/TipsManager.h"
 #include "engine/core/Scene.h"
+#include "engine/lua/ScriptError.h"
 
 namespace Brennic {
 
@@ -66,13 +67,35 @@ void AppRunState::OnEnter(KelvoraFSMState*) {
   }
 }
 
+namespace {
+// Runs one step of the frame's pass; a failure is logged (a script error with its traceback, and
+// reported) and false is returned.
+template <class F>
+bool PassStep(const char* what, F&& step) {
+  try {
+    step();
+    return true;
+  } catch (const engine::lua::ScriptError& e) {
+    engine::lua::ReportScriptError(e, what);
+  } catch (const std::exception& e) {
+    Logger::Error(std::string("[AppRunState] ") + what + " failed: " + e.what());
+  }
+  return false;
+}
+}  // namespace
+
 void AppRunState::Update(float deltaTime, float unscaledDeltaTime) {
   if (!isInited) return;
   auto* host = PokerClient::Instance();
-  for (const auto& name : host->ModuleOrder())
-    if (IGameModule* module = host->FindModule(name)) module->OnUpdate(deltaTime, unscaledDeltaTime);
-  TCP::TcpClient::getInstance().TickClient();
-  Net::KelvoraHttpClient::getInstance()->releaseMessage();
+  // A failure in a module (a script error in "LuaAPI.GameUpdate", in a host event the net module
+  // passes on) ends this frame's pass; everything runs again on the next frame.
+  bool passed = PassStep("the game modules' update", [&] {
+    for (const auto& name : host->ModuleOrder())
+      if (IGameModule* module = host->FindModule(name)) module->OnUpdate(deltaTime, unscaledDeltaTime);
+  });
+  if (!passed) return;
+  PassStep("the game server pump", [] { TCP::TcpClient::getInstance().TickClient(); });
+  PassStep("the HTTP pump", [] { Net::KelvoraHttpClient::getInstance()->releaseMessage(); });
 }
 
 void AppRunState::OnLeave(KelvoraFSMState*) {

@@ -13,6 +13,7 @@
 #include "client/scripthost/LuaGameObjectBridge.h"
 #include "client/scripthost/NativeModule.h"
 #include "engine/lua/BaseScripts.h"
+#include "engine/lua/ScriptError.h"
 #include "engine/services/Services.h"
 
 LuaModule* LuaModule::instance = nullptr;
@@ -32,6 +33,13 @@ LuaModule::LuaModule(std::shared_ptr<const IScriptAssets> assets) : assets_(std:
   lua_ = std::make_unique<engine::lua::State>();  // standard and native libraries, empty stack
   RegisterLuaTypes(*lua_);
   lua_->SetTaskStarter([](engine::Task task) { return Brennic::TaskRunner::AddTask(std::move(task)); });
+  // Script errors that end at a boundary (handlers, forwarders, the per-frame calls) are logged
+  // with their traceback and reported to the crash service.
+  engine::lua::SetScriptErrorSink([](const engine::lua::ScriptError& e, const std::string& where) {
+    Logger::Error("[LuaModule] script error in " + where + ": " + e.message() +
+                  (e.traceback().empty() ? "" : "\n" + e.traceback()));
+    engine::services::CrashReports::ReportException("LuaError", where + ": " + e.message(), e.traceback());
+  });
   Orrinet::Util::scriptFullCollect = [] {
     if (instance) instance->LuaGC();
   };
@@ -96,7 +104,10 @@ void LuaModule::OnRelease() {
   lua_.reset();
   Orrinet::Util::scriptFullCollect = nullptr;
   luabind::ReleaseToolkitHooks();
-  if (instance == this) instance = nullptr;
+  if (instance == this) {
+    instance = nullptr;
+    engine::lua::SetScriptErrorSink(nullptr);
+  }
 }
 
 void LuaModule::CallScriptFunction(const std::string& funcName, const std::vector<std::any>& args) {
@@ -132,6 +143,19 @@ void LuaModule::CallRequired(const char* funcName, A&&... args) {
   f.Invoke(std::forward<A>(args)...);
 }
 
+// A forwarder is raised by whatever tells the scripts something (a toolkit event, a finished
+// load, a native message): a failing script call ends there, reported, and the raiser goes on.
+template <class... A>
+void LuaModule::Forward(const char* funcName, A&&... args) {
+  try {
+    CallRequired(funcName, std::forward<A>(args)...);
+  } catch (const engine::lua::ScriptError& e) {
+    engine::lua::ReportScriptError(e, funcName);
+  } catch (const std::exception& e) {
+    Logger::Error(std::string("[LuaModule] ") + funcName + ": " + e.what());
+  }
+}
+
 std::vector<LuaModule::Value> LuaModule::DoFile(const std::string& filename) {
   if (!lua_) return {};
   return lua_->DoFile(filename);
@@ -161,32 +185,32 @@ void LuaModule::DetachForwarders() {
 }
 
 void LuaModule::AssetLoadedFinish(const std::string& id, const std::any& args) {
-  if (instance) instance->CallRequired("LuaAPI.UI.OnNotify", id, args);
+  if (instance) instance->Forward("LuaAPI.UI.OnNotify", id, args);
 }
 void LuaModule::HandleUIEvent(int csEvtId, engine::GameObject* go, const std::any& arg) {
-  if (instance) instance->CallRequired("LuaAPI.UI.OnEvent", csEvtId, go, arg);
+  if (instance) instance->Forward("LuaAPI.UI.OnEvent", csEvtId, go, arg);
 }
 void LuaModule::HandleUIClickEvent(int csEvtId, const std::any& obj) {
-  if (instance) instance->CallRequired("LuaAPI.UI.OnEvent", csEvtId, obj);
+  if (instance) instance->Forward("LuaAPI.UI.OnEvent", csEvtId, obj);
 }
 void LuaModule::HandleObjectVector2Event(int csEvtId, engine::GameObject* go, float x, float y) {
-  if (instance) instance->CallRequired("LuaAPI.UI.OnEvent", csEvtId, go, x, y);
+  if (instance) instance->Forward("LuaAPI.UI.OnEvent", csEvtId, go, x, y);
 }
 void LuaModule::HandleNativeEvent(const std::string& csEvtId, const std::vector<std::any>& args) {
-  if (instance) instance->CallRequired("LuaAPI.Native.OnNotify", csEvtId, std::any(args));
+  if (instance) instance->Forward("LuaAPI.Native.OnNotify", csEvtId, std::any(args));
 }
 void LuaModule::HandleGameObjectNotify(const std::string& id, const std::any& msg) {
-  if (instance) instance->CallRequired("LuaAPI.VexmoorGameObjectNotify", id, msg);
+  if (instance) instance->Forward("LuaAPI.VexmoorGameObjectNotify", id, msg);
 }
 void LuaModule::HandleGuesturePressEvent(const std::string& csEvtId, bool state, engine::GameObject* go) {
-  if (instance) instance->CallRequired("LuaAPI.UI.OnNotify", csEvtId, state, go);
+  if (instance) instance->Forward("LuaAPI.UI.OnNotify", csEvtId, state, go);
 }
 void LuaModule::HandleGuestureDragEvent(const std::string& csEvtId, engine::GameObject* go) {
-  if (instance) instance->CallRequired("LuaAPI.UI.OnNotify", csEvtId, go);
+  if (instance) instance->Forward("LuaAPI.UI.OnNotify", csEvtId, go);
 }
 void LuaModule::HandleTextDownload(const std::string& url, int result, const std::string& text) {
-  if (instance) instance->CallRequired("LuaAPI.OnTextDownload", url, result, text);
+  if (instance) instance->Forward("LuaAPI.OnTextDownload", url, result, text);
 }
 void LuaModule::HandleTextureDownload(const std::string& url, int result, engine::Texture* texture) {
-  if (instance) instance->CallRequired("LuaAPI.OnTextureDownload", url, result, texture);
+  if (instance) instance->Forward("LuaAPI.OnTextureDownload", url, result, texture);
 }

@@ -79,6 +79,9 @@ class LuaModule final : public Brennic::IGameModule, public Brennic::IScriptCall
   // Calls a function that must exist with the arguments; a miss throws.
   template <class... A>
   void CallRequired(const char* funcName, A&&... args);
+  // CallRequired as a boundary: a failure is reported and ends that call only.
+  template <class... A>
+  void Forward(const char* funcName, A&&... args);
   void AttachForwarders();
   void DetachForwarders();
 

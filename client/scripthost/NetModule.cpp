@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "client/base/HostServices.h"
+#include "client/base/Logger.h"
 #include "client/net/TcpClient.h"
 #include "client/net/http/KelvoraHttpClient.h"
 #include "client/scripthost/LuaModule.h"
@@ -115,6 +116,8 @@ void NetModule::HandleHttpBytesCmd(const std::string& id, const std::any& json) 
   } else if (!json.has_value()) {
     l->CallFunction("LuaAPI.Http.OnNotify", id, LuaModule::Bytes{});
   } else {
-    throw std::invalid_argument("the bytes response of " + id + " holds no bytes");
+    // Not bytes: passed on as a failed request of that id (60005 on the next update).
+    Logger::Warning("NetModule: the bytes response of " + id + " holds no bytes");
+    OnHttpError(id, "the bytes response of " + id + " holds no bytes");
   }
 }

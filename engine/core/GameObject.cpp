@@ -12,6 +12,51 @@ namespace engine {
 
 namespace {
 
+// A lifecycle call made by the frame loop is a boundary: an exception escaping it is an engine
+// fault of that component, which is logged and disabled; the frame goes on.
+template <class F>
+void FrameLoopCall(Behaviour* b, const char* what, F&& call) {
+  std::string error;
+  try {
+    call();
+    return;
+  } catch (const std::exception& e) {
+    error = e.what();
+  } catch (...) {
+    error = "an exception that is not a std::exception";
+  }
+  Ref<Behaviour> r(b);
+  std::string owner = r && b->gameObject() ? b->gameObject()->name() : std::string("?");
+  Log::Error("Engine fault: " + (r ? b->TypeName() : std::string("a component")) + "." + what + " on '" + owner +
+             "' threw: " + error + "; the component is disabled");
+  if (!r) return;
+  try {
+    b->set_enabled(false);
+  } catch (const std::exception& e) {
+    Log::Error(std::string("Engine fault: OnDisable after that fault threw too: ") + e.what());
+  } catch (...) {
+    Log::Error("Engine fault: OnDisable after that fault threw too");
+  }
+}
+
+// OnDisable and OnDestroy on the way out: an exception is logged as an engine fault of that
+// component and the object is still taken down completely.
+template <class F>
+void TeardownCall(Behaviour* b, const char* what, F&& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    Log::Error("Engine fault: " + b->TypeName() + "." + what + " threw: " + e.what());
+  } catch (...) {
+    Log::Error("Engine fault: " + b->TypeName() + "." + what + " threw an exception that is not a std::exception");
+  }
+}
+
+}  // namespace
+
+
+namespace {
+
 struct WorldState {
   int nextId = 0;
   long long nextOrder = 0;
@@ -378,7 +423,7 @@ void World::Deactivate(GameObject* go) {
     Tasks::StopAllOf(b);
     if (b->enabledCalled_) {
       b->enabledCalled_ = false;
-      b->OnDisable();
+      TeardownCall(b, "OnDisable", [b] { b->OnDisable(); });
     }
   }
   std::vector<Ref<GameObject>> kids;
@@ -444,7 +489,7 @@ void World::DestroyNow(Object* o) {
         Behaviour* b = r.get();
         if (!b) continue;
         Tasks::StopAllOf(b);
-        if (b->awoken_) b->OnDestroy();
+        if (b->awoken_) TeardownCall(b, "OnDestroy", [b] { b->OnDestroy(); });
       }
     }
     // Detach the subtree from the hierarchy.
@@ -489,9 +534,9 @@ void World::DestroyNow(Object* o) {
     Tasks::StopAllOf(b);
     if (b->enabledCalled_) {
       b->enabledCalled_ = false;
-      b->OnDisable();
+      TeardownCall(b, "OnDisable", [b] { b->OnDisable(); });
     }
-    if (r && b->awoken_) b->OnDestroy();
+    if (r && b->awoken_) TeardownCall(b, "OnDestroy", [b] { b->OnDestroy(); });
     if (!r) return;
     UnregisterBehaviour(b);
   }
@@ -528,10 +573,10 @@ void World::UpdatePass() {
     if (!b->started_) {
       b->started_ = true;
       Ref<Behaviour> r(b);
-      b->Start();
+      FrameLoopCall(b, "Start", [b] { b->Start(); });
       if (!r || !b->isActiveAndEnabled()) continue;
     }
-    if (b->WantsUpdate()) b->Update();
+    if (b->WantsUpdate()) FrameLoopCall(b, "Update", [b] { b->Update(); });
   }
 }
 
@@ -541,7 +586,7 @@ void World::LateUpdatePass() {
   for (size_t i = 0; i < n; ++i) {
     Behaviour* b = list[i];
     if (!b || !b->started_ || !b->isActiveAndEnabled() || !b->WantsLateUpdate()) continue;
-    b->LateUpdate();
+    FrameLoopCall(b, "LateUpdate", [b] { b->LateUpdate(); });
   }
 }
 

@@ -16,6 +16,19 @@
 namespace engine {
 
 namespace {
+// One stage of the frame (or one posted work item): an exception escaping it is logged as an
+// engine fault and the frame goes on with its next stage.
+template <class F>
+void Guarded(const char* stage, F&& run) {
+  try {
+    run();
+  } catch (const std::exception& e) {
+    Log::Error(std::string("Engine fault in ") + stage + ": " + e.what());
+  } catch (...) {
+    Log::Error(std::string("Engine fault in ") + stage + ": an exception that is not a std::exception");
+  }
+}
+
 std::mutex g_postMu;
 std::deque<std::function<void()>> g_posted;
 
@@ -25,7 +38,7 @@ void DrainPosted() {
     std::lock_guard<std::mutex> lock(g_postMu);
     work.swap(g_posted);
   }
-  for (auto& w : work) w();
+  for (auto& w : work) Guarded("posted work", w);
 }
 }  // namespace
 
@@ -40,16 +53,16 @@ void Player::RunFrame() {
   if (manual && manual->stepPerFrame > 0) manual->Advance(manual->stepPerFrame);
   Time::BeginFrame();
   DrainPosted();
-  platformEvents.Invoke();
-  SceneManager::ProcessLoads();
-  physicsStep.Invoke();
-  World::UpdatePass();
-  Tasks::Run(WaitPhase::Update);
+  Guarded("platform events", [] { platformEvents.Invoke(); });
+  Guarded("scene loading", [] { SceneManager::ProcessLoads(); });
+  Guarded("the physics step", [] { physicsStep.Invoke(); });
+  World::UpdatePass();  // each behaviour's call is guarded on its own
+  Guarded("tasks", [] { Tasks::Run(WaitPhase::Update); });
   World::LateUpdatePass();
-  Tasks::Run(WaitPhase::EndOfFrame);
-  World::ProcessDestroys();
+  Guarded("end-of-frame tasks", [] { Tasks::Run(WaitPhase::EndOfFrame); });
+  Guarded("destruction", [] { World::ProcessDestroys(); });
   World::Compact();
-  present.Invoke();
+  Guarded("presenting", [] { present.Invoke(); });
   int fps = Application::frameRateOverride > 0 ? Application::frameRateOverride : Application::targetFrameRate();
   if (!manual && fps > 0) {
     auto next = frameStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -92,14 +105,24 @@ void Player::SetPaused(bool paused) {
   if (Application::paused_ == paused) return;
   Application::paused_ = paused;
   World::ForEachBehaviour([paused](Behaviour* b) {
-    if (b->isActiveAndEnabled()) b->OnApplicationPause(paused);
+    if (!b->isActiveAndEnabled()) return;
+    try {
+      b->OnApplicationPause(paused);
+    } catch (const std::exception& e) {
+      Log::Error("Engine fault: " + b->TypeName() + ".OnApplicationPause threw: " + e.what());
+    }
   });
 }
 
 void Player::Shutdown() {
   quitting.Invoke();
   World::ForEachBehaviour([](Behaviour* b) {
-    if (b->isActiveAndEnabled()) b->OnApplicationQuit();
+    if (!b->isActiveAndEnabled()) return;
+    try {
+      b->OnApplicationQuit();
+    } catch (const std::exception& e) {
+      Log::Error("Engine fault: " + b->TypeName() + ".OnApplicationQuit threw: " + e.what());
+    }
   });
   World::DestroyAll();
   Tasks::StopAll();

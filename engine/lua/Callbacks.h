@@ -2,8 +2,9 @@
 // std::function<R(A...)>) is expected a script may pass a function: it is wrapped in a host handler
 // that calls the function with the handler's arguments. The wrapper runs the script on the main
 // thread: raised from another thread it is posted there (handlers without a result only). Once the
-// state is closed the wrapper does nothing. A script error reaches the host code that raised the
-// handler as a ScriptError.
+// state is closed the wrapper does nothing. The wrapper is a boundary: a script error ends that
+// one call (a handler with a result then gives its type's default value) and goes to the script
+// error sink (ScriptError.h), never to the host code that raised the handler.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@
 
 #include "engine/core/Delegate.h"
 #include "engine/lua/Function.h"
+#include "engine/lua/ScriptError.h"
 #include "engine/lua/Stack.h"
 
 namespace engine::lua {
@@ -69,10 +71,20 @@ class ScriptCallback {
         throw std::logic_error("a script callback with a result can only be called on the main thread");
       }
     }
-    if constexpr (std::is_void_v<R>)
-      fn_.Invoke(args...);
-    else
-      return ResultAs<R>(life->L, fn_.Call(args...));
+    try {
+      if constexpr (std::is_void_v<R>)
+        fn_.Invoke(args...);
+      else
+        return ResultAs<R>(life->L, fn_.Call(args...));
+    } catch (const ScriptError& e) {
+      ReportScriptError(e, "a script handler");
+      if constexpr (std::is_void_v<R>)
+        return;
+      else if constexpr (std::is_default_constructible_v<R>)
+        return R{};
+      else
+        throw;
+    }
   }
 
  private:

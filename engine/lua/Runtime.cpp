@@ -152,6 +152,8 @@ void PostToMainThread(std::function<void()> work) {
   Player::Post([work = std::move(work)] {
     try {
       work();
+    } catch (const ScriptError& e) {
+      ReportScriptError(e, "a script handler");
     } catch (const std::exception& e) {
       Log::Error(std::string("script callback failed: ") + e.what());
     }

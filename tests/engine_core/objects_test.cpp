@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "Recorder.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
@@ -163,6 +166,70 @@ TEST_F(Objects, PauseAndQuitReachEveryBehaviour) {
   Player::Shutdown();
   EXPECT_EQ(Journal(), (Lines{"a.Pause", "a.Resume", "a.Quit", "a.OnDisable", "a.OnDestroy"}));
   EXPECT_EQ(World::liveObjectCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A behaviour whose chosen lifecycle call throws.
+class Thrower : public coretest::Recorder {
+ public:
+  Thrower(std::string tag, std::string throwIn) : Recorder(tag, true), throwIn_(std::move(throwIn)) {}
+  void Start() override { Maybe("Start"); }
+  void Update() override { Maybe("Update"); }
+  void LateUpdate() override { Maybe("LateUpdate"); }
+  void OnDestroy() override { Maybe("OnDestroy"); }
+  std::string TypeName() const override { return "Thrower"; }
+
+ private:
+  void Maybe(const char* what) {
+    Journal().push_back(std::string("t.") + what);
+    if (throwIn_ == what) throw std::runtime_error(std::string("boom in ") + what);
+  }
+  std::string throwIn_;
+};
+
+class FrameLoopFaults : public coretest::EngineTest {};
+
+TEST_F(FrameLoopFaults, AThrowingCallDisablesItsComponentAndTheFrameGoesOn) {
+  for (const char* where : {"Start", "Update", "LateUpdate"}) {
+    SCOPED_TRACE(where);
+    engine::Player::ResetWorld();
+    GameObject* go = GameObject::Create("faulty");
+    auto* t = go->AddComponent<Thrower>("t", where);
+    GameObject* other = GameObject::Create("other");
+    other->AddComponent<Recorder>("o");
+    Journal().clear();
+    LogCapture log;
+    Frame();
+    EXPECT_TRUE(log.Has(LogType::Error, std::string("Engine fault: Thrower.") + where + " on 'faulty' threw: boom in " +
+                                            where + "; the component is disabled"))
+        << log.All();
+    EXPECT_FALSE(t->enabled());
+    EXPECT_NE(std::find(Journal().begin(), Journal().end(), "o.Update"), Journal().end()) << "the others still ran";
+    Journal().clear();
+    Frame();
+    EXPECT_EQ(std::count_if(Journal().begin(), Journal().end(), [](const std::string& l) { return l.rfind("t.", 0) == 0; }),
+              0)
+        << "a disabled component is called no more";
+  }
+}
+
+TEST_F(FrameLoopFaults, AThrowingOnDestroyStillDestroysAndPostedWorkGoesOn) {
+  GameObject* go = GameObject::Create("faulty");
+  go->AddComponent<Thrower>("t", "OnDestroy");
+  Ref<GameObject> ref(go);
+  int ran = 0;
+  engine::Player::Post([] { throw std::runtime_error("posted boom"); });
+  engine::Player::Post([&] { ++ran; });
+  LogCapture log;
+  Destroy(go);
+  Frame();
+  EXPECT_FALSE(ref.alive()) << "the object is gone all the same";
+  EXPECT_TRUE(log.Has(LogType::Error, "Engine fault: Thrower.OnDestroy threw: boom in OnDestroy")) << log.All();
+  EXPECT_TRUE(log.Has(LogType::Error, "Engine fault in posted work: posted boom")) << log.All();
+  EXPECT_EQ(ran, 1) << "work posted after a failing item still runs";
 }
 
 }  // namespace

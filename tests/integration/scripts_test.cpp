@@ -70,4 +70,31 @@ end
   EXPECT_EQ(r.Count("[t] made Assets/Arts/T/Tracked.tpl.json Tracked"), 1) << r.output;
 }
 
+// A script error in the per-frame call or in a tween's end handler is logged with its traceback,
+// reported, ends that one call, and the game goes on; the player still quits cleanly.
+TEST_F(ScriptRun, ScriptErrorsEndTheirCallAndThePlayerGoesOn) {
+  PlayerOutcome r = Run({{kMainPath, Main(R"(
+local frames = 0
+function Main()
+  local label = engine.GameObject.New("Fading"):AddComponent("UILabel")
+  local tw = TweenAlpha.Begin(label.gameObject, 0.2, 0)
+  tw.onFinished = tw.onFinished + function() error("tween end broke") end
+end
+function LuaAPI.GameUpdate()
+  frames = frames + 1
+  if frames == 3 then error("update broke") end
+  if frames == 40 then Logger.Log("[t] still running after the errors") end
+end
+)")}});
+  ASSERT_FALSE(r.timedOut) << r.output;
+  EXPECT_EQ(r.exit, 0) << r.output;
+  EXPECT_TRUE(r.Has("update broke")) << r.output;
+  EXPECT_TRUE(r.Has("tween end broke")) << r.output;
+  EXPECT_TRUE(r.Has("stack traceback")) << r.output;
+  EXPECT_GE(r.Count("name=LuaError"), 2) << "both reported to the crash service\n" << r.output;
+  EXPECT_TRUE(r.Has("[t] still running after the errors")) << r.output;
+  EXPECT_FALSE(r.Has("Engine fault")) << "no exception reached the frame loop\n" << r.output;
+  EXPECT_TRUE(r.Has("------OnDestroy------")) << r.output;
+}
+
 }  // namespace

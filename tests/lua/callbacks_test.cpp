@@ -9,6 +9,7 @@
 #include "engine/core/Delegate.h"
 #include "engine/core/Player.h"
 #include "engine/lua/Binder.h"
+#include "engine/lua/ScriptError.h"
 #include "engine/lua/State.h"
 #include "tests/lua/LuaTestUtil.h"
 
@@ -93,13 +94,17 @@ TEST_F(CallbackTest, HandlersWithResultsConvertThem) {
   EXPECT_EQ(n.rule(5), 15);
   s.DoString("Notifier.Get().rule = function(x) return 'three' end");
   EXPECT_THROW(n.rule(5), std::runtime_error);
+  // A script error ends that call at the handler: the sink hears it, the host gets the default.
   s.DoString("Notifier.Get().rule = function(x) error('rule broke') end");
-  try {
-    n.rule(1);
-    FAIL() << "no error";
-  } catch (const engine::lua::ScriptError& e) {
-    EXPECT_NE(e.message().find("rule broke"), std::string::npos);
-  }
+  std::vector<std::string> sunk;
+  engine::lua::SetScriptErrorSink([&](const engine::lua::ScriptError& e, const std::string& where) {
+    sunk.push_back(where + ": " + e.message());
+  });
+  EXPECT_EQ(n.rule(1), 0);
+  engine::lua::SetScriptErrorSink(nullptr);
+  ASSERT_EQ(sunk.size(), 1u);
+  EXPECT_NE(sunk[0].find("a script handler: "), std::string::npos) << sunk[0];
+  EXPECT_NE(sunk[0].find("rule broke"), std::string::npos) << sunk[0];
   // The host's own function read by a script and called there.
   n.rule = [](int x) { return x + 100; };
   EXPECT_EQ(Eval(s, "return Notifier.Get().rule(1)"), "101");

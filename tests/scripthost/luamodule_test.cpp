@@ -175,7 +175,7 @@ TEST_F(ScriptHostTest, BridgeObjectsReportStartAndDestroyOnlyWhenTracked) {
   engine::Ref<engine::GameObject> ref(failing);
   engine::DestroyImmediate(failing);
   EXPECT_FALSE(ref);
-  EXPECT_EQ(log.Count("notice broke"), 2) << log.All();
+  EXPECT_EQ(log.Count("script error in LuaAPI.VexmoorGameObjectNotify: (host):1: notice broke"), 2) << log.All();
 }
 
 TEST_F(ScriptHostTest, ScriptsReachTheBoundClassesAndTheCollectorThroughTheHost) {

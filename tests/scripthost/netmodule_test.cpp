@@ -173,11 +173,15 @@ TEST_F(NetModuleTest, HostEventsKeepTheLatestValueAndWaitForTheNextUpdate) {
   net.OnUpdate(0, 0);
   EXPECT_EQ(Calls(), "");  // an empty error text is not passed on
 
-  // Byte responses: bytes as a string, none as an empty string, anything else is refused.
+  // Byte responses: bytes as a string, none as an empty string; anything else is a failed
+  // request of that id, passed on with the next update.
   http->ReceiveHttpBytesHandler.Invoke("b1", std::any(Brennic::Net::Bytes{'o', 'k'}));
   http->ReceiveHttpBytesHandler.Invoke("b2", std::any());
   EXPECT_EQ(Calls(), "Http b1 ok; Http b2 ");
-  EXPECT_THROW(http->ReceiveHttpBytesHandler.Invoke("b3", std::any(42)), std::invalid_argument);
+  EXPECT_NO_THROW(http->ReceiveHttpBytesHandler.Invoke("b3", std::any(42)));
+  EXPECT_EQ(Calls(), "");
+  net.OnUpdate(0, 0);
+  EXPECT_EQ(Calls(), "OnSocket 60005 b3 the bytes response of b3 holds no bytes");
 
   // After release nothing reaches the module, and pending texts are dropped.
   TcpClient::getInstance().TcpErrorHandler.Invoke("Disconnect");
