@@ -8,6 +8,7 @@
 
 #include "app/PlayerDevices.h"
 #include "app/PlayerOptions.h"
+#include "app/QuitWatchdog.h"
 #include "client/base/BuildSettings.h"
 #include "client/host/HostSetup.h"
 #include "client/base/Logger.h"
@@ -27,7 +28,10 @@ namespace fs = std::filesystem;
 namespace {
 
 volatile std::sig_atomic_t g_signal = 0;
-void OnSignal(int sig) { g_signal = sig; }
+void OnSignal(int sig) {
+  g_signal = sig;
+  if (sig == SIGINT || sig == SIGTERM) QuitWatchdog::Notify();
+}
 
 std::string XdgDir(const char* var, const char* fallback, const std::string& product) {
   if (const char* v = std::getenv(var); v && *v) return std::string(v) + "/" + product;
@@ -124,6 +128,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  QuitWatchdog::Start();
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   std::signal(SIGUSR1, OnSignal);
@@ -142,6 +147,7 @@ int main(int argc, char** argv) {
     engine::Player::quitting.Add([] { std::printf("UI tree at quit:\n%s", engine::ui::DumpTree().c_str()); });
   engine::Player::Run(opt.frames, opt.seconds);
   engine::Player::Shutdown();
+  QuitWatchdog::Finished();
   ClosePlayerDevices();
   return HostHitFatalError() ? 3 : engine::Application::exitCode();
 }

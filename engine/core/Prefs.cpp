@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <variant>
@@ -20,7 +21,10 @@ namespace {
 
 using Value = std::variant<int, float, std::string>;
 
+// One lock over the store: the player's quit watchdog may save it from its own thread while the
+// main thread is stuck in a script (everything else uses it from the main thread).
 struct Store {
+  std::recursive_mutex mu;
   std::map<std::string, Value> values;
   bool dirty = false;
 };
@@ -81,6 +85,7 @@ bool WriteFileAtomic(const std::string& path, const std::string& data, std::stri
 }
 
 bool Prefs::Load(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(St().mu);
   auto& s = St();
   path_ = path;
   s.values.clear();
@@ -115,19 +120,23 @@ bool Prefs::Load(const std::string& path) {
 }
 
 void Prefs::SetInt(const std::string& key, int value) {
+  std::lock_guard<std::recursive_mutex> lock(St().mu);
   St().values[key] = value;
   St().dirty = true;
 }
 void Prefs::SetFloat(const std::string& key, float value) {
+  std::lock_guard<std::recursive_mutex> lock(St().mu);
   St().values[key] = value;
   St().dirty = true;
 }
 void Prefs::SetString(const std::string& key, const std::string& value) {
+  std::lock_guard<std::recursive_mutex> lock(St().mu);
   St().values[key] = value;
   St().dirty = true;
 }
 
 int Prefs::GetInt(const std::string& key, int defaultValue) {
+  std::lock_guard<std::recursive_mutex> lock(St().mu);
   auto it = St().values.find(key);
   if (it == St().values.end()) return defaultValue;
   if (auto* v = std::get_if<int>(&it->second)) return *v;
@@ -135,6 +144,7 @@ int Prefs::GetInt(const std::string& key, int defaultValue) {
 }
 
 float Prefs::GetFloat(const std::string& key, float defaultValue) {
+  std::lock_guard<std::recursive_mutex> lock(St().mu);
   auto it = St().values.find(key);
   if (it == St().values.end()) return defaultValue;
   if (auto* v = std::get_if<float>(&it->second)) return *v;
@@ -142,30 +152,36 @@ float Prefs::GetFloat(const std::string& key, float defaultValue) {
 }
 
 std::string Prefs::GetString(const std::string& key, const std::string& defaultValue) {
+  std::lock_guard<std::recursive_mutex> lock(St().mu);
   auto it = St().values.find(key);
   if (it == St().values.end()) return defaultValue;
   if (auto* v = std::get_if<std::string>(&it->second)) return *v;
   return defaultValue;
 }
 
-bool Prefs::HasKey(const std::string& key) { return St().values.count(key) > 0; }
+bool Prefs::HasKey(const std::string& key) {
+  std::lock_guard<std::recursive_mutex> lock(St().mu); return St().values.count(key) > 0; }
 
 void Prefs::DeleteKey(const std::string& key) {
+  std::lock_guard<std::recursive_mutex> lock(St().mu);
   if (St().values.erase(key)) St().dirty = true;
 }
 
 void Prefs::DeleteAll() {
+  std::lock_guard<std::recursive_mutex> lock(St().mu);
   St().values.clear();
   St().dirty = true;
 }
 
 std::vector<std::string> Prefs::Keys() {
+  std::lock_guard<std::recursive_mutex> lock(St().mu);
   std::vector<std::string> out;
   for (auto& [k, v] : St().values) out.push_back(k);
   return out;
 }
 
 bool Prefs::Save() {
+  std::lock_guard<std::recursive_mutex> lock(St().mu);
   auto& s = St();
   if (path_.empty()) {
     Log::Error("Prefs: no store file was loaded; nothing saved");
@@ -190,9 +206,11 @@ bool Prefs::Save() {
   return true;
 }
 
-bool Prefs::dirty() { return St().dirty; }
+bool Prefs::dirty() {
+  std::lock_guard<std::recursive_mutex> lock(St().mu); return St().dirty; }
 
 void Prefs::Reset() {
+  std::lock_guard<std::recursive_mutex> lock(St().mu);
   St().values.clear();
   St().dirty = false;
   path_.clear();

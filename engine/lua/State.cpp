@@ -223,9 +223,84 @@ std::string NormalizeModuleName(std::string name) {
   return name;
 }
 
+// Counts the state's memory against its limit, over the interpreter's own allocator.
+struct State::Allocator {
+  lua_Alloc inner = nullptr;
+  void* innerData = nullptr;
+  std::size_t inUse = 0;
+  std::size_t limit = 0;
+  static void* Alloc(void* ud, void* ptr, size_t osize, size_t nsize) {
+    auto* a = static_cast<Allocator*>(ud);
+    size_t old = ptr ? osize : 0;
+    if (nsize > old && a->limit && a->inUse + (nsize - old) > a->limit) return nullptr;
+    void* out = a->inner(a->innerData, ptr, osize, nsize);
+    if (nsize == 0) {
+      a->inUse -= old;
+    } else if (out) {
+      a->inUse = a->inUse - old + nsize;
+    }
+    return out;
+  }
+};
+
+namespace {
+
+// The live states' interpreters, for interrupting from a signal handler (no locks there).
+constexpr int kInterruptSlots = 16;
+std::atomic<lua_State*> g_interruptible[kInterruptSlots];
+std::atomic<bool> g_interrupt{false};
+
+// Raises in script code only: host functions (the error handler's traceback among them) run on,
+// so the error reaches the host with its own text. Armed until the request is cleared, so a
+// script that catches the error is stopped again at its next instruction.
+void InterruptHook(lua_State* L, lua_Debug* ar) {
+  if (!g_interrupt.load(std::memory_order_relaxed)) {
+    lua_sethook(L, nullptr, 0, 0);
+    return;
+  }
+  if (lua_getinfo(L, "S", ar) && ar->what && ar->what[0] == 'C') return;
+  luaL_error(L, "quit requested");
+}
+
+void ArmInterrupt(lua_State* L) { lua_sethook(L, InterruptHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1); }
+
+}  // namespace
+
+void State::RequestInterrupt() {
+  g_interrupt.store(true);
+  for (auto& slot : g_interruptible)
+    if (lua_State* L = slot.load()) ArmInterrupt(L);
+}
+
+void State::ClearInterrupt() {
+  g_interrupt.store(false);
+  for (auto& slot : g_interruptible)
+    if (lua_State* L = slot.load()) lua_sethook(L, nullptr, 0, 0);
+}
+
+bool State::interruptRequested() { return g_interrupt.load(); }
+
+void State::SetMemoryLimit(std::size_t bytes) {
+  if (alloc_) alloc_->limit = bytes;
+}
+std::size_t State::memoryLimit() const { return alloc_ ? alloc_->limit : 0; }
+std::size_t State::memoryInUse() const { return alloc_ ? alloc_->inUse : 0; }
+
 State::State() {
   L_ = luaL_newstate();
   if (!L_) throw std::runtime_error("cannot create the script interpreter");
+  // Count what the interpreter holds from here on (what it made before is counted as in use).
+  alloc_ = std::make_unique<Allocator>();
+  alloc_->inner = lua_getallocf(L_, &alloc_->innerData);
+  alloc_->inUse = static_cast<std::size_t>(lua_gc(L_, LUA_GCCOUNT, 0)) * 1024 +
+                  static_cast<std::size_t>(lua_gc(L_, LUA_GCCOUNTB, 0));
+  alloc_->limit = defaultMemoryLimit;
+  lua_setallocf(L_, &Allocator::Alloc, alloc_.get());
+  for (auto& slot : g_interruptible) {
+    lua_State* none = nullptr;
+    if (slot.compare_exchange_strong(none, L_)) break;
+  }
+  if (g_interrupt.load()) ArmInterrupt(L_);
   life_ = std::make_shared<StateLife>();
   life_->L = L_;
   life_->mainThread = std::this_thread::get_id();
@@ -271,6 +346,10 @@ void State::Close() {
   lua_State* L = L_;
   L_ = nullptr;
   life_->L = nullptr;
+  for (auto& slot : g_interruptible) {
+    lua_State* mine = L;
+    if (slot.compare_exchange_strong(mine, nullptr)) break;
+  }
   lua_close(L);
 }
 

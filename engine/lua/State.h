@@ -102,6 +102,23 @@ class State {
 
   // One full collection cycle.
   void FullGC();
+
+  // Memory: the state's allocations are counted against a limit; an allocation past it fails,
+  // which the interpreter raises as "not enough memory" in the script that asked (a ScriptError
+  // to the host caller): a runaway script fails long before the machine runs out. The limit of
+  // new states is defaultMemoryLimit (0: none).
+  static inline std::size_t defaultMemoryLimit = std::size_t(1) << 30;  // 1 GiB
+  void SetMemoryLimit(std::size_t bytes);  // 0: no limit
+  std::size_t memoryLimit() const;
+  std::size_t memoryInUse() const;
+
+  // Interrupting: raises "quit requested" in whatever script code runs in any live state, at its
+  // next interpreted instruction, call or return, and in every script call made after it. Safe to
+  // call from a signal handler. (Code the JIT compiler turned into a tight loop that calls nothing
+  // is not interpreted: it cannot be interrupted this way.) ClearInterrupt undoes it (tests).
+  static void RequestInterrupt();
+  static void ClearInterrupt();
+  static bool interruptRequested();
   // Debug builds check in every binding that the stack is left balanced; tests may switch it on.
   void SetStackChecks(bool on);
   bool stackChecks() const;
@@ -123,6 +140,8 @@ class State {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   lua_State* L_ = nullptr;
+  struct Allocator;
+  std::unique_ptr<Allocator> alloc_;
   std::shared_ptr<StateLife> life_;
   std::unique_ptr<detail::Runtime> rt_;
   Loader loader_;

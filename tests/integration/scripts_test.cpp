@@ -1,13 +1,21 @@
 // What a script writer sees: the real player run on a small content folder (`--content DIR`),
 // its console read back. Each case writes its own Main.lua (and templates) and checks the lines
 // its scripts logged; nothing here sets a hook or registers a type by hand.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "tests/support/PlayerRun.h"
+#include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -95,6 +103,53 @@ end
   EXPECT_TRUE(r.Has("[t] still running after the errors")) << r.output;
   EXPECT_FALSE(r.Has("Engine fault")) << "no exception reached the frame loop\n" << r.output;
   EXPECT_TRUE(r.Has("------OnDestroy------")) << r.output;
+}
+
+// A quit request (SIGTERM) while Main never returns: a loop that calls the host is interrupted
+// and the player quits normally; a loop the JIT compiler made into machine code that calls
+// nothing cannot be interrupted, so the player saves the store itself and ends with status 3.
+// Either way it is gone within a few seconds and the preference store is on disk.
+TEST_F(ScriptRun, AQuitRequestEndsAScriptThatNeverReturns) {
+  struct Case {
+    const char* loop;
+    int exit;
+    const char* line;
+  } cases[] = {
+      {"while true do local t = engine.Time.deltaTime end", 0, "Quit requested while a script is running"},
+      {"while true do end", 3, "the preference store is saved and the player ends"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.loop);
+    TempDir run("pc-quit");
+    run.Write(kMainPath, Main(std::string("function Main() Logger.Log('[t] looping') ") + c.loop + " end\n"));
+    std::string log = run / "console.log";
+    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    pid_t pid = testsupport::SpawnTiedToTest(
+        {PC_PLAYER, "--content", run.path(), "--data", run / "data", "--seconds", "60"}, fd);
+    ::close(fd);
+    ASSERT_GT(pid, 0);
+    auto waitUntil = [](double seconds, auto done) {
+      auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+      while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      return done();
+    };
+    ASSERT_TRUE(waitUntil(30, [&] { return testsupport::ReadFile(log).find("[t] looping") != std::string::npos; }))
+        << testsupport::ReadFile(log);
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    bool reaped = false;
+    bool ended = waitUntil(15, [&] { return reaped || (reaped = ::waitpid(pid, &status, WNOHANG) == pid); });
+    if (!ended) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    std::string out = testsupport::ReadFile(log);
+    ASSERT_TRUE(ended) << "the player did not end within 15 s of SIGTERM\n" << out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exit) << out;
+    EXPECT_NE(out.find(c.line), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::exists(run / "data/prefs.json")) << "the store is saved\n" << out;
+  }
 }
 
 }  // namespace

@@ -273,3 +273,49 @@ TEST(LuaState, HostArraysIndexFromZeroAndRefuseOutOfRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// Memory and interruption: a runaway script fails its own call, the state goes on.
+int AskToQuit(lua_State*) {
+  engine::lua::State::RequestInterrupt();
+  return 0;
+}
+
+class StateBounds : public ::testing::Test {
+ protected:
+  void TearDown() override { engine::lua::State::ClearInterrupt(); }
+};
+
+TEST_F(StateBounds, AnAllocationPastTheLimitFailsThatCallOnly) {
+  engine::lua::State s;
+  EXPECT_EQ(s.memoryLimit(), engine::lua::State::defaultMemoryLimit) << "new states get the default limit";
+  EXPECT_GT(s.memoryInUse(), 0u);
+  s.SetMemoryLimit(s.memoryInUse() + (32u << 20));
+  std::string r = luatest::Eval(s, "local t = {} for i = 1, 1e8 do t[i] = string.rep('x', 64) .. i end return #t");
+  EXPECT_EQ(r, "error: not enough memory");
+  s.FullGC();
+  EXPECT_LT(s.memoryInUse(), s.memoryLimit());
+  EXPECT_EQ(luatest::Eval(s, "return 40 + 2"), "42") << "the state is usable after the failed call";
+}
+
+TEST_F(StateBounds, AnInterruptStopsRunningScriptsAndEveryLaterCall) {
+  engine::lua::State s;
+  engine::lua::PushFunction<AskToQuit>(s.L());
+  lua_setglobal(s.L(), "askToQuit");
+  // The request arrives while the script runs (as from a signal handler); the script even tries
+  // to catch it and carry on.
+  std::string r = luatest::Eval(s, R"(
+    local n = 0
+    while true do
+      n = n + 1
+      if n == 2000 then askToQuit() end
+      pcall(function() for i = 1, 10 do local x = tostring(i) end end)
+    end)");
+  EXPECT_NE(r.find("quit requested"), std::string::npos) << r;
+  EXPECT_NE(luatest::Eval(s, "return 1").find("quit requested"), std::string::npos) << "later calls stop too";
+  engine::lua::State::ClearInterrupt();
+  EXPECT_EQ(luatest::Eval(s, "return 1"), "1");
+}
+
+}  // namespace
