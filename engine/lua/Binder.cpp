@@ -61,8 +61,24 @@ std::string KeyText(lua_State* L, int idx) {
   return std::string("(") + luaL_typename(L, idx) + ")";
 }
 
+// Whether a host error text already names the member it came from: it starts with `where`, or
+// with a tail of it after a dot ("PanelManager.CreatePanel: ..." from Brennic.PanelManager.CreatePanel),
+// followed by ": ". Such a text is not prefixed a second time.
+bool NamesItsMember(const std::string& text, const std::string& where) {
+  for (size_t from = 0; from != std::string::npos && from < where.size();) {
+    std::string_view tail(where.data() + from, where.size() - from);
+    if (tail.find('.') == std::string_view::npos) break;  // a bare method name is too weak a match
+    if (text.size() > tail.size() + 1 && text.compare(0, tail.size(), tail) == 0 && text[tail.size()] == ':' &&
+        text[tail.size() + 1] == ' ')
+      return true;
+    size_t dot = where.find('.', from);
+    from = dot == std::string::npos ? dot : dot + 1;
+  }
+  return false;
+}
+
 void PushCallError(lua_State* L, const std::string& where, const CallError& e) {
-  if (e.fromScript) {
+  if (e.fromScript || NamesItsMember(e.text, where)) {
     lua_pushlstring(L, e.text.data(), e.text.size());
   } else {
     std::string text = where + ": " + e.text;

@@ -1,6 +1,7 @@
 #include "engine/lua/State.h"
 
 #include <atomic>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -115,6 +116,22 @@ int LoadFileFromLoader(lua_State* L) {
   return 2;
 }
 
+// require(name): a name given with the ".lua" ending is the same module as without it (one
+// package.loaded entry, run once); then the standard require (upvalue 1).
+int RequireOnce(lua_State* L) {
+  size_t n = 0;
+  const char* name = luaL_checklstring(L, 1, &n);
+  if (n > 4 && std::memcmp(name + n - 4, ".lua", 4) == 0) {
+    lua_pushlstring(L, name, n - 4);
+    lua_replace(L, 1);
+  }
+  lua_settop(L, 1);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, 1, 1);
+  return 1;
+}
+
 // Everything that touches the interpreter while it is being built runs protected.
 int Build(lua_State* L) {
   State* s = static_cast<State*>(lua_touserdata(L, 1));
@@ -156,6 +173,9 @@ int Build(lua_State* L) {
   lua_setfield(L, package, "loadlib");
   lua_settop(L, package - 1);
 
+  lua_getglobal(L, "require");
+  PushFunction<RequireOnce>(L, 1);
+  lua_setglobal(L, "require");
   lua_pushlightuserdata(L, s);
   PushFunction<DoFileFromLoader>(L, 1);
   lua_setglobal(L, "dofile");

@@ -152,4 +152,24 @@ TEST_F(ScriptRun, AQuitRequestEndsAScriptThatNeverReturns) {
   }
 }
 
+// What a script sees of a host error: the member named once, then the reason; a module required
+// with and without its ending is one module.
+TEST_F(ScriptRun, HostErrorsAndModulesReadAsAScriptWriterExpects) {
+  PlayerOutcome r = Run({{kMainPath, Main(R"(
+function Main()
+  local ok, err = pcall(function() return PanelManager.getInstance():CreatePanel("UI/Missing", "x", false) end)
+  Logger.Log("[t] error: " .. tostring(err))
+  local a = require("Game.Counter")
+  local b = require("Game.Counter.lua")
+  Logger.Log("[t] same " .. tostring(a == b) .. " runs " .. tostring(CounterRuns))
+end
+)")},
+                         {"Assets/Scripts_lua/Game/Counter.lua", "CounterRuns = (CounterRuns or 0) + 1 return {}"}},
+                        3.5);
+  ASSERT_FALSE(r.timedOut) << r.output;
+  EXPECT_TRUE(r.Has("[t] error: PanelManager.CreatePanel: no template at UI/Missing")) << r.output;
+  EXPECT_FALSE(r.Has("CreatePanel: PanelManager.CreatePanel")) << r.output;
+  EXPECT_TRUE(r.Has("[t] same true runs 1")) << r.output;
+}
+
 }  // namespace

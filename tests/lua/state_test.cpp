@@ -69,6 +69,9 @@ TEST(LuaState, ScriptsComeOnlyFromTheLoader) {
   } cases[] = {
       {"return require('Game.Util').answer", "42"},
       {"return require('Game.Util') == require('Game.Util')", "true"},
+      // With or without the ending: one module, run once, under one package.loaded key.
+      {"return require('Game.Util.lua') == require('Game.Util')", "true"},
+      {"local n = 0 for k in pairs(package.loaded) do if k:find('Game.Util', 1, true) then n = n + 1 end end return n", "1"},
       {"return dofile('Main.lua')", "main"},
       {"return loadfile('Main')()", "main"},
       {"local f, e = loadfile('Nope') return tostring(f) .. ' ' .. e", "nil cannot open Nope"},
