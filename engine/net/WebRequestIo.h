@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/WorkerPool.h"
 #include "engine/net/WebRequest.h"
 
 namespace engine::net {
@@ -52,13 +53,14 @@ struct WebRequest::Shared : std::enable_shared_from_this<WebRequest::Shared> {
   std::uint64_t maxBytes = kDefaultMaxResponseBytes;
   std::string filePath;
   bool append = false;
-  // The download file belongs to the writer thread (`writer`) from the first body byte on; the
-  // I/O thread only queues bytes and learns of a failed write through fileFailed.
+  // The download file belongs to the download's writer strand (`writer`, on the engine's worker
+  // pool) from the first body byte on; the I/O thread only queues bytes and learns of a failed
+  // write through fileFailed.
   std::FILE* file = nullptr;
   std::atomic<bool> fileFailed{false};
   bool fileOpened = false;  // I/O thread: body bytes went to the writer
-  int writer = -1;          // I/O thread: the writer thread of this download
-  std::size_t queuedBytes = 0;  // under that writer's lock: bytes handed over, not yet written
+  std::shared_ptr<WorkerPool::Strand> writer;  // I/O thread: where this download's writes run
+  std::size_t queuedBytes = 0;  // under the writers' lock: bytes handed over, not yet written
   webio::Outcome io;
   std::shared_ptr<RequestLane> lane;
   bool laneRunning = false;  // I/O thread: counted in the lane's running requests
@@ -127,20 +129,22 @@ namespace webio {
 // going away) must not reach it. Constant-initialised, so it can be read at any time.
 extern std::atomic<bool> g_ioClosed;
 
-// Writes downloads to their files on a few threads of their own, so that the I/O thread spends
-// its time receiving (a write into the page cache costs more than the receive itself). Each
-// download keeps to one writer thread, so its bytes land in order; its end (closing the file,
-// the result, the hand-off to the main thread) is queued behind its last bytes, so a request is
-// never reported done before its file is complete. The I/O thread waits when a download has
-// more than kMaxQueued bytes not yet written (a slow disk slows the transfer, as a direct write
-// would).
+// Writes downloads to their files on the engine's worker pool, so that the I/O thread spends its
+// time receiving (a write into the page cache costs more than the receive itself). Each download
+// has a strand of its own, so its bytes land in order while other downloads' writes run beside
+// them; its end (closing the file, the result, the hand-off to the main thread) is queued on that
+// strand behind its last bytes, so a request is never reported done before its file is complete.
+// The I/O thread waits when a download has more than kMaxQueued bytes not yet written (a slow
+// disk slows the transfer, as a direct write would).
 class Writers {
  public:
   static constexpr std::size_t kMaxQueued = 4 << 20;
-  // Written buffers kept per writer thread for the next pieces (each at most a receive buffer).
-  static constexpr std::size_t kSpareBuffers = 4;
+  // Written buffers kept for the next pieces (each at most a receive buffer).
+  static constexpr std::size_t kSpareBuffers = 16;
 
-  Writers() = default;
+  Writers();
+  // Cancels the strand of every download still being written: what it had not yet written is
+  // dropped (at exit), a write running now is waited for. The I/O thread has ended by then.
   ~Writers();
   Writers(const Writers&) = delete;
   Writers& operator=(const Writers&) = delete;
@@ -148,30 +152,16 @@ class Writers {
   // I/O thread: queues body bytes of a download to its file.
   void Append(const SharedPtr& s, const char* data, std::size_t len);
 
-  // I/O thread: runs `end` on the download's writer thread once its bytes are written (at once,
-  // on this thread, when none were queued).
+  // I/O thread: runs `end` on the download's strand once its bytes are written (at once, on this
+  // thread, when none were queued).
   void End(const SharedPtr& s, std::function<void()> end);
 
  private:
-  struct Item {
-    SharedPtr s;
-    std::vector<char> bytes;
-    std::function<void()> end;  // set: the download's end
-  };
-  struct Worker {
-    std::mutex m;
-    std::condition_variable cv, drained;
-    std::deque<Item> items;
-    std::vector<std::vector<char>> spare;  // written buffers, kept for the next pieces
-    bool stop = false;
-    std::thread thread;
-  };
-
+  struct State;  // shared with the queued writes, which may outlive a call
   static void Write(WebRequest::Shared& s, const std::vector<char>& bytes);
-  void Run(Worker& worker);
 
-  std::vector<Worker> workers_;
-  std::size_t next_ = 0;  // I/O thread
+  WorkerPool& pool_;
+  std::shared_ptr<State> state_;
 };
 
 // The web I/O thread: one multi handle, fed through a locked inbox and woken by curl.

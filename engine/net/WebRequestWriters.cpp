@@ -1,90 +1,85 @@
-// The download writers: body bytes of downloads to their files, off the I/O thread.
-#include <pthread.h>
-
-#include <algorithm>
+// The download writers: body bytes of downloads to their files, on the engine's worker pool.
+#include <unordered_map>
 
 #include "engine/net/WebRequestIo.h"
 
 namespace engine::net::webio {
 
+struct Writers::State {
+  std::mutex m;
+  std::condition_variable drained;         // a download's queued bytes went down
+  std::vector<std::vector<char>> spare;    // written buffers, kept for the next pieces
+  // Downloads whose end is not yet written, by request: cancelled when the writers go.
+  std::unordered_map<WebRequest::Shared*, std::shared_ptr<WorkerPool::Strand>> live;
+  bool stopped = false;
+};
+
+Writers::Writers() : pool_(WorkerPool::Engine()), state_(std::make_shared<State>()) {}
+
 Writers::~Writers() {
-  for (auto& worker : workers_) {
-    {
-      std::lock_guard<std::mutex> lock(worker.m);
-      worker.stop = true;
-    }
-    worker.cv.notify_all();
+  std::unordered_map<WebRequest::Shared*, std::shared_ptr<WorkerPool::Strand>> live;
+  {
+    std::lock_guard<std::mutex> lock(state_->m);
+    state_->stopped = true;
+    live.swap(state_->live);
   }
-  for (auto& worker : workers_) worker.thread.join();
+  state_->drained.notify_all();
+  for (auto& [s, strand] : live) strand->Cancel();
 }
 
 void Writers::Append(const SharedPtr& s, const char* data, std::size_t len) {
-  if (workers_.empty()) {  // the threads start with the first download to a file
-    unsigned n = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u);
-    workers_ = std::vector<Worker>(n);
-    for (auto& worker : workers_)
-      worker.thread = std::thread([this, &worker] {
-        pthread_setname_np(pthread_self(), "web-write");
-        Run(worker);
-      });
+  State& st = *state_;
+  if (!s->writer) {  // the download's first bytes
+    s->writer = pool_.NewStrand();
+    std::lock_guard<std::mutex> lock(st.m);
+    st.live.emplace(s.get(), s->writer);
   }
-  if (s->writer < 0) s->writer = static_cast<int>(next_++ % workers_.size());
-  Worker& worker = workers_[static_cast<std::size_t>(s->writer)];
   std::vector<char> bytes;
   {
-    std::unique_lock<std::mutex> lock(worker.m);
-    worker.drained.wait(lock, [&] { return s->queuedBytes < kMaxQueued || worker.stop; });
-    if (!worker.spare.empty()) {  // buffers are reused: no fresh pages to fault in for every chunk
-      bytes = std::move(worker.spare.back());
-      worker.spare.pop_back();
+    std::unique_lock<std::mutex> lock(st.m);
+    st.drained.wait(lock, [&] { return s->queuedBytes < kMaxQueued || st.stopped; });
+    if (!st.spare.empty()) {  // buffers are reused: no fresh pages to fault in for every chunk
+      bytes = std::move(st.spare.back());
+      st.spare.pop_back();
     }
+    s->queuedBytes += len;
   }
   bytes.assign(data, data + len);
-  std::lock_guard<std::mutex> lock(worker.m);
-  s->queuedBytes += len;
-  worker.items.push_back(Item{s, std::move(bytes), {}});
-  worker.cv.notify_one();
+  auto state = state_;
+  bool queued = s->writer->Post([state, s, bytes = std::move(bytes)]() mutable {
+    Write(*s, bytes);
+    {
+      std::lock_guard<std::mutex> lock(state->m);
+      s->queuedBytes -= bytes.size();
+      if (state->spare.size() < kSpareBuffers) state->spare.push_back(std::move(bytes));
+    }
+    state->drained.notify_all();
+  });
+  if (!queued) {  // the pool is shutting down (exit): the download cannot be written
+    std::lock_guard<std::mutex> lock(st.m);
+    s->queuedBytes -= len;
+    s->fileFailed.store(true);
+  }
 }
 
 void Writers::End(const SharedPtr& s, std::function<void()> end) {
-  if (s->writer < 0) {
+  if (!s->writer) {
     end();
     return;
   }
-  Worker& worker = workers_[static_cast<std::size_t>(s->writer)];
-  std::lock_guard<std::mutex> lock(worker.m);
-  worker.items.push_back(Item{s, {}, std::move(end)});
-  worker.cv.notify_one();
+  auto state = state_;
+  // Refused only while the process exits: the download is dropped, as its unwritten bytes are.
+  s->writer->Post([state, s, end = std::move(end)] {
+    end();
+    std::lock_guard<std::mutex> lock(state->m);
+    state->live.erase(s.get());
+  });
 }
 
 void Writers::Write(WebRequest::Shared& s, const std::vector<char>& bytes) {
   if (s.fileFailed.load()) return;
   if (!s.file) s.file = std::fopen(s.filePath.c_str(), s.append ? "ab" : "wb");
   if (!s.file || std::fwrite(bytes.data(), 1, bytes.size(), s.file) != bytes.size()) s.fileFailed.store(true);
-}
-
-void Writers::Run(Worker& worker) {
-  for (;;) {
-    Item item;
-    {
-      std::unique_lock<std::mutex> lock(worker.m);
-      worker.cv.wait(lock, [&] { return worker.stop || !worker.items.empty(); });
-      if (worker.stop) return;
-      item = std::move(worker.items.front());
-      worker.items.pop_front();
-    }
-    if (item.end) {
-      item.end();
-      continue;
-    }
-    Write(*item.s, item.bytes);
-    {
-      std::lock_guard<std::mutex> lock(worker.m);
-      item.s->queuedBytes -= item.bytes.size();
-      if (worker.spare.size() < kSpareBuffers) worker.spare.push_back(std::move(item.bytes));
-    }
-    worker.drained.notify_all();
-  }
 }
 
 }  // namespace engine::net::webio
