@@ -11,9 +11,9 @@
 //
 // Shutdown is deterministic: once it starts, new jobs are refused (Post returns false and drops
 // the job); jobs already queued either all run (Drain) or are dropped without running (Cancel);
-// jobs already running always finish; then the threads are joined. Dropped jobs are destroyed on
-// the thread that shut the pool down, so what they captured is released there. A strand may be
-// cancelled on its own in the same way (its queued jobs dropped, its running job waited for).
+// jobs already running always finish; then the threads are joined. Dropped jobs are destroyed
+// before Shutdown returns, so what they captured is released by then. A strand may be cancelled
+// on its own in the same way (its queued jobs dropped, its running job waited for).
 //
 //   auto strand = engine::WorkerPool::Engine().NewStrand();
 //   strand->Post([file] { file->Write(); });   // runs after every job posted to it before
