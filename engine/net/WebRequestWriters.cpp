@@ -24,7 +24,7 @@ Writers::~Writers() {
     live.swap(state_->live);
   }
   state_->drained.notify_all();
-  for (auto& [s, strand] : live) strand->Cancel();
+  for (auto& entry : live) entry.second->Cancel();
 }
 
 void Writers::Append(const SharedPtr& s, const char* data, std::size_t len) {
