@@ -69,14 +69,15 @@ struct WorkerPool::Core {
   std::vector<std::thread> threads;
   bool joined = false;
 
-  // `internal`: a strand's next turn, still accepted while the pool drains.
+  // `internal`: a strand's next turn, queued by a pool thread that goes back to the queue at once
+  // (so no other thread is woken for it); still accepted while the pool drains.
   bool Enqueue(PoolEntry e, bool internal) {
     {
       std::lock_guard<std::mutex> lock(m);
       if (cancelled || (closing && !internal)) return false;
       queue.push_back(std::move(e));
     }
-    wake.notify_one();
+    if (!internal) wake.notify_one();
     return true;
   }
 
@@ -85,6 +86,8 @@ struct WorkerPool::Core {
     return closing;
   }
 
+  // Runs the strand's oldest job, then queues its next turn behind the other work (a strand that
+  // is fed as fast as it runs shares the threads instead of holding one).
   void RunTurn(const std::shared_ptr<StrandState>& s) {
     Job job;
     {

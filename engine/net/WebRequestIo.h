@@ -59,7 +59,7 @@ struct WebRequest::Shared : std::enable_shared_from_this<WebRequest::Shared> {
   std::FILE* file = nullptr;
   std::atomic<bool> fileFailed{false};
   bool fileOpened = false;  // I/O thread: body bytes went to the writer
-  std::shared_ptr<WorkerPool::Strand> writer;  // I/O thread: where this download's writes run
+  std::shared_ptr<WorkerPool::Strand> writer;  // I/O thread: the writers' strand this download keeps to
   std::size_t queuedBytes = 0;  // under the writers' lock: bytes handed over, not yet written
   webio::Outcome io;
   std::shared_ptr<RequestLane> lane;
@@ -130,9 +130,9 @@ namespace webio {
 extern std::atomic<bool> g_ioClosed;
 
 // Writes downloads to their files on the engine's worker pool, so that the I/O thread spends its
-// time receiving (a write into the page cache costs more than the receive itself). Each download
-// has a strand of its own, so its bytes land in order while other downloads' writes run beside
-// them; its end (closing the file, the result, the hand-off to the main thread) is queued on that
+// time receiving (a write into the page cache costs more than the receive itself). The writers
+// have a few strands on the pool; each download keeps to one of them (taken in turn), so its
+// bytes land in order while other downloads' writes run beside them; its end (closing the file, the result, the hand-off to the main thread) is queued on that
 // strand behind its last bytes, so a request is never reported done before its file is complete.
 // The I/O thread waits when a download has more than kMaxQueued bytes not yet written (a slow
 // disk slows the transfer, as a direct write would).
@@ -141,10 +141,12 @@ class Writers {
   static constexpr std::size_t kMaxQueued = 4 << 20;
   // Written buffers kept for the next pieces (each at most a receive buffer).
   static constexpr std::size_t kSpareBuffers = 16;
+  // Strands at most (at most one per thread of the pool).
+  static constexpr unsigned kStrands = 4;
 
   Writers();
-  // Cancels the strand of every download still being written: what it had not yet written is
-  // dropped (at exit), a write running now is waited for. The I/O thread has ended by then.
+  // Cancels the writers' strands: what downloads had not yet written is dropped (at exit), a
+  // write running now is waited for. The I/O thread has ended by then.
   ~Writers();
   Writers(const Writers&) = delete;
   Writers& operator=(const Writers&) = delete;
@@ -160,8 +162,9 @@ class Writers {
   struct State;  // shared with the queued writes, which may outlive a call
   static void Write(WebRequest::Shared& s, const std::vector<char>& bytes);
 
-  WorkerPool& pool_;
   std::shared_ptr<State> state_;
+  std::vector<std::shared_ptr<WorkerPool::Strand>> strands_;
+  std::size_t next_ = 0;  // I/O thread
 };
 
 // The web I/O thread: one multi handle, fed through a locked inbox and woken by curl.

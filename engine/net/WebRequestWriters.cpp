@@ -1,5 +1,5 @@
 // The download writers: body bytes of downloads to their files, on the engine's worker pool.
-#include <unordered_map>
+#include <algorithm>
 
 #include "engine/net/WebRequestIo.h"
 
@@ -9,31 +9,26 @@ struct Writers::State {
   std::mutex m;
   std::condition_variable drained;         // a download's queued bytes went down
   std::vector<std::vector<char>> spare;    // written buffers, kept for the next pieces
-  // Downloads whose end is not yet written, by request: cancelled when the writers go.
-  std::unordered_map<WebRequest::Shared*, std::shared_ptr<WorkerPool::Strand>> live;
   bool stopped = false;
 };
 
-Writers::Writers() : pool_(WorkerPool::Engine()), state_(std::make_shared<State>()) {}
+Writers::Writers() : state_(std::make_shared<State>()) {
+  WorkerPool& pool = WorkerPool::Engine();
+  for (unsigned i = 0; i < std::clamp(pool.threadCount(), 1u, kStrands); ++i) strands_.push_back(pool.NewStrand());
+}
 
 Writers::~Writers() {
-  std::unordered_map<WebRequest::Shared*, std::shared_ptr<WorkerPool::Strand>> live;
   {
     std::lock_guard<std::mutex> lock(state_->m);
     state_->stopped = true;
-    live.swap(state_->live);
   }
   state_->drained.notify_all();
-  for (auto& entry : live) entry.second->Cancel();
+  for (auto& strand : strands_) strand->Cancel();
 }
 
 void Writers::Append(const SharedPtr& s, const char* data, std::size_t len) {
   State& st = *state_;
-  if (!s->writer) {  // the download's first bytes
-    s->writer = pool_.NewStrand();
-    std::lock_guard<std::mutex> lock(st.m);
-    st.live.emplace(s.get(), s->writer);
-  }
+  if (!s->writer) s->writer = strands_[next_++ % strands_.size()];  // the download's first bytes
   std::vector<char> bytes;
   {
     std::unique_lock<std::mutex> lock(st.m);
@@ -67,13 +62,8 @@ void Writers::End(const SharedPtr& s, std::function<void()> end) {
     end();
     return;
   }
-  auto state = state_;
   // Refused only while the process exits: the download is dropped, as its unwritten bytes are.
-  s->writer->Post([state, s, end = std::move(end)] {
-    end();
-    std::lock_guard<std::mutex> lock(state->m);
-    state->live.erase(s.get());
-  });
+  s->writer->Post(std::move(end));
 }
 
 void Writers::Write(WebRequest::Shared& s, const std::vector<char>& bytes) {
