@@ -1,23 +1,20 @@
 #include "bundlekit/Transfer.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <unordered_set>
 
 #include "bundlekit/Md5.h"
 #include "bundlekit/Store.h"
 #include "bundlekit/Logging.h"
 #include "engine/core/Time.h"
+#include "engine/core/WorkerPool.h"
 #include "engine/net/WebRequest.h"
 
 namespace fs = std::filesystem;
@@ -69,7 +66,9 @@ long BufferSizeFor(std::uint64_t size) {
   return static_cast<long>(std::clamp<std::uint64_t>(size, 16 << 10, 512 << 10));
 }
 
-// Hashes finished downloads off the main thread; results are collected by the per-frame step.
+// Hashes finished downloads on the engine's worker pool; results wait in a queue of their own
+// until the per-frame step collects them (jobs share that queue, so one finishing at exit touches
+// nothing freed).
 class Verifier {
  public:
   struct Work {
@@ -92,67 +91,33 @@ class Verifier {
   }
 
   void Submit(Work w) {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      work_.push_back(std::move(w));
-      ++pending_;
-    }
-    cv_.notify_one();
+    auto results = results_;
+    pool_.Post([results, w = std::move(w)] {
+      if (w.advanceOnly) {
+        Advance(w);
+        return;
+      }
+      Result r{w.job, Check(w), w.generation};
+      std::lock_guard<std::mutex> lock(results->m);
+      results->list.push_back(std::move(r));
+    });
   }
 
   std::vector<Result> Drain() {
-    std::lock_guard<std::mutex> lock(m_);
+    std::lock_guard<std::mutex> lock(results_->m);
     std::vector<Result> out;
-    out.swap(results_);
+    out.swap(results_->list);
     return out;
   }
 
-  int pending() {
-    std::lock_guard<std::mutex> lock(m_);
-    return pending_;
-  }
-
  private:
-  Verifier() {
-    unsigned n = std::thread::hardware_concurrency();
-    n = std::clamp(n / 2, 1u, 4u);
-    for (unsigned i = 0; i < n; ++i)
-      threads_.emplace_back([this] {
-        pthread_setname_np(pthread_self(), "bundle-verify");
-        Run();
-      });
-  }
-  ~Verifier() {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      stop_ = true;
-    }
-    cv_.notify_all();
-    for (auto& t : threads_) t.join();
-  }
+  struct Results {
+    std::mutex m;
+    std::vector<Result> list;
+  };
 
-  void Run() {
-    for (;;) {
-      Work w;
-      {
-        std::unique_lock<std::mutex> lock(m_);
-        cv_.wait(lock, [this] { return stop_ || !work_.empty(); });
-        if (stop_) return;
-        w = std::move(work_.front());
-        work_.pop_front();
-      }
-      if (w.advanceOnly) {
-        Advance(w);
-        std::lock_guard<std::mutex> lock(m_);
-        --pending_;
-        continue;
-      }
-      Result r{w.job, Check(w), w.generation};
-      std::lock_guard<std::mutex> lock(m_);
-      results_.push_back(std::move(r));
-      --pending_;
-    }
-  }
+  // (the pool is made first, so it outlives this object at exit)
+  Verifier() : pool_(engine::WorkerPool::Engine()), results_(std::make_shared<Results>()) {}
 
   // Feeds the bytes of the file from h.done up to `limit` (or its current end) into the hash;
   // false when the file cannot be read. Called with h.m held.
@@ -201,13 +166,8 @@ class Verifier {
     return {};
   }
 
-  std::mutex m_;
-  std::condition_variable cv_;
-  std::deque<Work> work_;
-  std::vector<Result> results_;
-  int pending_ = 0;
-  bool stop_ = false;
-  std::vector<std::thread> threads_;
+  engine::WorkerPool& pool_;
+  std::shared_ptr<Results> results_;
 };
 
 engine::Task PumpTask() {

@@ -1,7 +1,7 @@
 // Verified, resumable transfers. A transfer fetches a set of files; several files download at
 // once over the web-request I/O thread (Downloader::maxConcurrent, shared by all transfers).
 // Each file is written to its partial file, resumed with a Range request when a partial file is
-// there, checked (size, then MD5 on a verification thread) and only then handed to its install
+// there, checked (size, then MD5 on the engine's worker pool) and only then handed to its install
 // step (a rename into place). A file wanted by two transfers downloads once.
 //
 // Everything here is read and changed on the main thread; a per-frame step (an engine-wide task

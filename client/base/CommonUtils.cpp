@@ -18,6 +18,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/services/Services.h"
+#include "engine/core/Md5.h"
 
 namespace fs = std::filesystem;
 
@@ -208,14 +209,12 @@ std::string CommonUtils::EscapeURL(const std::string& url) {
 }
 
 std::string CommonUtils::CreateMD5Hash(const std::string& input) {
-  unsigned char d[EVP_MAX_MD_SIZE];
-  unsigned n = 0;
   // Bytes above 0x7F are not ASCII: they hash as '?', as an ASCII encoder turns them.
   std::string ascii = input;
   for (char& c : ascii)
     if (static_cast<unsigned char>(c) > 0x7F) c = '?';
-  EVP_Digest(ascii.data(), ascii.size(), d, &n, EVP_md5(), nullptr);
-  return Hex(d, n, true);
+  engine::Md5::Digest d = engine::Md5::DigestOf(ascii);
+  return Hex(d.data(), static_cast<unsigned>(d.size()), true);
 }
 
 bool CommonUtils::IsWifiConnect() {
@@ -228,33 +227,21 @@ void CommonUtils::ReportException(const std::string& name, const std::string& me
 
 namespace Orrinet {
 
-std::string Util::md5(const std::string& source) {
-  unsigned char d[EVP_MAX_MD_SIZE];
-  unsigned n = 0;
-  EVP_Digest(source.data(), source.size(), d, &n, EVP_md5(), nullptr);
-  return Hex(d, n, false);
-}
+std::string Util::md5(const std::string& source) { return engine::Md5::Of(source); }
 
 std::string Util::md5file(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
+  std::FILE* in = std::fopen(file.c_str(), "rb");
   if (!in) throw std::runtime_error("md5file() fail, error:cannot open " + file);
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  if (!ctx || EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) != 1) {
-    EVP_MD_CTX_free(ctx);
+  std::optional<std::string> hex;
+  try {
+    hex = engine::Md5::OfStream(in);
+  } catch (const std::exception&) {
+    std::fclose(in);
     throw std::runtime_error("md5file() fail, error:digest unavailable");
   }
-  char buf[65536];
-  while (in) {
-    in.read(buf, sizeof buf);
-    if (in.gcount() > 0) EVP_DigestUpdate(ctx, buf, static_cast<size_t>(in.gcount()));
-  }
-  bool bad = in.bad();
-  unsigned char d[EVP_MAX_MD_SIZE];
-  unsigned n = 0;
-  EVP_DigestFinal_ex(ctx, d, &n);
-  EVP_MD_CTX_free(ctx);
-  if (bad) throw std::runtime_error("md5file() fail, error:read error on " + file);
-  return Hex(d, n, false);
+  std::fclose(in);
+  if (!hex) throw std::runtime_error("md5file() fail, error:read error on " + file);
+  return *hex;
 }
 
 }  // namespace Orrinet

@@ -1,7 +1,5 @@
 #include "engine/assets/AssetBundle.h"
 
-#include <zip.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -44,14 +42,6 @@ Kind KindOf(const std::string& path, size_t* endingLength) {
   size_t dot = file.rfind('.');
   *endingLength = (dot == std::string::npos || dot == 0) ? 0 : file.size() - dot;
   return Kind::Text;
-}
-
-std::string ZipErrorText(int code) {
-  zip_error_t e;
-  zip_error_init_with_code(&e, code);
-  std::string text = zip_error_strerror(&e);
-  zip_error_fini(&e);
-  return text;
 }
 
 }  // namespace
@@ -112,41 +102,33 @@ std::vector<std::string> AssetBundleManifest::GetAllDependencies(const std::stri
 
 // ---------------------------------------------------------------- bundle
 
-AssetBundle::~AssetBundle() {
-  if (archive_) zip_discard(archive_);
-}
+AssetBundle::~AssetBundle() = default;
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, std::string* error) {
-  auto fail = [&](std::string why) -> std::shared_ptr<AssetBundle> {
+  std::string why;
+  auto archive = ZipReader::Open(path, &why);
+  if (!archive) {
     Log::Error("AssetBundle " + path + ": " + why);
     if (error) *error = std::move(why);
     return nullptr;
-  };
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return fail("no such file");
-  int code = 0;
-  zip* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
-  if (!archive) return fail(ZipErrorText(code));
+  }
   std::shared_ptr<AssetBundle> bundle(new AssetBundle());
   bundle->path_ = path;
-  bundle->archive_ = archive;
   bundle->set_name(std::filesystem::path(path).filename().string());
-  zip_int64_t count = zip_get_num_entries(archive, 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const char* raw = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-    if (!raw) continue;
-    std::string name = raw;
+  for (const auto& entry : archive->entries()) {
+    const std::string& name = entry.name;
     if (!name.empty() && name.back() == '/') continue;  // a folder
     if (!Resources::IsSafeRelativePath(name)) {
       Log::Error("AssetBundle " + path + ": entry \"" + name + "\" would leave the bundle; refused");
       continue;
     }
-    if (!bundle->index_.emplace(name, i).second) {
+    if (!bundle->index_.emplace(name, entry.index).second) {
       Log::Warning("AssetBundle " + path + ": entry " + name + " appears twice; the first is used");
       continue;
     }
     bundle->names_.push_back(name);
   }
+  bundle->archive_ = std::move(archive);
   return bundle;
 }
 
@@ -164,34 +146,9 @@ std::optional<std::string> AssetBundle::LoadBytes(const std::string& assetPath) 
   if (!archive_) return std::nullopt;
   auto it = index_.find(assetPath);
   if (it == index_.end()) return std::nullopt;
-  zip_uint64_t index = static_cast<zip_uint64_t>(it->second);
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(archive_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
-    Log::Error("AssetBundle " + path_ + ": cannot read entry " + assetPath);
-    return std::nullopt;
-  }
-  if (st.size > kMaxEntryBytes) {
-    Log::Error("AssetBundle " + path_ + ": entry " + assetPath + " is too large");
-    return std::nullopt;
-  }
-  zip_file_t* file = zip_fopen_index(archive_, index, 0);
-  if (!file) {
-    Log::Error("AssetBundle " + path_ + ": cannot open entry " + assetPath + ": " + zip_strerror(archive_));
-    return std::nullopt;
-  }
-  std::string bytes(static_cast<size_t>(st.size), '\0');
-  zip_int64_t got = bytes.empty() ? 0 : zip_fread(file, bytes.data(), st.size);
-  char extra;
-  // Reading past the stated size checks the entry's checksum and that it holds no more than stated.
-  zip_int64_t more = zip_fread(file, &extra, 1);
-  bool ok = got == static_cast<zip_int64_t>(st.size) && more == 0;
-  std::string why = ok ? "" : zip_file_strerror(file);
-  zip_fclose(file);
-  if (!ok) {
-    Log::Error("AssetBundle " + path_ + ": entry " + assetPath + " is damaged: " + why);
-    return std::nullopt;
-  }
+  std::string error;
+  auto bytes = archive_->Read(it->second, kMaxEntryBytes, &error);
+  if (!bytes) Log::Error("AssetBundle " + error);
   return bytes;
 }
 
@@ -287,10 +244,7 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(const std::strin
 }
 
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {
-  if (archive_) {
-    zip_discard(archive_);
-    archive_ = nullptr;
-  }
+  archive_.reset();
   if (unloadAllLoadedObjects) loaded_.clear();
 }
 

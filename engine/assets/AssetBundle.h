@@ -9,7 +9,7 @@
 // assets by name. Entries whose names would leave the bundle ("..", a leading "/", "\", NUL) are
 // refused when the bundle opens: they are logged and are neither listed nor loadable.
 //
-// The archive stays open while the bundle is loaded; assets are read on first load and then kept
+// The archive (a ZipReader) stays open while the bundle is loaded; assets are read on first load and then kept
 // by the bundle, so loading one twice gives the same object. Unload closes the archive; objects
 // already handed out stay valid for as long as someone holds them.
 //
@@ -25,12 +25,12 @@
 
 #include "engine/assets/Resources.h"
 #include "engine/assets/Template.h"
+#include "engine/assets/ZipReader.h"
 #include "engine/core/Delegate.h"
 #include "engine/core/Object.h"
 #include "engine/media/AudioClip.h"
 #include "engine/media/Texture2D.h"
 
-struct zip;
 
 namespace engine {
 
@@ -124,7 +124,7 @@ class AssetBundle final : public Object {
  private:
   AssetBundle() = default;
   std::string path_;
-  zip* archive_ = nullptr;
+  std::unique_ptr<ZipReader> archive_;  // open while loaded
   std::vector<std::string> names_;
   std::map<std::string, int64_t> index_;  // entry path -> archive index
   std::map<std::string, std::shared_ptr<Object>> loaded_;

@@ -1,9 +1,10 @@
 // One HTTP(S) or file:// request. Transfers run on the web I/O thread (one libcurl multi handle
-// for the whole process); a body that goes to a download file is written there by a few writer
-// threads of this layer (the I/O thread only receives), and the request ends once its file is
-// complete and closed. What they produce becomes visible on the main thread at the start of the
-// frame after they end (or at once through Wait). Everything but the progress counters is read
-// and written on the main thread only; none of these threads runs callers' code.
+// for the whole process); a body that goes to a download file is written by the engine's worker
+// pool (engine/core/WorkerPool.h: each download keeps to one strand, so its bytes land in order;
+// the I/O thread only receives), and the request ends once its file is complete and closed. What
+// they produce becomes visible on the main thread at the start of the frame after they end (or at
+// once through Wait). Everything but the progress counters is read and written on the main thread
+// only; none of these threads runs callers' code.
 //
 //   auto req = engine::net::WebRequest::Get("http://127.0.0.1:8080/a.txt");
 //   req->set_timeout(30);
