@@ -161,7 +161,11 @@ void ThrowCallError(lua_State* L, int extra) {
 
 std::vector<Value> ProtectedCall(lua_State* L, int base, int errfunc, int nargs, bool wantResults) {
   int first = lua_gettop(L) - nargs;  // where the function is, and then its results
-  int status = lua_pcall(L, nargs, wantResults ? LUA_MULTRET : 0, errfunc);
+  int status;
+  {
+    HostCallScope call;
+    status = lua_pcall(L, nargs, wantResults ? LUA_MULTRET : 0, errfunc);
+  }
   if (status != 0) ThrowCallError(L, lua_gettop(L) - 1 - base);
   std::vector<Value> out;
   if (wantResults) {

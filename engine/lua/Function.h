@@ -121,6 +121,29 @@ ScriptError SplitError(const std::string& text);
 // Results (all of them) are returned and the stack is back at base. A script error restores the
 // stack and throws ScriptError.
 std::vector<Value> ProtectedCall(lua_State* L, int base, int errfunc, int nargs, bool wantResults);
+// The outermost script call the host makes now (for the per-call budget): its start, and whether
+// its overrun was reported.
+struct HostCallClock {
+  int depth = 0;
+  double start = 0;
+  bool reported = false;
+  bool timing = false;  // a budget is set
+};
+inline HostCallClock hostCallClock;
+inline HostCallClock& CurrentHostCall() { return hostCallClock; }
+double BudgetClock();
+// Marks one script call made by the host (nested ones count as part of the outermost).
+struct HostCallScope {
+  HostCallScope() {
+    if (hostCallClock.depth++ == 0 && hostCallClock.timing) {
+      hostCallClock.start = BudgetClock();
+      hostCallClock.reported = false;
+    }
+  }
+  ~HostCallScope() { --hostCallClock.depth; }
+  HostCallScope(const HostCallScope&) = delete;
+  HostCallScope& operator=(const HostCallScope&) = delete;
+};
 // After a failed protected call: takes the handled error text off the stack with the `extra`
 // values below it (the error handler when the caller pushed it) and throws it as a ScriptError.
 [[noreturn]] void ThrowCallError(lua_State* L, int extra);
@@ -171,7 +194,12 @@ class Function {
       bool pushed = errfunc != 1;
       lua_rawgeti(L, LUA_REGISTRYINDEX, ref_.h_->ref);
       (Stack<Plain<A>>::Push(L, args), ...);
-      if (lua_pcall(L, static_cast<int>(sizeof...(A)), 0, errfunc) != 0) detail::ThrowCallError(L, pushed ? 1 : 0);
+      int status;
+      {
+        detail::HostCallScope call;
+        status = lua_pcall(L, static_cast<int>(sizeof...(A)), 0, errfunc);
+      }
+      if (status != 0) detail::ThrowCallError(L, pushed ? 1 : 0);
       if (pushed) lua_pop(L, 1);
     } else {
       Run(false, std::forward<A>(args)...);

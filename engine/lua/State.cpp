@@ -1,10 +1,13 @@
 #include "engine/lua/State.h"
 
 #include <atomic>
+#include <functional>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
 
+#include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/Binder.h"
@@ -270,19 +273,83 @@ constexpr int kInterruptSlots = 16;
 std::atomic<lua_State*> g_interruptible[kInterruptSlots];
 std::atomic<bool> g_interrupt{false};
 
-// Raises in script code only: host functions (the error handler's traceback among them) run on,
-// so the error reaches the host with its own text. Armed until the request is cleared, so a
-// script that catches the error is stopped again at its next instruction.
-void InterruptHook(lua_State* L, lua_Debug* ar) {
-  if (!g_interrupt.load(std::memory_order_relaxed)) {
-    lua_sethook(L, nullptr, 0, 0);
-    return;
+std::atomic<double> g_budget{0};
+constexpr int kBudgetCount = 1000;  // instructions between budget checks
+
+void ArmHook(lua_State* L);
+
+// The dotted global name of the function on top of the stack ("LuaAPI.GameUpdate"), looking two
+// tables deep from the globals without metamethods; "" when it has none.
+std::string GlobalNameOf(lua_State* L) {
+  int fn = lua_gettop(L);
+  std::string found;
+  std::function<bool(int, const std::string&, int)> search = [&](int table, const std::string& prefix, int depth) {
+    lua_pushnil(L);
+    while (lua_next(L, table)) {
+      if (lua_type(L, -2) == LUA_TSTRING) {
+        std::string key = prefix + lua_tostring(L, -2);
+        if (lua_rawequal(L, -1, fn)) {
+          found = key;
+          lua_pop(L, 2);
+          return true;
+        }
+        if (depth > 0 && lua_type(L, -1) == LUA_TTABLE && key != "_G" && key != "package" &&
+            search(lua_gettop(L), key + ".", depth - 1)) {
+          lua_pop(L, 2);
+          return true;
+        }
+      }
+      lua_pop(L, 1);
+    }
+    return false;
+  };
+  if (lua_checkstack(L, 16)) {
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    search(lua_gettop(L), "", 2);
+    lua_pop(L, 1);
   }
-  if (lua_getinfo(L, "S", ar) && ar->what && ar->what[0] == 'C') return;
-  luaL_error(L, "quit requested");
+  return found;
 }
 
-void ArmInterrupt(lua_State* L) { lua_sethook(L, InterruptHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1); }
+void BudgetCheck(lua_State* L, lua_Debug* ar) {
+  detail::HostCallClock& clock = detail::CurrentHostCall();
+  double budget = g_budget.load(std::memory_order_relaxed);
+  if (budget <= 0 || clock.depth == 0 || clock.reported || State::Now() - clock.start <= budget) return;
+  clock.reported = true;
+  std::string what = "a script";
+  if (lua_getinfo(L, "nSlf", ar)) {
+    std::string name = ar->name ? ar->name : GlobalNameOf(L);
+    lua_pop(L, 1);
+    what = name.empty() ? std::string("a function") : "function '" + name + "'";
+    what += std::string(" at ") + ar->short_src + ":" + std::to_string(ar->currentline);
+  }
+  Log::Warning("Script call over its budget of " + std::to_string(static_cast<int>(budget * 1000 + 0.5)) +
+               " ms: " + what + " is running");
+}
+
+// One hook for both: the interrupt raises in script code only (host functions, the error
+// handler's traceback among them, run on, so the error reaches the host with its own text); it
+// stays armed until the request is cleared, so a script that catches the error is stopped again
+// at its next instruction. Without a request, the budget is checked.
+void StateHook(lua_State* L, lua_Debug* ar) {
+  if (g_interrupt.load(std::memory_order_relaxed)) {
+    if (lua_getinfo(L, "S", ar) && ar->what && ar->what[0] == 'C') return;
+    luaL_error(L, "quit requested");
+  }
+  if (ar->event == LUA_HOOKCOUNT) BudgetCheck(L, ar);
+  if (g_budget.load(std::memory_order_relaxed) <= 0) lua_sethook(L, nullptr, 0, 0);
+}
+
+void ArmHook(lua_State* L) {
+  if (g_interrupt.load())
+    lua_sethook(L, StateHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+  else if (g_budget.load() > 0)
+    lua_sethook(L, StateHook, LUA_MASKCOUNT, kBudgetCount);
+  else
+    lua_sethook(L, nullptr, 0, 0);
+}
+
+void ArmInterrupt(lua_State* L) { ArmHook(L); }
 
 }  // namespace
 
@@ -295,7 +362,30 @@ void State::RequestInterrupt() {
 void State::ClearInterrupt() {
   g_interrupt.store(false);
   for (auto& slot : g_interruptible)
-    if (lua_State* L = slot.load()) lua_sethook(L, nullptr, 0, 0);
+    if (lua_State* L = slot.load()) ArmHook(L);
+}
+
+// Compiled code is not checked by the count hook: under a budget the JIT compiler is off.
+void ApplyBudgetMode(lua_State* L) {
+  luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_FLUSH);
+  luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | (g_budget.load() > 0 ? LUAJIT_MODE_OFF : LUAJIT_MODE_ON));
+  ArmHook(L);
+}
+
+double detail::BudgetClock() { return State::Now(); }
+
+void State::SetCallBudget(double seconds) {
+  g_budget.store(seconds > 0 ? seconds : 0);
+  detail::hostCallClock.timing = seconds > 0;
+  for (auto& slot : g_interruptible)
+    if (lua_State* L = slot.load()) ApplyBudgetMode(L);
+}
+
+double State::callBudget() { return g_budget.load(); }
+
+double State::Now() {
+  if (clockForTests) return clockForTests();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 bool State::interruptRequested() { return g_interrupt.load(); }
@@ -320,7 +410,10 @@ State::State() {
     lua_State* none = nullptr;
     if (slot.compare_exchange_strong(none, L_)) break;
   }
-  if (g_interrupt.load()) ArmInterrupt(L_);
+  if (g_budget.load() > 0)
+    ApplyBudgetMode(L_);
+  else if (g_interrupt.load())
+    ArmHook(L_);
   life_ = std::make_shared<StateLife>();
   life_->L = L_;
   life_->mainThread = std::this_thread::get_id();

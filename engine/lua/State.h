@@ -119,6 +119,15 @@ class State {
   static void RequestInterrupt();
   static void ClearInterrupt();
   static bool interruptRequested();
+
+  // A time budget for each script call the host makes (development runs; 0: none, the default).
+  // A call running past it logs one warning naming the script function that was running then
+  // ("Script call over its budget of N ms: ..."). Checking takes a count hook, under which the
+  // JIT compiler is off, so release runs leave it at 0.
+  static void SetCallBudget(double seconds);
+  static double callBudget();
+  static double Now();  // the monotonic clock the budget uses, in seconds
+  static inline double (*clockForTests)() = nullptr;  // replaces it when set
   // Debug builds check in every binding that the stack is left balanced; tests may switch it on.
   void SetStackChecks(bool on);
   bool stackChecks() const;

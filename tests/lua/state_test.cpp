@@ -322,3 +322,25 @@ TEST_F(StateBounds, AnInterruptStopsRunningScriptsAndEveryLaterCall) {
 }
 
 }  // namespace
+
+namespace {
+
+double g_fakeNow = 0;
+double FakeClock() { return g_fakeNow += 0.01; }  // each look at the clock: 10 ms later
+
+TEST(StateBudget, ACallPastItsBudgetIsNamedOnce) {
+  engine::lua::State s;
+  engine::lua::State::clockForTests = &FakeClock;
+  engine::lua::State::SetCallBudget(0.05);
+  engine::LogCapture log;
+  s.DoString("function busy() local x = 0 for i = 1, 200000 do x = x + i end return x end", "@Game/Busy.lua");
+  s.GetFunction("busy").Invoke();
+  s.DoString("return 1");
+  engine::lua::State::SetCallBudget(0);
+  engine::lua::State::clockForTests = nullptr;
+  EXPECT_EQ(log.Count("Script call over its budget of 50 ms: function 'busy' at Game/Busy.lua:1 is running"), 1)
+      << log.All();
+  EXPECT_EQ(log.Count("over its budget"), 1) << "a short call is not named";
+}
+
+}  // namespace
