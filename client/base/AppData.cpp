@@ -35,14 +35,43 @@ LocalChannelData AppData::Parse(const std::string& text) {
   return d;
 }
 
+namespace {
+
+std::string BuiltInText(const std::string& path) {
+  auto asset = engine::Resources::LoadText(path);
+  return asset ? asset->text() : std::string();
+}
+
+}  // namespace
+
 LocalChannelData* AppData::ChannelData() {
   if (channel_) return channel_.get();
+  static bool reading = false;
+  if (reading) {
+    // Asked again from inside the installed reader, which needs the record's own app name to
+    // choose the app's variant: answer with the built-in record as it is. The outer read then
+    // replaces it (in place) with what the reader gave.
+    try {
+      channel_ = std::make_unique<LocalChannelData>(Parse(BuiltInText("Data/Channel")));
+    } catch (const std::exception&) {
+      // the outer read reports the failure
+    }
+    return channel_.get();
+  }
   try {
-    auto asset = engine::Resources::LoadText("Data/Channel");
-    if (!asset) throw std::runtime_error("text asset Data/Channel is missing");
-    channel_ = std::make_unique<LocalChannelData>(Parse(asset->text()));
+    reading = true;
+    std::string text = readTextAsset ? readTextAsset("Data/Channel") : BuiltInText("Data/Channel");
+    reading = false;
+    if (text.empty()) throw std::runtime_error("text asset Data/Channel is missing");
+    LocalChannelData parsed = Parse(text);
+    if (channel_)
+      *channel_ = std::move(parsed);
+    else
+      channel_ = std::make_unique<LocalChannelData>(std::move(parsed));
     return channel_.get();
   } catch (const std::exception& e) {
+    reading = false;
+    channel_.reset();
     Brennic::HostServices::AbortErrorHandler(Brennic::HostServices::InitFaild + "1");
     CommonUtils::ReportException("InitFaild", "AppData:" + DateUtils::NowText() + e.what(), "");
     Logger::Error(std::string("AppData: ") + e.what());

@@ -146,11 +146,8 @@ void ResourceManager::ApplyPlayerLanguage(const std::string& path, engine::GameO
 std::string ResourceManager::GetRealAssetPath(const std::string& path) {
   ClassSetUp();
   if (!Orrinet::AppConst::DebugMode) return path;
-  size_t slash = path.find_last_of('/');
-  size_t fileStart = slash == std::string::npos ? 0 : slash + 1;
-  size_t dot = path.find('.', fileStart);
-  std::string variant = dot == std::string::npos ? path + "@@" + appName
-                                                 : path.substr(0, dot) + "@@" + appName + path.substr(dot);
+  if (appName.empty()) return path;  // no app name (yet): there is no variant to look for
+  std::string variant = Orrinet::Util::AppVariantPath(path, appName);
   return engine::Resources::Exists(variant) ? variant : path;
 }
 

@@ -9,6 +9,7 @@
 #include "client/base/CommonUtils.h"
 #include "client/base/DateUtils.h"
 #include "client/base/Util.h"
+#include "client/content/ResourceManager.h"
 #include "engine/core/Log.h"
 
 using namespace engine;
@@ -172,6 +173,26 @@ TEST_F(Settings, ChannelRecordParsesAndAMissingOneIsFatal) {
   EXPECT_EQ(reports.back().args["name"], "InitFaild");
   EXPECT_EQ(reports.back().args["message"].rfind("AppData:", 0), 0u);
   EXPECT_TRUE(log.Contains("AppData: text asset Data/Channel is missing"));
+}
+
+// A debug build reads the app's own variant of the channel record, as every built-in text of the
+// resource manager; the engine's store alone (nothing installed) reads the record as it is.
+TEST_F(Settings, DebugBuildsReadTheAppsChannelVariant) {
+  std::ofstream(root / "app/Resources/Data/Channel@@poker.txt")
+      << R"({"ChannelID":"2005","Version":"9.9.9","Branch":"","Svn":8,"AppName":"Poker"})";
+  Brennic::ResourceManager::Reset();
+  AppData::SetChannelData(nullptr);
+  ASSERT_TRUE(AppData::ChannelData());
+  EXPECT_EQ(AppData::ChannelData()->ChannelID, "2005");
+  EXPECT_EQ(AppData::ChannelData()->Version, "9.9.9");
+  EXPECT_TRUE(TipsManager::Instance()->tipsList().empty()) << "no error on the way";
+
+  AppData::readTextAsset = nullptr;
+  Brennic::ResourceManager::Reset();
+  AppData::SetChannelData(nullptr);
+  ASSERT_TRUE(AppData::ChannelData());
+  EXPECT_EQ(AppData::ChannelData()->ChannelID, "2001");
+  InstallHostServices();
 }
 
 TEST_F(Settings, DatesFollowTheCulture) {
