@@ -46,32 +46,12 @@ std::string BuiltInText(const std::string& path) {
 
 LocalChannelData* AppData::ChannelData() {
   if (channel_) return channel_.get();
-  static bool reading = false;
-  if (reading) {
-    // Asked again from inside the installed reader, which needs the record's own app name to
-    // choose the app's variant: answer with the built-in record as it is. The outer read then
-    // replaces it (in place) with what the reader gave.
-    try {
-      channel_ = std::make_unique<LocalChannelData>(Parse(BuiltInText("Data/Channel")));
-    } catch (const std::exception&) {
-      // the outer read reports the failure
-    }
-    return channel_.get();
-  }
   try {
-    reading = true;
     std::string text = readTextAsset ? readTextAsset("Data/Channel") : BuiltInText("Data/Channel");
-    reading = false;
     if (text.empty()) throw std::runtime_error("text asset Data/Channel is missing");
-    LocalChannelData parsed = Parse(text);
-    if (channel_)
-      *channel_ = std::move(parsed);
-    else
-      channel_ = std::make_unique<LocalChannelData>(std::move(parsed));
+    channel_ = std::make_unique<LocalChannelData>(Parse(text));
     return channel_.get();
   } catch (const std::exception& e) {
-    reading = false;
-    channel_.reset();
     Brennic::HostServices::AbortErrorHandler(Brennic::HostServices::InitFaild + "1");
     CommonUtils::ReportException("InitFaild", "AppData:" + DateUtils::NowText() + e.what(), "");
     Logger::Error(std::string("AppData: ") + e.what());

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "client/content/KelvoraAssetbundleConfig.h"
@@ -97,7 +98,14 @@ void ResourceManager::ClassSetUp() {
   setUp_ = true;
   engine::anim::RegisterAssetKinds();  // clips in bundles and the built-in store
   if (!Orrinet::AppConst::DebugMode) return;
-  LocalChannelData* channel = AppData::ChannelData();
+  // The app name picks the app's variants, the channel record's own among them (AppData reads
+  // the record through this class): it comes from the built-in record as it is.
+  std::optional<LocalChannelData> channel;
+  try {
+    if (auto text = engine::Resources::LoadText("Data/Channel")) channel = AppData::Parse(text->text());
+  } catch (const std::exception& e) {
+    Logger::Error(std::string("ResourceManager: ") + e.what());
+  }
   if (!channel) {
     Brennic::HostServices::ShowTips("VFileNotFound", Localizable::VFileNotFound, Brennic::HostServices::QuitApplication,
                                   Brennic::HostServices::QuitApplication);

@@ -190,6 +190,19 @@ end
                                                                << fresh.output;
 }
 
+// A debug build reads the app's own variant of the channel record ("@@" + the app name), as it
+// does every built-in text: the loading view's version line shows the variant's version.
+TEST_F(PlayerRun, ADebugBuildShowsTheAppsChannelVariant) {
+  fs::path app = Package("app");
+  std::ofstream(app / "Resources/Data/Channel@@pokerclient.txt")
+      << R"({"ChannelID":"2001","Version":"9.9.9","Branch":"","Svn":1,"ModuleCtl":1,"AppName":"PokerClient"})";
+  fs::path content = Content("content", "function Main() engine.Application.Quit() end\n");
+  PlayerResult r = Player("--seconds 30 --dump-ui --app " + app.string() + " --content " + content.string() +
+                          " --data " + (data / "d").string());
+  ASSERT_EQ(r.exit, 0) << r.output;
+  EXPECT_NE(r.output.find("UILabel 176x16 depth=3 \"V9.9.9_pt_DEV_Standard\""), std::string::npos) << r.output;
+}
+
 // A run that ended because the game could not be started exits 3, so scripts and CI can tell;
 // answering the failure's dialog (here: cancel) does not turn it into a success.
 TEST_F(PlayerRun, ARunThatCouldNotStartTheGameExitsThree) {
