@@ -203,6 +203,27 @@ TEST_F(PlayerRun, ADebugBuildShowsTheAppsChannelVariant) {
   EXPECT_NE(r.output.find("UILabel 176x16 depth=3 \"V9.9.9_pt_DEV_Standard\""), std::string::npos) << r.output;
 }
 
+// A host text table with a repeated key fails the scripts' lookup with an error naming the file
+// and the line (not an empty text); a table in order answers.
+TEST_F(PlayerRun, ABrokenTextTableFailsTheScriptsLookup) {
+  fs::path app = Package("app");
+  std::ofstream(app / "StreamingAssets/CSLanguage/CSLocalizable_ES.txt", std::ios::trunc)
+      << "Retry = \"Reintentar\"\nRetry = \"Otra vez\"\n";
+  fs::path content = Content("content", R"(function Main()
+  local ok, err = pcall(MultiLanguageUtil.GetCSLocalizableText, 'es', 'Retry', true)
+  Logger.Log('es: ' .. tostring(ok) .. ' ' .. tostring(err))
+  Logger.Log('en: ' .. MultiLanguageUtil.GetCSLocalizableText('en', 'Retry', true))
+  engine.Application.Quit()
+end
+)");
+  PlayerResult r = Player("--seconds 30 --app " + app.string() + " --content " + content.string() + " --data " +
+                          (data / "d").string());
+  ASSERT_EQ(r.exit, 0) << r.output;
+  EXPECT_NE(r.output.find("es: false"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("CSLocalizable_ES.txt:2: key Retry repeated"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("en: Retry"), std::string::npos) << r.output;
+}
+
 // A run that ended because the game could not be started exits 3, so scripts and CI can tell;
 // answering the failure's dialog (here: cancel) does not turn it into a success.
 TEST_F(PlayerRun, ARunThatCouldNotStartTheGameExitsThree) {
