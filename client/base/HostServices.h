@@ -79,7 +79,8 @@ class HostServices {
   // when there is no host.
   static void RunTask(engine::Task task);
 
-  // Clears everything installed (tests, and the host's set-up before installing again).
+  // Clears everything installed, and the start-failure marks (tests, and the host's set-up
+  // before installing again).
   static void Reset();
 
  private:
