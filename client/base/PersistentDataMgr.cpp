@@ -169,7 +169,6 @@ void PersistentDataMgr::SetKeyFile(const std::string& path) { KeyPathOverride() 
 
 void PersistentDataMgr::SecureKeyFile() {
   const std::string path = KeyFile();
-  std::error_code ec;
   const std::filesystem::path dir = std::filesystem::path(path).parent_path();
   struct stat st {};
   if (::stat(dir.c_str(), &st) == 0 && (st.st_mode & 0777) != 0700) {
