@@ -229,8 +229,12 @@ end
 TEST_F(PlayerRun, ARunThatCouldNotStartTheGameExitsThree) {
   const int port = UnusedLoopbackPort();
   ASSERT_GT(port, 0);
+  // The release path (start-up, then the hot update) against an update server that is not there;
+  // the local hot-fix switch keeps the log on. Every host the run asks is on loopback.
   fs::path offline = Package("offline", [&](nlohmann::json& s) {
-    s["debugMode"] = false;  // the release path: start-up, then the hot update
+    s["debugMode"] = false;
+    s["localHotfix"]["enabled"] = true;
+    s["localHotfix"]["host"] = "127.0.0.1:" + std::to_string(port);
     s["updateHost"] = "127.0.0.1:" + std::to_string(port);
     s["reachabilityHost"] = "127.0.0.1";
   });
@@ -238,13 +242,16 @@ TEST_F(PlayerRun, ARunThatCouldNotStartTheGameExitsThree) {
   struct Case {
     const char* what;
     std::string args;
+    const char* failure;  // the dialog the run shows (and that --auto-dialog cancels)
   } cases[] = {
-      {"the update server does not answer", "--seconds 6 --app " + offline.string()},
-      {"Main.lua does not compile", "--seconds 20 --content " + broken.string()},
+      // cancelling the network error opens the detection view, which stays until the time is up
+      {"the update server does not answer", "--seconds 10 --app " + offline.string(), "Tips dialog: id=netError"},
+      {"Main.lua does not compile", "--seconds 20 --content " + broken.string(), "Tips dialog: id=InitFaild"},
   };
   int n = 0;
   for (auto& c : cases) {
     PlayerResult r = Player(c.args + " --auto-dialog cancel --data " + (data / std::to_string(n++)).string());
+    EXPECT_NE(r.output.find(c.failure), std::string::npos) << c.what << "\n" << r.output;
     EXPECT_EQ(r.exit, 3) << c.what << "\n" << r.output;
   }
 }
