@@ -12,6 +12,7 @@
 #include "client/base/BuildSettings.h"
 #include "client/host/HostSetup.h"
 #include "client/base/Logger.h"
+#include "client/base/PersistentDataMgr.h"
 #include "client/host/PokerClient.h"
 #include "client/ui/TipsManager.h"
 #include "engine/assets/Resources.h"
@@ -74,11 +75,11 @@ int main(int argc, char** argv) {
   }
 
   engine::ApplicationConfig cfg;
-  cfg.productName = settings.raw.value("productName", std::string("pokerclient"));
-  cfg.version = settings.raw.value("version", std::string("1.0.0"));
-  cfg.identifier = settings.raw.value("identifier", std::string("local.pokerclient"));
-  cfg.companyName = settings.raw.value("companyName", std::string());
-  std::string platform = settings.raw.value("platform", std::string("Android"));
+  cfg.productName = settings.productName;
+  cfg.version = settings.version;
+  cfg.identifier = settings.identifier;
+  cfg.companyName = settings.companyName;
+  const std::string& platform = settings.platform;
   if (platform == "Android")
     cfg.platform = engine::RuntimePlatform::Android;
   else if (platform == "WindowsDesktop")
@@ -116,13 +117,14 @@ int main(int argc, char** argv) {
   ApplyBuildSettings(settings);
 
   engine::Prefs::Load(cfg.persistentDataPath + "/prefs.json");
+  PersistentDataMgr::SecureKeyFile();
   engine::Resources::SetRoot(cfg.dataPath + "/Resources");
   engine::InstallSceneFiles(cfg.dataPath + "/Scenes");
   RegisterHostComponents();
   engine::ui::RegisterComponents();
   ConfigureContentLibrary(opt.contentDir.empty() ? std::string() : fs::absolute(opt.contentDir).string());
 
-  std::string first = settings.raw.value("firstScene", std::string("Splash"));
+  const std::string& first = settings.firstScene;
   if (!engine::SceneManager::LoadScene(first)) {
     std::fprintf(stderr, "pokerclient: the first scene '%s' could not be loaded\n", first.c_str());
     return 2;

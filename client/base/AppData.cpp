@@ -35,12 +35,21 @@ LocalChannelData AppData::Parse(const std::string& text) {
   return d;
 }
 
+namespace {
+
+std::string BuiltInText(const std::string& path) {
+  auto asset = engine::Resources::LoadText(path);
+  return asset ? asset->text() : std::string();
+}
+
+}  // namespace
+
 LocalChannelData* AppData::ChannelData() {
   if (channel_) return channel_.get();
   try {
-    auto asset = engine::Resources::LoadText("Data/Channel");
-    if (!asset) throw std::runtime_error("text asset Data/Channel is missing");
-    channel_ = std::make_unique<LocalChannelData>(Parse(asset->text()));
+    std::string text = readTextAsset ? readTextAsset("Data/Channel") : BuiltInText("Data/Channel");
+    if (text.empty()) throw std::runtime_error("text asset Data/Channel is missing");
+    channel_ = std::make_unique<LocalChannelData>(Parse(text));
     return channel_.get();
   } catch (const std::exception& e) {
     Brennic::HostServices::AbortErrorHandler(Brennic::HostServices::InitFaild + "1");

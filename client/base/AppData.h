@@ -1,5 +1,6 @@
 // The build's channel record, read once from the built-in text asset "Data/Channel".
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,10 @@ class AppData {
  public:
   // Loads on first read; none (after the fatal-error exit) when the record is missing or invalid.
   static LocalChannelData* ChannelData();
+  // Reads a built-in text asset by path ("" when it is missing). The host's set-up installs the
+  // resource manager's reader, which prefers the app's debug variant of the asset; with nothing
+  // installed the engine's built-in store is read as it is.
+  static inline std::function<std::string(const std::string& path)> readTextAsset;
   static void SetChannelData(std::unique_ptr<LocalChannelData> data) { channel_ = std::move(data); }
   // Parses the record's text; throws std::runtime_error with the reason.
   static LocalChannelData Parse(const std::string& text);

@@ -1,6 +1,8 @@
 #include "client/base/BuildSettings.h"
 
 #include <fstream>
+#include <limits>
+#include <type_traits>
 #include <sstream>
 
 #include "client/base/AppConst.h"
@@ -8,16 +10,66 @@
 #include "engine/native/Permissions.h"
 
 namespace {
-template <class T>
-void Take(const nlohmann::json& o, const char* key, T& out) {
-  auto it = o.find(key);
-  if (it == o.end()) return;
-  try {
+
+// Reads the members of player.json by type: a missing member keeps its default; the first one of
+// another type is the error, named by its path ("localHotfix.enabled").
+class SettingsReader {
+ public:
+  template <class T>
+  void Take(const nlohmann::json& o, const std::string& key, T& out) {
+    auto it = o.find(key);
+    if (it == o.end()) return;
+    if constexpr (std::is_same_v<T, bool>) {
+      if (!it->is_boolean()) return Wrong(key, *it, "true or false");
+    } else if constexpr (std::is_integral_v<T>) {
+      if (!it->is_number_integer()) return Wrong(key, *it, "a whole number");
+      if (it->is_number_unsigned() ? it->get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<T>::max())
+                                   : it->get<long long>() < static_cast<long long>(std::numeric_limits<T>::min()) ||
+                                         it->get<long long>() > static_cast<long long>(std::numeric_limits<T>::max()))
+        return Wrong(key, *it, "a whole number in range");
+    } else {
+      if (!it->is_string()) return Wrong(key, *it, "a text");
+    }
     out = it->get<T>();
-  } catch (const std::exception&) {
-    // wrong type: keep the default
   }
-}
+  // The member as an object to read further (none when it is missing or of another type).
+  const nlohmann::json* Object(const nlohmann::json& o, const std::string& key) {
+    auto it = o.find(key);
+    if (it == o.end()) return nullptr;
+    if (!it->is_object()) {
+      Wrong(key, *it, "an object");
+      return nullptr;
+    }
+    return &*it;
+  }
+  void TextList(const nlohmann::json& o, const std::string& key, std::vector<std::string>& out) {
+    auto it = o.find(key);
+    if (it == o.end()) return;
+    if (!it->is_array()) return Wrong(key, *it, "a list of texts");
+    for (const auto& e : *it)  // only names count: an entry of another kind names nothing
+      if (e.is_string()) out.push_back(e.get<std::string>());
+  }
+  // Reads the members of an object member under their dotted names.
+  template <class F>
+  void Within(const nlohmann::json& o, const std::string& key, F&& read) {
+    const nlohmann::json* inner = Object(o, key);
+    if (!inner) return;
+    std::string saved = prefix_;
+    prefix_ += key + ".";
+    read(*inner);
+    prefix_ = saved;
+  }
+  void Wrong(const std::string& key, const nlohmann::json& value, const char* want) {
+    if (error.empty())
+      error = "player.json: the setting " + prefix_ + key + " must be " + want + " (it is " + value.dump() + ")";
+  }
+
+  std::string error;
+
+ private:
+  std::string prefix_;
+};
+
 }  // namespace
 
 bool BuildSettings::Load(const std::string& appDir, std::string* error) {
@@ -33,39 +85,55 @@ bool BuildSettings::Load(const std::string& appDir, std::string* error) {
     if (error) *error = appDir + "/player.json is not a JSON object";
     return false;
   }
+  SettingsReader r;
+  r.Take(doc, "productName", productName);
+  r.Take(doc, "companyName", companyName);
+  r.Take(doc, "identifier", identifier);
+  r.Take(doc, "version", version);
+  r.Take(doc, "platform", platform);
+  r.Take(doc, "firstScene", firstScene);
+  r.Take(doc, "debugMode", debugMode);
+  r.Take(doc, "updateHost", updateHost);
+  r.Take(doc, "cdnHotUpdateUrl", cdnHotUpdateUrl);
+  r.Take(doc, "webUrl", webUrl);
+  r.Take(doc, "bundlePlaceholderUrl", bundlePlaceholderUrl);
+  r.Take(doc, "reachabilityHost", reachabilityHost);
+  r.Take(doc, "androidApiLevel", androidApiLevel);
+  int maxRetryTimes = 0;  // read by the version manager from raw; checked here with the others
+  r.Take(doc, "maxRetryTimes", maxRetryTimes);
+  r.TextList(doc, "revokedPermissions", revokedPermissions);
+  r.Within(doc, "localHotfix", [&](const nlohmann::json& h) {
+    r.Take(h, "enabled", localHotfix);
+    r.Take(h, "protocol", localHotfixProtocol);
+    r.Take(h, "host", localHotfixHost);
+    r.Take(h, "path", localHotfixPath);
+    r.Take(h, "projectName", localHotfixProjectName);
+  });
+  r.Within(doc, "services", [&](const nlohmann::json& sv) {
+    r.Take(sv, "talkingDataAppId", services.talkingDataAppId);
+    r.Take(sv, "talkingDataChannel", services.talkingDataChannel);
+    r.Take(sv, "buglyAppId", services.buglyAppId);
+    r.Take(sv, "oneSignalAppId", services.oneSignalAppId);
+    r.Take(sv, "amplitudeApiKey", services.amplitudeApiKey);
+    r.Take(sv, "adjustAppToken", services.adjustAppToken);
+    r.Within(sv, "adjustAppSecret", [&](const nlohmann::json& sec) {
+      r.Take(sec, "id", services.adjustSecretId);
+      if (auto info = sec.find("info"); info != sec.end()) {
+        bool ok = info->is_array() && info->size() == 4;
+        for (size_t i = 0; ok && i < 4; ++i) ok = (*info)[i].is_number_integer();
+        if (!ok) {
+          r.Wrong("info", *info, "a list of four whole numbers");
+        } else {
+          for (size_t i = 0; i < 4; ++i) services.adjustSecretInfo[i] = (*info)[i].get<long long>();
+        }
+      }
+    });
+  });
+  if (!r.error.empty()) {
+    if (error) *error = r.error;
+    return false;
+  }
   raw = doc;
-  Take(doc, "debugMode", debugMode);
-  Take(doc, "updateHost", updateHost);
-  Take(doc, "cdnHotUpdateUrl", cdnHotUpdateUrl);
-  Take(doc, "webUrl", webUrl);
-  Take(doc, "bundlePlaceholderUrl", bundlePlaceholderUrl);
-  Take(doc, "reachabilityHost", reachabilityHost);
-  Take(doc, "androidApiLevel", androidApiLevel);
-  if (auto it = doc.find("revokedPermissions"); it != doc.end() && it->is_array())
-    for (auto& p : *it)
-      if (p.is_string()) revokedPermissions.push_back(p.get<std::string>());
-  if (auto it = doc.find("localHotfix"); it != doc.end() && it->is_object()) {
-    Take(*it, "enabled", localHotfix);
-    Take(*it, "protocol", localHotfixProtocol);
-    Take(*it, "host", localHotfixHost);
-    Take(*it, "path", localHotfixPath);
-    Take(*it, "projectName", localHotfixProjectName);
-  }
-  if (auto it = doc.find("services"); it != doc.end() && it->is_object()) {
-    auto& s = *it;
-    Take(s, "talkingDataAppId", services.talkingDataAppId);
-    Take(s, "talkingDataChannel", services.talkingDataChannel);
-    Take(s, "buglyAppId", services.buglyAppId);
-    Take(s, "oneSignalAppId", services.oneSignalAppId);
-    Take(s, "amplitudeApiKey", services.amplitudeApiKey);
-    Take(s, "adjustAppToken", services.adjustAppToken);
-    if (auto sec = s.find("adjustAppSecret"); sec != s.end() && sec->is_object()) {
-      Take(*sec, "id", services.adjustSecretId);
-      if (auto info = sec->find("info"); info != sec->end() && info->is_array() && info->size() == 4)
-        for (int i = 0; i < 4; ++i)
-          if ((*info)[i].is_number_integer()) services.adjustSecretInfo[i] = (*info)[i].get<long long>();
-    }
-  }
   return true;
 }
 

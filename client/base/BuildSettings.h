@@ -19,6 +19,13 @@ struct ServiceSettings {
 };
 
 struct BuildSettings {
+  // The application's identity and its first scene.
+  std::string productName = "pokerclient";
+  std::string companyName;
+  std::string identifier = "local.pokerclient";
+  std::string version = "1.0.0";
+  std::string platform = "Android";  // Android, WindowsDesktop or Other
+  std::string firstScene = "Splash";
   bool debugMode = false;
   bool localHotfix = false;
   std::string localHotfixProtocol = "http";
@@ -39,8 +46,9 @@ struct BuildSettings {
   ServiceSettings services;
   nlohmann::json raw = nlohmann::json::object();
 
-  // Reads <dir>/player.json; missing members keep their defaults. False (error set) when the file
-  // is unreadable or not a JSON object.
+  // Reads <dir>/player.json; missing members keep their defaults. False (error set, one line) when
+  // the file is unreadable or not a JSON object, or when a setting has the wrong type (the error
+  // names it: "player.json: the setting localHotfix.enabled must be true or false (it is "yes")").
   bool Load(const std::string& appDir, std::string* error);
   static BuildSettings& Current();
   // Fills the shell's static settings (AppConst, LocalHotfix, PokerConst defaults) from these and

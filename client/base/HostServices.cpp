@@ -30,6 +30,15 @@ void HostServices::AbortErrorHandler(const std::string& tipsStr) {
   TaskRunner::StopAllTasks();
 }
 
+void HostServices::StartFailed() {
+  if (!gameStarted_) startFailed_ = true;
+}
+
+void HostServices::GameStarted() {
+  gameStarted_ = true;
+  startFailed_ = false;
+}
+
 void HostServices::ShowTips(const std::string& id, const std::string& content, std::function<void()> confirmEvent,
                             std::function<void()> cancelEvent, const std::string& confirmBtnText,
                             const std::string& cancelBtnText) {
@@ -60,6 +69,8 @@ void HostServices::Reset() {
   modules = nullptr;
   showTips = nullptr;
   openNetworkDetection = nullptr;
+  startFailed_ = false;
+  gameStarted_ = false;
 }
 
 }  // namespace Brennic

@@ -38,6 +38,13 @@ class HostServices {
   // non-zero), queues the dialog "AError" whose both buttons quit, and stops the host's tasks.
   static void AbortErrorHandler(const std::string& tipsStr);
   static inline bool fatalErrorShown = false;
+  // The way to the game (start-up, update, script start) failed: the failure's dialog calls this
+  // before it shows. A retry that gets through clears it when the game starts (GameStarted); a
+  // run that ends with it still set could not start the game (the player then exits non-zero).
+  // Failures after the game started do not count.
+  static void StartFailed();
+  static void GameStarted();
+  static bool startFailed() { return startFailed_ && !gameStarted_; }
   // The fatal start-up text; a code follows it ("Failed initialization! Code:9").
   static inline const std::string InitFaild = "Failed initialization! Code:";
 
@@ -72,8 +79,13 @@ class HostServices {
   // when there is no host.
   static void RunTask(engine::Task task);
 
-  // Clears everything installed (tests, and the host's set-up before installing again).
+  // Clears everything installed, and the start-failure marks (tests, and the host's set-up
+  // before installing again).
   static void Reset();
+
+ private:
+  static inline bool startFailed_ = false;
+  static inline bool gameStarted_ = false;
 };
 
 }  // namespace Brennic

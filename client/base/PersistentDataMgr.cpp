@@ -44,35 +44,81 @@ std::optional<std::vector<unsigned char>> Unbase64(const std::string& text) {
   return out;
 }
 
-// The at-rest key: made once, 32 random bytes, readable by the user only.
-std::optional<std::vector<unsigned char>> AtRestKey(bool create) {
-  std::string path = PersistentDataMgr::KeyFile();
-  std::vector<unsigned char> key(kKeyLen);
+enum class KeyFileState { Missing, Good, Damaged };
+
+// Reads the at-rest key file: exactly kKeyLen bytes. A file of another length, or one that exists
+// but cannot be read, is damaged.
+KeyFileState ReadKeyFile(const std::string& path, std::vector<unsigned char>& key) {
+  key.assign(kKeyLen, 0);
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return KeyFileState::Missing;
   std::ifstream in(path, std::ios::binary);
-  if (in) {
-    in.read(reinterpret_cast<char*>(key.data()), kKeyLen);
-    if (in.gcount() == static_cast<std::streamsize>(kKeyLen)) return key;
-    Logger::Error("PersistentDataMgr: the at-rest key file is damaged: " + path);
-    return std::nullopt;
-  }
-  if (!create) return std::nullopt;
+  if (!in) return KeyFileState::Damaged;
+  in.read(reinterpret_cast<char*>(key.data()), kKeyLen);
+  if (in.gcount() != static_cast<std::streamsize>(kKeyLen)) return KeyFileState::Damaged;
+  char extra;
+  if (in.read(&extra, 1); in.gcount() != 0) return KeyFileState::Damaged;
+  return KeyFileState::Good;
+}
+
+// Makes a new key file (32 random bytes, readable by the user only, in a folder only the user may
+// enter): written beside it and renamed over it, so a damaged file is replaced whole or not at all.
+std::optional<std::vector<unsigned char>> MakeKeyFile(const std::string& path) {
+  std::vector<unsigned char> key(kKeyLen);
   std::error_code ec;
   std::filesystem::path dir = std::filesystem::path(path).parent_path();
   std::filesystem::create_directories(dir, ec);
   ::chmod(dir.c_str(), 0700);
   if (RAND_bytes(key.data(), kKeyLen) != 1) return std::nullopt;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const std::string tmp = path + ".tmp";
+  ::unlink(tmp.c_str());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
     Logger::Error("PersistentDataMgr: cannot create the at-rest key file " + path);
     return std::nullopt;
   }
-  bool ok = ::write(fd, key.data(), kKeyLen) == static_cast<ssize_t>(kKeyLen) && ::fsync(fd) == 0;
+  bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, key.data(), kKeyLen) == static_cast<ssize_t>(kKeyLen) &&
+            ::fsync(fd) == 0;
   ::close(fd);
-  if (!ok) {
-    ::unlink(path.c_str());
+  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    Logger::Error("PersistentDataMgr: cannot write the at-rest key file " + path);
     return std::nullopt;
   }
   return key;
+}
+
+// Drops the passwords sealed under the key (whatever prefix they were stored with): they cannot be
+// read any more once it is gone.
+int DropSealedValues() {
+  int dropped = 0;
+  const std::string& name = PersistentDataMgr::passwordKey;
+  for (const std::string& k : engine::Prefs::Keys())
+    if (k.size() >= name.size() && k.compare(k.size() - name.size(), name.size(), name) == 0 &&
+        engine::Prefs::GetString(k).rfind(kSealPrefix, 0) == 0) {
+      engine::Prefs::DeleteKey(k);
+      ++dropped;
+    }
+  return dropped;
+}
+
+std::optional<std::vector<unsigned char>> ReplaceDamagedKey(const std::string& path) {
+  int dropped = DropSealedValues();
+  Logger::Error("PersistentDataMgr: the at-rest key file " + path + " is damaged; a new key replaces it" +
+                (dropped ? " (the remembered password sealed under the old key cannot be read and is dropped)" : ""));
+  return MakeKeyFile(path);
+}
+
+// The at-rest key: made once when first needed to seal; a damaged one is replaced when sealing.
+std::optional<std::vector<unsigned char>> AtRestKey(bool create) {
+  const std::string path = PersistentDataMgr::KeyFile();
+  std::vector<unsigned char> key;
+  switch (ReadKeyFile(path, key)) {
+    case KeyFileState::Good: return key;
+    case KeyFileState::Missing: return create ? MakeKeyFile(path) : std::nullopt;
+    case KeyFileState::Damaged: return create ? ReplaceDamagedKey(path) : std::nullopt;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> Seal(const std::string& plain) {
@@ -121,6 +167,23 @@ bool IsCredential(const std::string& key) { return key == PersistentDataMgr::pas
 
 void PersistentDataMgr::SetKeyFile(const std::string& path) { KeyPathOverride() = path; }
 
+void PersistentDataMgr::SecureKeyFile() {
+  const std::string path = KeyFile();
+  const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0 && (st.st_mode & 0777) != 0700) {
+    Logger::Warning("PersistentDataMgr: the key folder " + dir.string() + " was open to others; it is 0700 again");
+    ::chmod(dir.c_str(), 0700);
+  }
+  if (::stat(path.c_str(), &st) != 0) return;  // no key yet: made when a password is first sealed
+  if ((st.st_mode & 0777) != 0600) {
+    Logger::Warning("PersistentDataMgr: the at-rest key file " + path + " was open to others; it is 0600 again");
+    ::chmod(path.c_str(), 0600);
+  }
+  std::vector<unsigned char> key;
+  if (ReadKeyFile(path, key) == KeyFileState::Damaged) ReplaceDamagedKey(path);
+}
+
 std::string PersistentDataMgr::KeyFile() {
   if (!KeyPathOverride().empty()) return KeyPathOverride();
   return engine::Application::persistentDataPath() + "/keys/prefs.key";
@@ -135,7 +198,14 @@ std::string PersistentDataMgr::GetString(const std::string& key, const std::stri
   std::string v = engine::Prefs::GetString(Version + key, defaultValue);
   if (!IsCredential(key) || v.rfind(kSealPrefix, 0) != 0) return v;
   if (auto plain = Unseal(v)) return *plain;
-  Logger::Error("PersistentDataMgr: the stored " + key + " cannot be read back (key file missing or changed)");
+  // Unreadable now means unreadable for good: drop it, so this is said once and not at every read.
+  std::vector<unsigned char> atRest;
+  if (ReadKeyFile(KeyFile(), atRest) == KeyFileState::Damaged) {
+    ReplaceDamagedKey(KeyFile());  // drops it and says so, with the reason
+  } else {
+    Logger::Error("PersistentDataMgr: the stored " + key + " cannot be read back (key file missing or changed); it is dropped");
+  }
+  engine::Prefs::DeleteKey(Version + key);
   return defaultValue;
 }
 

@@ -26,4 +26,9 @@ class PersistentDataMgr {
   // Where the at-rest key lives (default: <data folder>/keys/prefs.key); tests point it elsewhere.
   static void SetKeyFile(const std::string& path);
   static std::string KeyFile();
+  // At start, once the store is loaded: puts a loosened key file back to 0600 and its folder to
+  // 0700, and replaces a damaged key file with a new key (the values sealed under the old one
+  // cannot be read any more and are dropped, logged once). A damaged key found later is replaced
+  // when the next password is sealed; a sealed value that cannot be read is dropped at its read.
+  static void SecureKeyFile();
 };

@@ -22,6 +22,15 @@ void PokerConst::EnsureConfigured() {
 }
 
 std::string PokerConst::GetServerCode() {
+  std::string code = ServerCodeOf();
+  // The first answer of an install sticks: stored at once, it is what later launches read, also
+  // when the device's language has changed meanwhile (until the preferences are cleared).
+  if (PersistentDataMgr::GetString("ServerCode").empty())
+    PersistentDataMgr::SetString("ServerCode", code == "es" ? "es" : "pt");
+  return code;
+}
+
+std::string PokerConst::ServerCodeOf() {
   LocalChannelData* ch = AppData::ChannelData();
   std::string id = ch ? ch->ChannelID : "";
   if (id == "2001") return "pt";

@@ -34,7 +34,7 @@ class PokerConst {
   static inline std::string HotUpdateURLPath = "version/upgrade/client_update_config";
   static inline std::string CDNHotUpdateURL = "https://cdn.example.com/game_config/br_hot_update_url";
 
-  // "pt" or "es" (or a stored region) for this install; stored at the first use.
+  // "pt" or "es" (or a stored region) for this install; stored when none is stored yet.
   static std::string GetServerCode();
   static void SetServerConfig();
   static bool IsSupportASTC();
@@ -43,5 +43,7 @@ class PokerConst {
   static void ResetForTests() { configured_ = false; }
 
  private:
+  // The region by the channel, the stored code and the device language.
+  static std::string ServerCodeOf();
   static inline bool configured_ = false;
 };

@@ -81,4 +81,16 @@ void Util::ClearMemory() {
   if (scriptFullCollect) scriptFullCollect();
 }
 
+std::string Util::AppVariantPath(const std::string& path, const std::string& suffix) {
+  static const std::string kTemplateEnding = ".tpl.json";
+  const size_t slash = path.rfind('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = path.rfind('.');
+  if (path.size() >= nameStart + kTemplateEnding.size() &&
+      path.compare(path.size() - kTemplateEnding.size(), kTemplateEnding.size(), kTemplateEnding) == 0)
+    dot = path.size() - kTemplateEnding.size();
+  if (dot == std::string::npos || dot <= nameStart) return path + "@@" + suffix;
+  return path.substr(0, dot) + "@@" + suffix + path.substr(dot);
+}
+
 }  // namespace Orrinet

@@ -30,6 +30,10 @@ class Util {
   static void ClearChild(engine::Transform* transform);
   static void ClearMemory();
   static bool CheckEnvironment() { return true; }
+  // The path with "@@" + suffix after its file name, before the extension: the part of the file
+  // name from its last dot on ("a.b.png" -> "a.b@@x.png"), except a template's ending ".tpl.json",
+  // which counts whole. A name without a dot (or with only a leading one) gets the suffix at its end.
+  static std::string AppVariantPath(const std::string& path, const std::string& suffix);
 
   // A full collection of the script interpreter, installed by the script module while it lives.
   static inline std::function<void()> scriptFullCollect;

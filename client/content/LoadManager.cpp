@@ -102,6 +102,7 @@ engine::Task LoadManager::ReLoadResTask(std::shared_ptr<LoadManager> self, std::
   };
 
   if (NoNetwork()) {
+    Brennic::HostServices::StartFailed();
     Brennic::HostServices::ShowTips("DownLoadRes", Localizable::NetWorkError(), again(false),
                                   Brennic::HostServices::QuitApplication, Localizable::Retry(), "");
     co_return;
@@ -138,6 +139,7 @@ engine::Task LoadManager::ReLoadResTask(std::shared_ptr<LoadManager> self, std::
     if (errorEvent) {
       errorEvent();
     } else {
+      Brennic::HostServices::StartFailed();
       Brennic::HostServices::ShowTips("loadError", Localizable::UpgradeError(), again(true),
                                     Brennic::HostServices::QuitApplication, Localizable::Retry(), "");
     }
@@ -157,6 +159,7 @@ engine::Task LoadManager::BundleTask(std::shared_ptr<LoadManager> self, std::str
   std::shared_ptr<bundlekit::Transfer> transfer = downloadFiles;
 
   if (NoNetwork()) {
+    Brennic::HostServices::StartFailed();
     Brennic::HostServices::ShowTips(
         "DownLoadRes", Localizable::NetWorkError(),
         [=] {
@@ -196,6 +199,7 @@ engine::Task LoadManager::BundleTask(std::shared_ptr<LoadManager> self, std::str
     if (errorEvent) {
       errorEvent();
     } else {
+      Brennic::HostServices::StartFailed();
       Brennic::HostServices::ShowTips(
           "loadError", Localizable::UpgradeError(),
           [=] {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "client/content/KelvoraAssetbundleConfig.h"
@@ -97,7 +98,14 @@ void ResourceManager::ClassSetUp() {
   setUp_ = true;
   engine::anim::RegisterAssetKinds();  // clips in bundles and the built-in store
   if (!Orrinet::AppConst::DebugMode) return;
-  LocalChannelData* channel = AppData::ChannelData();
+  // The app name picks the app's variants, the channel record's own among them (AppData reads
+  // the record through this class): it comes from the built-in record as it is.
+  std::optional<LocalChannelData> channel;
+  try {
+    if (auto text = engine::Resources::LoadText("Data/Channel")) channel = AppData::Parse(text->text());
+  } catch (const std::exception& e) {
+    Logger::Error(std::string("ResourceManager: ") + e.what());
+  }
   if (!channel) {
     Brennic::HostServices::ShowTips("VFileNotFound", Localizable::VFileNotFound, Brennic::HostServices::QuitApplication,
                                   Brennic::HostServices::QuitApplication);
@@ -146,11 +154,8 @@ void ResourceManager::ApplyPlayerLanguage(const std::string& path, engine::GameO
 std::string ResourceManager::GetRealAssetPath(const std::string& path) {
   ClassSetUp();
   if (!Orrinet::AppConst::DebugMode) return path;
-  size_t slash = path.find_last_of('/');
-  size_t fileStart = slash == std::string::npos ? 0 : slash + 1;
-  size_t dot = path.find('.', fileStart);
-  std::string variant = dot == std::string::npos ? path + "@@" + appName
-                                                 : path.substr(0, dot) + "@@" + appName + path.substr(dot);
+  if (appName.empty()) return path;  // no app name (yet): there is no variant to look for
+  std::string variant = Orrinet::Util::AppVariantPath(path, appName);
   return engine::Resources::Exists(variant) ? variant : path;
 }
 

@@ -136,6 +136,7 @@ void UpdateManager::OnFinishHotUpdateInfoStatic(const std::shared_ptr<engine::ne
 // ---------------------------------------------------------------- the flow
 
 void UpdateManager::ShowNetError() {
+  Brennic::HostServices::StartFailed();
   Brennic::HostServices::ShowTips(
       "netError", Localizable::NetWorkError(),
       [] {
@@ -308,6 +309,7 @@ void UpdateManager::DownloadApp(const std::string& url) {
         url, nullptr, [this](const auto& www, const auto& args) { OnFinishApk(www, args); }, nullptr, size, size,
         false));
   } catch (const std::exception& e) {
+    Brennic::HostServices::StartFailed();
     Brennic::HostServices::ShowTips(
         "loadError", e.what(), [this, url] { DownloadApp(url); }, Quit, Localizable::Retry(), "");
   }

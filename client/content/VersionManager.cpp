@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 
+#include "bundlekit/Store.h"
 #include "client/content/LoadManager.h"
 #include "client/content/PlayAnimation.h"
 #include "client/content/ResourceManager.h"
@@ -13,6 +14,7 @@
 #include "client/base/IScriptCaller.h"
 #include "client/base/Logger.h"
 #include "client/base/HostServices.h"
+#include "client/base/Util.h"
 #include "client/localization/Localizable.h"
 #include "client/localization/MultiLanguageUtil.h"
 #include "engine/assets/ComponentRegistry.h"
@@ -26,6 +28,7 @@
 #include "engine/anim/RealTimeAnimation.h"
 #include "engine/media/AudioClip.h"
 #include "engine/media/Texture2D.h"
+#include "engine/ui/TextureWidget.h"
 
 namespace fs = std::filesystem;
 
@@ -559,6 +562,34 @@ void VersionManager::ClearDownloadData() {
   Lib().Configure(Lib().settings());
 }
 
+bool VersionManager::DownloadedContentVerifies() {
+  const bundlekit::Settings& s = Lib().settings();
+  if (s.dataPath.empty() || Lib().simulation()) return false;
+  const std::string root = s.dataPath + "/" + s.platform + "/";
+  std::error_code ec;
+  if (!fs::exists(root + "lists/current", ec)) return false;  // nothing installed beyond the shipped lists
+  bundlekit::Store store(root, s.shippedPath);
+  std::string error;
+  std::shared_ptr<const bundlekit::Content> content = store.Open(&error);
+  if (!content || !error.empty() || content->empty()) {
+    if (!error.empty()) Logger::Warning("DownloadedContentVerifies: " + error);
+    return false;
+  }
+  int installed = 0;
+  bool intact = true;
+  content->ForEachBundle([&](const bundlekit::BundleEntry& b) {
+    if (!intact || !store.IsInstalled(b)) return;
+    try {
+      if (Orrinet::Util::md5file(store.InstalledPath(b)) != b.md5) intact = false;
+    } catch (const std::exception&) {
+      intact = false;
+    }
+    if (intact) ++installed;
+    else Logger::Warning("DownloadedContentVerifies: " + b.Key() + " does not match its hash");
+  });
+  return intact && installed > 0;
+}
+
 void VersionManager::ClearResByGroupNames(const std::vector<std::string>& groupNames) {
   if (auto* self = Instance()) self->StartTask(self->ClearFilesAsyncByGroup(groupNames));
 }
@@ -601,10 +632,9 @@ void VersionManager::SaveDownloadData(const std::string& data) {
 std::string VersionManager::GetRealAssetPath(const std::string& path) {
   auto& lib = Lib();
   if (!lib.simulation() || appName.empty()) return path;
-  fs::path p(path);
-  fs::path variant = p.parent_path() / (p.stem().string() + "@@" + appName + p.extension().string());
+  const std::string variant = Orrinet::Util::AppVariantPath(path, appName);
   std::error_code ec;
-  if (fs::exists(fs::path(lib.settings().simulationDir) / variant, ec)) return variant.generic_string();
+  if (fs::exists(fs::path(lib.settings().simulationDir) / variant, ec)) return variant;
   return path;
 }
 
@@ -627,9 +657,21 @@ std::shared_ptr<engine::AudioClip> VersionManager::LoadAudioClip(const std::stri
   return h ? std::dynamic_pointer_cast<engine::AudioClip>(h->object) : nullptr;
 }
 
-std::shared_ptr<engine::Texture2D> VersionManager::LoadUITexture(const std::string& path) {
-  auto h = Load(path, bundlekit::AssetType::Texture);
-  return h ? std::dynamic_pointer_cast<engine::Texture2D>(h->object) : nullptr;
+engine::ui::TextureWidget* VersionManager::LoadUITexture(const std::string& path) {
+  auto h = Load(GetRealAssetPath(path), bundlekit::AssetType::Any);
+  if (!h) return nullptr;
+  engine::GameObject* go = h->tmpl ? engine::Instantiate(*h->tmpl) : nullptr;
+  auto* widget = go ? go->GetComponent<engine::ui::TextureWidget>() : nullptr;
+  if (!widget) {
+    if (go) engine::DestroyImmediate(go);
+    Logger::Warning("LoadUITexture: " + path + " is not a texture widget");
+    return nullptr;
+  }
+  RemoveClone(go);
+  go->SetActive(true);
+  ApplyLanguage(path, go);
+  if (InitCallBack) InitCallBack.Invoke(path, std::any(static_cast<engine::Object*>(go)));
+  return widget;
 }
 
 engine::GameObject* VersionManager::Instantiate(const std::string& path) {
@@ -703,8 +745,8 @@ void VersionManager::LoadAndInstanceAsync(const std::string& path) {
 }
 
 void VersionManager::LoadUITextureAsync(const std::string& path) {
-  Lib().LoadAsync(path, bundlekit::AssetType::Texture, [](bundlekit::AssetHandle) {});
-  LoadAsync(path, bundlekit::AssetType::Texture);
+  Lib().LoadAsync(GetRealAssetPath(path), bundlekit::AssetType::Template, [](bundlekit::AssetHandle) {});
+  LoadAsync(path, bundlekit::AssetType::Template);
 }
 
 void VersionManager::PlayAnimation(engine::GameObject* obj, const std::string& animationKey,

@@ -27,6 +27,9 @@ class GameObject;
 class Transform;
 class AudioClip;
 class Texture2D;
+namespace ui {
+class TextureWidget;
+}
 }  // namespace engine
 
 class VersionManager final : public engine::Behaviour {
@@ -112,6 +115,10 @@ class VersionManager final : public engine::Behaviour {
   static void GetRealDownloadProgress(const std::vector<std::string>& groups, DownloadHandler downloadHandler);
   static void GetDownloadSize(const std::vector<std::string>& groups, DownloadHandler downloadHandler);
   static void ClearDownloadData();
+  // Whether the downloaded-content folder holds installed content that checks out: installed lists
+  // that read cleanly, and at least one bundle they name installed with its listed size and MD5
+  // (every installed bundle they name is checked). False in development mode.
+  static bool DownloadedContentVerifies();
   static void ClearResByGroupNames(const std::vector<std::string>& groupNames);
   static std::string GetDownloadData();
   static void SaveDownloadData(const std::string& data);
@@ -121,7 +128,10 @@ class VersionManager final : public engine::Behaviour {
   static std::string LoadTextAsset(const std::string& path);
   static std::string LoadBytes(const std::string& path);
   static std::shared_ptr<engine::AudioClip> LoadAudioClip(const std::string& path);
-  static std::shared_ptr<engine::Texture2D> LoadUITexture(const std::string& path);
+  // A texture widget: the asset is a template whose root carries one (UITexture); it is made
+  // like LoadAndInstance (active, relabelled, InitCallBack) and its root's widget returned. None,
+  // with a warning, for an asset of another type (a bare image, a template without the widget).
+  static engine::ui::TextureWidget* LoadUITexture(const std::string& path);
   static engine::GameObject* LoadAndInstance(const std::string& path);
   static engine::GameObject* LoadAndInstance(const std::string& path, engine::Transform* parent);
   static engine::GameObject* LoadAndInstance(const std::string& path, const std::string& name);
@@ -129,6 +139,7 @@ class VersionManager final : public engine::Behaviour {
                                              engine::Transform* parent);
   static void LoadAsync(const std::string& path, bundlekit::AssetType type);
   static void LoadAudioClipAsync(const std::string& path);
+  // Brings such a template into memory, then LoadAsync makes its (inactive) instance.
   static void LoadUITextureAsync(const std::string& path);
   static void LoadAndInstanceAsync(const std::string& path);
   // Plays the clip animationKey on obj, loading animationPath (an ".anim.json" asset) under that key

@@ -52,6 +52,7 @@ void AppRunState::OnEnter(KelvoraFSMState*) {
       if (module && !module->Initialize(host)) Logger::Error("Error : GameModule(" + module->Name() + ") Initialize false.");
     }
     isInited = true;
+    HostServices::GameStarted();
   } catch (const std::exception& e) {
     std::string when = "Run:" + DateUtils::NowText();
     auto reset = [] {
@@ -60,6 +61,7 @@ void AppRunState::OnEnter(KelvoraFSMState*) {
       AppData::SetChannelData(nullptr);
       engine::SceneManager::LoadScene("Game");
     };
+    HostServices::StartFailed();
     TipsManager::Instance()->Push("InitFaild", when + Localizable::InitFaild, reset,
                                   [] { PokerClient::QuitApplication(); }, "ResetData", "");
     CommonUtils::ReportException("InitFaild", when + e.what(), "AppRunState.OnEnter");

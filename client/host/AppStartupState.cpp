@@ -86,6 +86,7 @@ void AppStartupState::OnEnter(KelvoraFSMState*) {
       running_ = TaskRunner::AddTask(StartTest());
   } catch (const std::exception& e) {
     std::string text = "StartUp:" + DateUtils::NowText() + e.what();
+    HostServices::StartFailed();
     TipsManager::Instance()->Push("InitFaild", text, Quit, Quit, "", "");
     CommonUtils::ReportException("InitFaild", text, "AppStartupState.OnEnter");
     Logger::Error(e.what());
@@ -96,11 +97,20 @@ engine::Task AppStartupState::StartCheck() {
   co_await GetAppTimeStamp();
   int stored = PersistentDataMgr::GetInt(PokerConst::DeviceTimeStampKey, -1);
   if (!(stored == appTimeStamp && IsLanguageFolderComplete())) {
+    // A new build (another stamp, or -1 after an interrupted preparation) starts from empty
+    // content. A store without any stamp says nothing about the content: it may have been lost
+    // or damaged under content that is still whole, which is then kept.
+    keepDownloadedContent_ =
+        !PersistentDataMgr::HasKey(PokerConst::DeviceTimeStampKey) && VersionManager::DownloadedContentVerifies();
+    if (keepDownloadedContent_)
+      Logger::Warning("AppStartupState: the preferences hold no build record, but the downloaded content checks out; "
+                      "it is kept");
     engine::services::Social::LogAppEvent("qz_unzip_start");
     co_await CopyLanguageFile();
     co_await RecoverAppFile();
     engine::services::Social::LogAppEvent("qz_unzip_end");
   }
+  PokerConst::EnsureConfigured();  // the region of this install, kept from now on
   PokerClient::Instance()->ChangeState(static_cast<uint32_t>(GameStateType::AppUpdate));
 }
 
@@ -112,6 +122,7 @@ engine::Task AppStartupState::StartTest() {
     PokerClient::UpdateProgress(Localizable::GetGameStateStr(0), -1);
     PersistentDataMgr::SetInt(PokerConst::DeviceTimeStampKey, appTimeStamp);
   }
+  PokerConst::EnsureConfigured();  // the region of this install, kept from now on
   if (auto* vm = VersionManager::Instance()) co_await vm->Init();
   PokerClient::Instance()->ChangeState(static_cast<uint32_t>(GameStateType::AppRun));
 }
@@ -209,7 +220,7 @@ engine::Task AppStartupState::RecoverAppFile() {
   }
   PersistentDataMgr::SetInt(PokerConst::DeviceTimeStampKey, -1);
   PersistentDataMgr::Save();
-  VersionManager::ClearDownloadData();
+  if (!keepDownloadedContent_) VersionManager::ClearDownloadData();
   co_await SaveAppVersionRecord();
 }
 

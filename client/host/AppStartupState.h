@@ -34,6 +34,9 @@ class AppStartupState final : public KelvoraFSMState {
 
  private:
   engine::TaskHandle running_;  // stopped with the state, so no task outlives it
+  // Set when the store holds no build record at all (a lost or damaged store, not a new build)
+  // while the downloaded content checks out: the preparation then keeps that content.
+  bool keepDownloadedContent_ = false;
 };
 
 }  // namespace Brennic

@@ -39,6 +39,7 @@ void AppUpdateState::OnEnter(KelvoraFSMState*) {
   } catch (const std::exception& e) {
     std::string text = "Update:" + DateUtils::NowText() + e.what();
     auto quit = [] { PokerClient::QuitApplication(); };
+    HostServices::StartFailed();
     TipsManager::Instance()->Push("InitFaild", text, quit, quit, "", "");
     CommonUtils::ReportException("InitFaild", text, "AppUpdateState.OnEnter");
     Logger::Error(e.what());

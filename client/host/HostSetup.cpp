@@ -8,6 +8,7 @@
 #include "client/content/VersionManager.h"
 #include "client/host/AppRunState.h"
 #include "client/host/PokerClient.h"
+#include "client/base/AppData.h"
 #include "client/base/BuildSettings.h"
 #include "client/base/HostServices.h"
 #include "client/base/Util.h"
@@ -54,6 +55,7 @@ void InstallHostServices() {
                                   cancelBtnText);
   };
   HostServices::openNetworkDetection = [](bool canSkip) { return Brennic::Net::NetWorkDetectionView::Open(canSkip); };
+  AppData::readTextAsset = [](const std::string& path) { return Brennic::ResourceManager::LoadTextAsset(path); };
   MultiLanguageUtil::realAssetPath = [](const std::string& path) {
     return Brennic::ResourceManager::GetRealAssetPath(path);
   };
@@ -71,7 +73,7 @@ void ApplyBuildSettings(const BuildSettings& settings) {
   Brennic::Net::NetWorkUtils::PublicReachabilityHost = settings.reachabilityHost;
 }
 
-bool HostHitFatalError() { return PokerClient::fatalErrorShown; }
+bool HostHitFatalError() { return PokerClient::fatalErrorShown || Brennic::HostServices::startFailed(); }
 
 void ConfigureContentLibrary(const std::string& developmentDir) {
   bundlekit::Settings s = bundlekit::Library::Get().settings();

@@ -19,4 +19,6 @@ void ApplyBuildSettings(const BuildSettings& settings);
 // --content) makes the library and the script loader read assets straight from that folder. The
 // localization layer reads its label files through the library.
 void ConfigureContentLibrary(const std::string& developmentDir = "");
+// True when the run could not start the game: the fatal quit dialog was asked for, or a failure on
+// the way to the game (start-up, update, script start) was not overcome by a retry.
 bool HostHitFatalError();

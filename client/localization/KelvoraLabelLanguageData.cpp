@@ -24,18 +24,39 @@ void AppendUtf8(std::string& out, unsigned cp) {
   } else if (cp < 0x800) {
     out += static_cast<char>(0xC0 | (cp >> 6));
     out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
+  } else if (cp < 0x10000) {
     out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
+
+bool IsHighSurrogate(unsigned cp) { return cp >= 0xD800 && cp <= 0xDBFF; }
+bool IsLowSurrogate(unsigned cp) { return cp >= 0xDC00 && cp <= 0xDFFF; }
+constexpr unsigned kReplacementCharacter = 0xFFFD;
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+// The value of the n hexadecimal digits at s[at..], or -1 when they are not all there.
+long HexAt(const std::string& s, size_t at, size_t n) {
+  if (at + n > s.size()) return -1;
+  long v = 0;
+  for (size_t k = 0; k < n; ++k) {
+    int d = HexDigit(s[at + k]);
+    if (d < 0) return -1;
+    v = v * 16 + d;
+  }
+  return v;
 }
 
 }  // namespace
@@ -74,20 +95,27 @@ std::string KelvoraLabelLanguageData::Unescape(const std::string& s) {
       case 'u':
       case 'x': {
         size_t n = c == 'u' ? 4 : 2;
-        unsigned cp = 0;
-        bool ok = i + n < s.size();
-        for (size_t k = 1; ok && k <= n; ++k) {
-          int d = HexDigit(s[i + k]);
-          if (d < 0) ok = false;
-          cp = cp * 16 + static_cast<unsigned>(d < 0 ? 0 : d);
-        }
-        if (!ok) {
+        long v = HexAt(s, i + 1, n);
+        if (v < 0) {
           out += '\\';
           out += c;
           break;
         }
-        AppendUtf8(out, cp);
+        unsigned cp = static_cast<unsigned>(v);
         i += n;
+        if (c == 'u' && IsHighSurrogate(cp)) {
+          // A pair written as two escapes is one code point; half a pair is no character.
+          long low = i + 2 < s.size() && s[i + 1] == '\\' && s[i + 2] == 'u' ? HexAt(s, i + 3, 4) : -1;
+          if (low >= 0 && IsLowSurrogate(static_cast<unsigned>(low))) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<unsigned>(low) - 0xDC00);
+            i += 6;
+          } else {
+            cp = kReplacementCharacter;
+          }
+        } else if (c == 'u' && IsLowSurrogate(cp)) {
+          cp = kReplacementCharacter;
+        }
+        AppendUtf8(out, cp);
         break;
       }
       case 'c':

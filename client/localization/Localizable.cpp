@@ -1,9 +1,15 @@
 #include "client/localization/Localizable.h"
 
+#include "client/base/Logger.h"
 #include "client/localization/MultiLanguageUtil.h"
 
 std::string Localizable::Text(const std::string& key) {
-  return MultiLanguageUtil::GetCSLocalizableText(MultiLanguageUtil::GetPlayerLanguageShort(), key, true);
+  try {
+    return MultiLanguageUtil::GetCSLocalizableText(MultiLanguageUtil::GetPlayerLanguageShort(), key, true);
+  } catch (const std::exception& e) {
+    Logger::Error(std::string("Localizable: ") + e.what());
+    return "";
+  }
 }
 
 std::string Localizable::GetGameStateStr(int type) {

@@ -45,6 +45,7 @@ class Localizable {
       "Tips:Make sure that Network Permissions is turned on or Switch Network Retry.";
   static inline const std::string WaitingTips = "waiting...";
 
-  // The text of key in the player's language table ("" when absent).
+  // The text of key in the player's language table ("" when absent). A table that cannot be
+  // loaded is logged and reads as "" here: the host's own dialogs must still be able to show.
   static std::string Text(const std::string& key);
 };

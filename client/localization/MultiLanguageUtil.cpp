@@ -106,12 +106,14 @@ std::map<std::string, std::string> MultiLanguageUtil::ParseCSLocalizable(const s
   while (std::getline(in, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
     size_t sep = line.find(" = ");
     if (sep == std::string::npos)
       throw std::runtime_error(origin + ":" + std::to_string(number) + ": no \" = \" separator");
     std::string key = line.substr(0, sep);
     std::string value = line.substr(sep + 3);
-    if (value.size() < 2) throw std::runtime_error(origin + ":" + std::to_string(number) + ": no quoted value");
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"')
+      throw std::runtime_error(origin + ":" + std::to_string(number) + ": no quoted value");
     if (table.count(key)) throw std::runtime_error(origin + ":" + std::to_string(number) + ": key " + key + " repeated");
     table.emplace(std::move(key), value.substr(1, value.size() - 2));
   }
@@ -131,12 +133,7 @@ std::string MultiLanguageUtil::GetCSLocalizableText(const std::string& language,
   auto cached = csLocalizableMap.find(language);
   if (!usedCash || cached == csLocalizableMap.end()) {
     csLocalizableMap.erase(language);
-    try {
-      cached = csLocalizableMap.emplace(language, GetCSLocalizableData(language)).first;
-    } catch (const std::exception& e) {
-      Logger::Error(e.what());
-      return "";
-    }
+    cached = csLocalizableMap.emplace(language, GetCSLocalizableData(language)).first;
   }
   auto it = cached->second.find(key);
   return it == cached->second.end() ? "" : it->second;

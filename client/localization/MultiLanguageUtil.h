@@ -34,8 +34,13 @@ class MultiLanguageUtil {
   static std::vector<std::string> GetSupportLanguage();
   static std::vector<std::string> GetCommonLanguage();
 
+  // The key's text ("" when the table has no such key). A table that cannot be loaded (a malformed
+  // line, a repeated key) throws std::runtime_error naming the file and line; nothing is cached,
+  // so the next lookup reads the file again.
   static std::string GetCSLocalizableText(const std::string& language, const std::string& key, bool usedCash);
-  // Throws std::runtime_error for a malformed line or a repeated key.
+  // Lines are `key = "value"`: the key is the text before the first " = ", the value the rest
+  // without its surrounding quotes. Empty lines are skipped. Throws std::runtime_error for a line
+  // without the separator or a quoted value, or a repeated key.
   static std::map<std::string, std::string> GetCSLocalizableData(const std::string& language);
   static std::map<std::string, std::string> ParseCSLocalizable(const std::string& text, const std::string& origin);
 

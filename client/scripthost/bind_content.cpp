@@ -21,6 +21,7 @@
 #include "engine/core/Transform.h"
 #include "engine/media/AudioClip.h"
 #include "engine/media/Texture2D.h"
+#include "engine/ui/TextureWidget.h"
 
 namespace luabind {
 
@@ -209,7 +210,8 @@ void RegisterVersionManager(engine::lua::Binder& b) {
       // VersionManager.LoadTextAsset(path), LoadBytes(path) -> text
       .Static("LoadTextAsset", &VM::LoadTextAsset)
       .Static("LoadBytes", &VM::LoadBytes)
-      // VersionManager.LoadAudioClip(path) -> engine.AudioClip or nil; LoadUITexture(path) -> engine.Texture2D or nil
+      // VersionManager.LoadAudioClip(path) -> engine.AudioClip or nil; LoadUITexture(path) -> UITexture (of a new
+      // instance of the template at path) or nil
       .Static("LoadAudioClip", &VM::LoadAudioClip)
       .Static("LoadUITexture", &VM::LoadUITexture)
       // VersionManager.LoadAudioClipAsync(path), LoadUITextureAsync(path), LoadAndInstanceAsync(path)

@@ -97,7 +97,7 @@ engine::Task NetWorkDetectionView::Detect() {
   if (_isConnectedGoogle) {
     RefreshBtns(true, false, true);
     engine::services::CrashReports::ReportException("NetworkException", ResultJson(), "NetWorkChekView");
-    engine::services::Analytics::LogEvent("social", "qz_con_server_error");
+    engine::services::Social::LogAppEvent("qz_con_server_error");
     co_return;
   }
   _log += "\n" + kFailColour + Localizable::NoNetWorkPermissionTips + "[-]";

@@ -84,6 +84,22 @@ bool WriteFileAtomic(const std::string& path, const std::string& data, std::stri
   return true;
 }
 
+namespace {
+
+// Sets a damaged store aside as path.bad; the ones set aside before move one number up
+// (path.bad -> path.bad.1 -> ...), and the oldest beyond kKeptDamaged is deleted.
+bool KeepDamaged(const std::string& path) {
+  std::error_code ec;
+  auto name = [&](int n) { return n == 0 ? path + ".bad" : path + ".bad." + std::to_string(n); };
+  std::filesystem::remove(name(Prefs::kKeptDamaged - 1), ec);
+  for (int n = Prefs::kKeptDamaged - 2; n >= 0; --n)
+    if (std::filesystem::exists(name(n), ec)) std::filesystem::rename(name(n), name(n + 1), ec);
+  std::filesystem::rename(path, name(0), ec);
+  return !ec;
+}
+
+}  // namespace
+
 bool Prefs::Load(const std::string& path) {
   std::lock_guard<std::recursive_mutex> lock(St().mu);
   auto& s = St();
@@ -111,9 +127,8 @@ bool Prefs::Load(const std::string& path) {
     }
     return true;
   } catch (const std::exception& e) {
-    Log::Error("Prefs: " + path + " is damaged (" + e.what() + "); it is kept as " + path + ".bad");
-    std::error_code ec;
-    std::filesystem::rename(path, path + ".bad", ec);
+    Log::Error("Prefs: " + path + " is damaged (" + e.what() + "); it is kept as " + path + ".bad" +
+               (KeepDamaged(path) ? "" : " (could not be set aside)"));
     s.values.clear();
     return false;
   }

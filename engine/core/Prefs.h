@@ -10,8 +10,10 @@ namespace engine {
 class Prefs {
  public:
   // Loads the store from path (a missing file is an empty store). A damaged file is kept aside
-  // as path + ".bad" and the store starts empty; returns false in that case.
+  // as path + ".bad" and the store starts empty; returns false in that case. Earlier damaged
+  // stores move on to path + ".bad.1", ".bad.2", ...: the newest kKeptDamaged are kept.
   static bool Load(const std::string& path);
+  static constexpr int kKeptDamaged = 5;
   static const std::string& path() { return path_; }
 
   static void SetInt(const std::string& key, int value);

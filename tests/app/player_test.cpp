@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -6,8 +10,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "app/PlayerDevices.h"
 #include "app/PlayerOptions.h"
@@ -33,9 +40,10 @@ struct PlayerResult {
   std::string output;
 };
 
-// Runs the player (bounded by `timeout`) and collects stdout and stderr.
-PlayerResult Player(const std::string& args) {
-  std::string cmd = "timeout 60 " + std::string(PC_PLAYER) + " " + args + " 2>&1";
+// Runs the player (bounded by `timeout`) and collects stdout and stderr; `env` goes in front of it
+// (an `env` command line that sets the child's environment).
+PlayerResult Player(const std::string& args, const std::string& env = "") {
+  std::string cmd = env + (env.empty() ? "" : " ") + "timeout 60 " + std::string(PC_PLAYER) + " " + args + " 2>&1";
   PlayerResult r;
   FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -47,6 +55,29 @@ PlayerResult Player(const std::string& args) {
   return r;
 }
 
+// The device language the player reads, whatever the test's own environment says.
+std::string Language(const std::string& lang) { return "env -u LC_ALL -u LC_MESSAGES LANG=" + lang; }
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A loopback port nothing listens on (taken from the system, then let go).
+int UnusedLoopbackPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = -1;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  ::close(fd);
+  return port;
+}
+
 class PlayerRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,6 +85,27 @@ class PlayerRun : public ::testing::Test {
     fs::remove_all(data);
   }
   void TearDown() override { fs::remove_all(data); }
+
+  // A copy of the build's package under the test folder, its settings changed by `edit`.
+  fs::path Package(const std::string& name, const std::function<void(nlohmann::json&)>& edit = {}) {
+    fs::path app = data / name;
+    fs::create_directories(app.parent_path());
+    fs::copy(fs::path(PC_SOURCE_DIR) / "package", app, fs::copy_options::recursive);
+    if (edit) {
+      nlohmann::json settings = nlohmann::json::parse(ReadText(app / "player.json"));
+      edit(settings);
+      std::ofstream(app / "player.json", std::ios::trunc) << settings.dump(2);
+    }
+    return app;
+  }
+  // A development content folder whose Main.lua is `main`.
+  fs::path Content(const std::string& name, const std::string& main) {
+    fs::path dir = data / name;
+    fs::create_directories(dir / "Assets/Scripts_lua");
+    std::ofstream(dir / "Assets/Scripts_lua/Main.lua") << main;
+    return dir;
+  }
+
   fs::path data;
 };
 
@@ -91,6 +143,145 @@ TEST_F(PlayerRun, BadInvocationsPrintOneLineAndFail) {
     EXPECT_NE(r.output.find(c.text), std::string::npos) << c.args << ": " << r.output;
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << c.args << ": " << r.output;
   }
+}
+
+// Every setting of player.json is read by its type: a wrong one is named on one line and the
+// player stops as for a missing package, instead of aborting half-way.
+TEST_F(PlayerRun, ASettingOfTheWrongTypeIsNamedAndFails) {
+  struct Case {
+    const char* pointer;
+    nlohmann::json value;
+    const char* name;
+  } cases[] = {
+      {"/version", 7, "version"},
+      {"/platform", 7, "platform"},
+      {"/productName", true, "productName"},
+      {"/identifier", nlohmann::json::array(), "identifier"},
+      {"/firstScene", nullptr, "firstScene"},
+      {"/debugMode", "yes", "debugMode"},
+      {"/androidApiLevel", "30", "androidApiLevel"},
+      {"/maxRetryTimes", 2.5, "maxRetryTimes"},
+      {"/revokedPermissions", "android.permission.INTERNET", "revokedPermissions"},
+      {"/localHotfix/enabled", "yes", "localHotfix.enabled"},
+      {"/services", "none", "services"},
+      {"/services/buglyAppId", 10, "services.buglyAppId"},
+      {"/services/adjustAppSecret/info", {1, 2}, "services.adjustAppSecret.info"},
+  };
+  int n = 0;
+  for (auto& c : cases) {
+    fs::path app = Package("app" + std::to_string(n++),
+                           [&](nlohmann::json& s) { s[nlohmann::json::json_pointer(c.pointer)] = c.value; });
+    PlayerResult r = Player("--frames 1 --app " + app.string() + " --data " + (data / "d").string());
+    EXPECT_EQ(r.exit, 2) << c.pointer << ": " << r.output;
+    EXPECT_NE(r.output.find(std::string("the setting ") + c.name + " must be"), std::string::npos)
+        << c.pointer << ": " << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << c.pointer << ": " << r.output;
+  }
+}
+
+// The region is worked out once per install, from the device language, and then kept: a second
+// launch in another language still answers the first one's code.
+TEST_F(PlayerRun, TheRegionOfTheFirstLaunchSticks) {
+  fs::path app = Package("app");
+  std::ofstream(app / "Resources/Data/Channel.txt", std::ios::trunc)
+      << R"({"ChannelID":"2005","Version":"1.0.0","Branch":"","Svn":1,"AppName":"PokerClient"})";
+  fs::path content = Content("content", R"(function Main()
+  Logger.Log("region=" .. PokerConst.GetServerCode())
+  engine.Application.Quit()
+end
+)");
+  const std::string args = "--seconds 30 --app " + app.string() + " --content " + content.string() + " --data ";
+  PlayerResult first = Player(args + (data / "d").string(), Language("pt_BR.UTF-8"));
+  ASSERT_EQ(first.exit, 0) << first.output;
+  EXPECT_NE(first.output.find("region=pt"), std::string::npos) << first.output;
+  EXPECT_NE(ReadText(data / "d/prefs.json").find("\"ServerCode\""), std::string::npos) << "stored";
+  PlayerResult second = Player(args + (data / "d").string(), Language("es_ES.UTF-8"));
+  ASSERT_EQ(second.exit, 0) << second.output;
+  EXPECT_NE(second.output.find("region=pt"), std::string::npos) << second.output;
+  PlayerResult fresh = Player(args + (data / "other").string(), Language("es_ES.UTF-8"));
+  EXPECT_NE(fresh.output.find("region=es"), std::string::npos) << "a new install follows its language\n"
+                                                               << fresh.output;
+}
+
+// A debug build reads the app's own variant of the channel record ("@@" + the app name), as it
+// does every built-in text: the loading view's version line shows the variant's version.
+TEST_F(PlayerRun, ADebugBuildShowsTheAppsChannelVariant) {
+  fs::path app = Package("app");
+  std::ofstream(app / "Resources/Data/Channel@@pokerclient.txt")
+      << R"({"ChannelID":"2001","Version":"9.9.9","Branch":"","Svn":1,"ModuleCtl":1,"AppName":"PokerClient"})";
+  fs::path content = Content("content", "function Main() engine.Application.Quit() end\n");
+  PlayerResult r = Player("--seconds 30 --dump-ui --app " + app.string() + " --content " + content.string() +
+                          " --data " + (data / "d").string());
+  ASSERT_EQ(r.exit, 0) << r.output;
+  EXPECT_NE(r.output.find("UILabel 176x16 depth=3 \"V9.9.9_pt_DEV_Standard\""), std::string::npos) << r.output;
+}
+
+// A host text table with a repeated key fails the scripts' lookup with an error naming the file
+// and the line (not an empty text); a table in order answers.
+TEST_F(PlayerRun, ABrokenTextTableFailsTheScriptsLookup) {
+  fs::path app = Package("app");
+  std::ofstream(app / "StreamingAssets/CSLanguage/CSLocalizable_ES.txt", std::ios::trunc)
+      << "Retry = \"Reintentar\"\nRetry = \"Otra vez\"\n";
+  fs::path content = Content("content", R"(function Main()
+  local ok, err = pcall(MultiLanguageUtil.GetCSLocalizableText, 'es', 'Retry', true)
+  Logger.Log('es: ' .. tostring(ok) .. ' ' .. tostring(err))
+  Logger.Log('en: ' .. MultiLanguageUtil.GetCSLocalizableText('en', 'Retry', true))
+  engine.Application.Quit()
+end
+)");
+  PlayerResult r = Player("--seconds 30 --app " + app.string() + " --content " + content.string() + " --data " +
+                          (data / "d").string());
+  ASSERT_EQ(r.exit, 0) << r.output;
+  EXPECT_NE(r.output.find("es: false"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("CSLocalizable_ES.txt:2: key Retry repeated"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("en: Retry"), std::string::npos) << r.output;
+}
+
+// A run that ended because the game could not be started exits 3, so scripts and CI can tell;
+// answering the failure's dialog (here: cancel) does not turn it into a success.
+TEST_F(PlayerRun, ARunThatCouldNotStartTheGameExitsThree) {
+  const int port = UnusedLoopbackPort();
+  ASSERT_GT(port, 0);
+  // The release path (start-up, then the hot update) against an update server that is not there;
+  // the local hot-fix switch keeps the log on. Every host the run asks is on loopback.
+  fs::path offline = Package("offline", [&](nlohmann::json& s) {
+    s["debugMode"] = false;
+    s["localHotfix"]["enabled"] = true;
+    s["localHotfix"]["host"] = "127.0.0.1:" + std::to_string(port);
+    s["updateHost"] = "127.0.0.1:" + std::to_string(port);
+    s["reachabilityHost"] = "127.0.0.1";
+  });
+  fs::path broken = Content("broken", "function Main(\n  this is not Lua\n");
+  struct Case {
+    const char* what;
+    std::string args;
+    const char* failure;  // the dialog the run shows (and that --auto-dialog cancels)
+  } cases[] = {
+      // cancelling the network error opens the detection view, which stays until the time is up
+      {"the update server does not answer", "--seconds 10 --app " + offline.string(), "Tips dialog: id=netError"},
+      {"Main.lua does not compile", "--seconds 20 --content " + broken.string(), "Tips dialog: id=InitFaild"},
+  };
+  int n = 0;
+  for (auto& c : cases) {
+    PlayerResult r = Player(c.args + " --auto-dialog cancel --data " + (data / std::to_string(n++)).string());
+    EXPECT_NE(r.output.find(c.failure), std::string::npos) << c.what << "\n" << r.output;
+    EXPECT_EQ(r.exit, 3) << c.what << "\n" << r.output;
+  }
+}
+
+TEST_F(PlayerRun, ALoosenedKeyFileIsClosedAgainAtStart) {
+  fs::create_directories(data / "keys");
+  std::ofstream(data / "keys/prefs.key", std::ios::binary) << std::string(32, 'k');
+  ASSERT_EQ(::chmod((data / "keys/prefs.key").c_str(), 0644), 0);
+  ASSERT_EQ(::chmod((data / "keys").c_str(), 0755), 0);
+  PlayerResult r = Player("--frames 1 --data " + data.string());
+  ASSERT_EQ(r.exit, 0) << r.output;
+  struct stat st {};
+  ASSERT_EQ(::stat((data / "keys/prefs.key").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat((data / "keys").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(ReadText(data / "keys/prefs.key"), std::string(32, 'k')) << "a sound key is kept";
 }
 
 // A package of the build's settings whose first scene is a small screen: a root with its camera,

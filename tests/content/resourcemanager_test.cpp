@@ -270,6 +270,27 @@ TEST_F(Content, BuiltInTemplatesTextsAndTextures) {
   EXPECT_EQ(ResourceManager::getInstance().Load("UI/Panel")->name(), "PokerPanel");
 }
 
+// The app's variant goes between the file name and its extension, which starts at the name's last
+// dot (a template's ".tpl.json" counts whole); a dot in a folder name is no extension.
+TEST_F(Content, AppVariantPathsSplitAtTheLastDotOfTheFileName) {
+  struct Case {
+    const char* path;
+    const char* variant;
+  } cases[] = {
+      {"a.b.png", "a.b@@x.png"},         {"UI/a.b.c", "UI/a.b@@x.c"},     {"UI/Panel", "UI/Panel@@x"},
+      {"UI/Panel.tpl.json", "UI/Panel@@x.tpl.json"}, {"v1.2/Panel", "v1.2/Panel@@x"}, {"UI/.rc", "UI/.rc@@x"},
+  };
+  for (auto& c : cases) EXPECT_EQ(Orrinet::Util::AppVariantPath(c.path, "x"), c.variant) << c.path;
+
+  std::filesystem::create_directories(root / "app/Resources/UI");
+  std::ofstream(root / "app/Resources/UI/Card.v2@@poker.back.txt") << "poker back";
+  std::ofstream(root / "app/Resources/UI/Card.v2.back.txt") << "plain back";
+  Orrinet::AppConst::DebugMode = true;
+  ResourceManager::Reset();
+  EXPECT_EQ(ResourceManager::GetRealAssetPath("UI/Card.v2.back"), "UI/Card.v2@@poker.back");
+  EXPECT_EQ(ResourceManager::LoadTextAsset("UI/Card.v2.back"), "poker back");
+}
+
 TEST_F(Content, DebugBuildWithoutChannelDataAsksToQuit) {
   Orrinet::AppConst::DebugMode = true;
   std::filesystem::remove(root / "app/Resources/Data/Channel.txt");

@@ -18,6 +18,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/media/Texture2D.h"
+#include "engine/ui/TextureWidget.h"
 #include "tests/content/DownloadFixture.h"
 
 namespace {
@@ -421,6 +423,36 @@ TEST_F(VersionManagerTest, LoadingAndBatchedRelease) {
   for (int i = 0; i < 6; ++i) Frame(0.04);
   EXPECT_TRUE(delayed->released);
   EXPECT_TRUE(vm->cachedRelease.empty());
+}
+
+// LoadUITexture gives a texture widget: that of a new instance of a template whose root carries
+// one; an image or a template without the widget gives none.
+TEST_F(VersionManagerTest, LoadUITextureGivesTheWidgetOfANewInstance) {
+  content.Write("Assets/Arts/Icons/Badge.tpl.json",
+                R"({"name": "Badge", "active": false, "components": [{"type": "UITexture", "fields": {"width": 32, "height": 16}}]})");
+  content.Write("Assets/Arts/Icons/Frame.tpl.json", R"({"name": "Frame"})");
+  content.Write("Assets/Arts/Icons/badge.png", engine::Texture2D(2, 2).EncodeToPNG());
+  auto s = Settings();
+  s.simulationDir = content.path();
+  Library::Get().Configure(s);
+  MakeManager();
+  std::vector<engine::Object*> made;
+  VM::InitCallBack.Add([&](const std::string&, const std::any& obj) { made.push_back(std::any_cast<engine::Object*>(obj)); });
+
+  engine::ui::TextureWidget* widget = VM::LoadUITexture("Assets/Arts/Icons/Badge.tpl.json");
+  ASSERT_NE(widget, nullptr);
+  EXPECT_EQ(widget->gameObject()->name(), "Badge");
+  EXPECT_TRUE(widget->gameObject()->activeSelf());
+  EXPECT_EQ(widget->width(), 32);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0], widget->gameObject());
+  EXPECT_NE(VM::LoadUITexture("Assets/Arts/Icons/Badge.tpl.json"), widget) << "each call makes its own instance";
+
+  engine::LogCapture log;
+  EXPECT_EQ(VM::LoadUITexture("Assets/Arts/Icons/badge.png"), nullptr);
+  EXPECT_EQ(VM::LoadUITexture("Assets/Arts/Icons/Frame.tpl.json"), nullptr);
+  EXPECT_EQ(log.Count("is not a texture widget"), 2);
+  EXPECT_EQ(engine::GameObject::Find("Frame"), nullptr) << "nothing is left behind";
 }
 
 // Stands in for the script module: records the script calls.

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
@@ -67,6 +69,25 @@ TEST_F(PrefsTest, ADamagedStoreIsSetAsideNotLost) {
   EXPECT_TRUE(fs::exists(file + ".bad"));
   EXPECT_TRUE(log.Contains("damaged"));
   EXPECT_FALSE(Prefs::HasKey("anything"));
+}
+
+// A second damage must not overwrite the first one's copy: each is kept under its own name, the
+// newest as ".bad", the older ones numbered, up to the kept number.
+TEST_F(PrefsTest, EachDamagedStoreIsKeptUnderItsOwnName) {
+  const int damages = Prefs::kKeptDamaged + 2;
+  for (int i = 1; i <= damages; ++i) {
+    std::ofstream(file) << "damage " << i;
+    EXPECT_FALSE(Prefs::Load(file));
+    EXPECT_FALSE(fs::exists(file));
+  }
+  auto text = [](const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(text(file + ".bad"), "damage " + std::to_string(damages));
+  for (int n = 1; n < Prefs::kKeptDamaged; ++n)
+    EXPECT_EQ(text(file + ".bad." + std::to_string(n)), "damage " + std::to_string(damages - n)) << n;
+  EXPECT_FALSE(fs::exists(file + ".bad." + std::to_string(Prefs::kKeptDamaged))) << "only the newest are kept";
 }
 
 TEST_F(PrefsTest, SaveFailureIsReported) {

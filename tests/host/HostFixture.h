@@ -76,6 +76,7 @@ class HostFixture : public ::testing::Test {
     BuildSettings::Current().debugMode = true;  // the host keeps the engine log on only in debug builds
     ApplyBuildSettings(BuildSettings::Current());
     engine::Log::SetEnabled(true);
+    Brennic::HostServices::Reset();
     RegisterHostComponents();
     engine::ui::RegisterComponents();
   }

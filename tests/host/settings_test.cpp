@@ -9,6 +9,7 @@
 #include "client/base/CommonUtils.h"
 #include "client/base/DateUtils.h"
 #include "client/base/Util.h"
+#include "client/content/ResourceManager.h"
 #include "engine/core/Log.h"
 
 using namespace engine;
@@ -151,6 +152,61 @@ TEST_F(Settings, TheRememberedPasswordIsSealedAtRest) {
   EXPECT_TRUE(log.Contains("cannot be read back"));
 }
 
+// A damaged key file must not stop the password from being remembered ever again: it is replaced
+// (at start, or at the next seal) and what was sealed under it is dropped, said once.
+TEST_F(Settings, ADamagedKeyFileIsReplacedAndTheUnreadablePasswordDropped) {
+  struct Case {
+    const char* name;
+    bool startCheck;  // found at start (SecureKeyFile) or only when the next password is sealed
+    std::string damage;
+  } cases[] = {{"short at start", true, "abc"},
+               {"too long at start", true, std::string(33, 'k')},
+               {"short, found when sealing", false, "abc"},
+               {"empty, found when sealing", false, ""}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Prefs::DeleteAll();
+    fs::remove_all(root / "data/keys");
+    PersistentDataMgr::SetString(PersistentDataMgr::passwordKey, "old secret");
+    ASSERT_EQ(PersistentDataMgr::GetString(PersistentDataMgr::passwordKey), "old secret");
+    std::ofstream(PersistentDataMgr::KeyFile(), std::ios::trunc | std::ios::binary) << c.damage;
+    LogCapture log;
+    if (c.startCheck) {
+      PersistentDataMgr::SecureKeyFile();
+      EXPECT_EQ(fs::file_size(PersistentDataMgr::KeyFile()), 32u) << "a new key at once";
+      EXPECT_FALSE(PersistentDataMgr::HasKey(PersistentDataMgr::passwordKey)) << "unreadable now: dropped";
+    }
+    EXPECT_EQ(PersistentDataMgr::GetString(PersistentDataMgr::passwordKey, "none"), "none");
+    EXPECT_EQ(PersistentDataMgr::GetString(PersistentDataMgr::passwordKey, "none"), "none");
+    PersistentDataMgr::SetString(PersistentDataMgr::passwordKey, "new secret");
+    EXPECT_EQ(PersistentDataMgr::GetString(PersistentDataMgr::passwordKey), "new secret");
+    EXPECT_FALSE(log.Contains("could not be sealed"));
+    EXPECT_EQ(log.Count("damaged"), 1) << log.All();
+    EXPECT_EQ(fs::file_size(PersistentDataMgr::KeyFile()), 32u);
+    struct stat st {};
+    ASSERT_EQ(::stat(PersistentDataMgr::KeyFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    PersistentDataMgr::SecureKeyFile();  // a sound key stays as it is
+    EXPECT_EQ(PersistentDataMgr::GetString(PersistentDataMgr::passwordKey), "new secret");
+  }
+}
+
+TEST_F(Settings, ALoosenedKeyFileAndFolderAreClosedAgainAtStart) {
+  PersistentDataMgr::SetString(PersistentDataMgr::passwordKey, "s3cret");
+  const std::string dir = fs::path(PersistentDataMgr::KeyFile()).parent_path().string();
+  ASSERT_EQ(::chmod(PersistentDataMgr::KeyFile().c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  LogCapture log;
+  PersistentDataMgr::SecureKeyFile();
+  struct stat st {};
+  ASSERT_EQ(::stat(PersistentDataMgr::KeyFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(PersistentDataMgr::GetString(PersistentDataMgr::passwordKey), "s3cret") << "the key itself is kept";
+  EXPECT_TRUE(log.Contains("open to others"));
+}
+
 TEST_F(Settings, ChannelRecordParsesAndAMissingOneIsFatal) {
   LocalChannelData* ch = AppData::ChannelData();
   ASSERT_TRUE(ch);
@@ -172,6 +228,26 @@ TEST_F(Settings, ChannelRecordParsesAndAMissingOneIsFatal) {
   EXPECT_EQ(reports.back().args["name"], "InitFaild");
   EXPECT_EQ(reports.back().args["message"].rfind("AppData:", 0), 0u);
   EXPECT_TRUE(log.Contains("AppData: text asset Data/Channel is missing"));
+}
+
+// A debug build reads the app's own variant of the channel record, as every built-in text of the
+// resource manager; the engine's store alone (nothing installed) reads the record as it is.
+TEST_F(Settings, DebugBuildsReadTheAppsChannelVariant) {
+  std::ofstream(root / "app/Resources/Data/Channel@@poker.txt")
+      << R"({"ChannelID":"2005","Version":"9.9.9","Branch":"","Svn":8,"AppName":"Poker"})";
+  Brennic::ResourceManager::Reset();
+  AppData::SetChannelData(nullptr);
+  ASSERT_TRUE(AppData::ChannelData());
+  EXPECT_EQ(AppData::ChannelData()->ChannelID, "2005");
+  EXPECT_EQ(AppData::ChannelData()->Version, "9.9.9");
+  EXPECT_TRUE(TipsManager::Instance()->tipsList().empty()) << "no error on the way";
+
+  AppData::readTextAsset = nullptr;
+  Brennic::ResourceManager::Reset();
+  AppData::SetChannelData(nullptr);
+  ASSERT_TRUE(AppData::ChannelData());
+  EXPECT_EQ(AppData::ChannelData()->ChannelID, "2001");
+  InstallHostServices();
 }
 
 TEST_F(Settings, DatesFollowTheCulture) {

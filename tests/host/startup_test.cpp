@@ -143,6 +143,56 @@ TEST_P(StartupTest, DebugBuildCopiesLanguagesButKeepsPreferencesAndContentAndGoe
   EXPECT_FALSE(BundlesEmpty());
 }
 
+// A store that lost everything (damaged and set aside, or deleted) looks like a first launch, but
+// the content downloaded under it is still whole: it is kept, not wiped and fetched again. Content
+// that does not check out is wiped as before.
+TEST_P(StartupTest, AStoreWithoutABuildRecordKeepsDownloadedContentThatChecksOut) {
+  ConfigureContentLibrary();
+  const std::string platform = BundleDir() + "/Android/";
+  const std::string bundle = "bundle bytes of the lobby";
+  const std::string bundleMd5 = Orrinet::Util::md5(bundle);
+  const std::string manifest = R"({"format": 1, "name": "main", "bundles": [{"name": "lobby.zip", "size": )" +
+                               std::to_string(bundle.size()) + R"(, "md5": ")" + bundleMd5 +
+                               R"(", "dependencies": [], "groups": ["Lobby"], "assets": ["Assets/Lobby/a.txt"]}]})";
+  const std::string installed = platform + "files/lobby.zip@" + bundleMd5;
+  auto install = [&] {  // installed lists naming one bundle, and the bundle
+    fs::create_directories(platform + "lists/v1/manifests");
+    fs::create_directories(platform + "files");
+    std::ofstream(platform + "lists/v1/manifests/main.json") << manifest;
+    std::ofstream(platform + "lists/v1/versions.json")
+        << R"({"format": 1, "platform": "Android", "version": 42, "manifests": [{"name": "main", "size": )"
+        << manifest.size() << R"(, "md5": ")" << Orrinet::Util::md5(manifest) << R"("}]})";
+    std::ofstream(platform + "lists/current") << "v1";
+    std::ofstream(installed) << bundle;
+  };
+  install();
+  ASSERT_TRUE(VersionManager::DownloadedContentVerifies());
+
+  Launch();
+  ASSERT_EQ(update, 1);
+  EXPECT_TRUE(fs::exists(installed)) << "whole content is kept";
+  EXPECT_TRUE(fs::exists(Lang("SupportLanguage.txt")));
+  EXPECT_EQ(PersistentDataMgr::GetInt(PokerConst::DeviceTimeStampKey), 1700000000);
+
+  // The same store lost again, over a bundle that no longer matches its hash: wiped.
+  std::string damaged = bundle;
+  damaged[0] = 'B';
+  std::ofstream(installed) << damaged;
+  engine::Prefs::DeleteAll();
+  Relaunch();
+  ASSERT_EQ(update, 1);
+  EXPECT_FALSE(fs::exists(installed));
+  EXPECT_FALSE(fs::exists(platform + "lists/current"));
+
+  // A new build (another stamp) starts from empty content, whole or not.
+  install();
+  ASSERT_TRUE(VersionManager::DownloadedContentVerifies());
+  WriteVersion(R"({"timestamp":"1700000500"})");
+  Relaunch();
+  ASSERT_EQ(update, 1);
+  EXPECT_FALSE(fs::exists(installed));
+}
+
 INSTANTIATE_TEST_SUITE_P(Platforms, StartupTest, ::testing::Values(PackageRead::ThroughWebGet, PackageRead::AsFiles),
                          [](const auto& info) {
                            return info.param == PackageRead::ThroughWebGet ? "PackageReadThroughWebGet"

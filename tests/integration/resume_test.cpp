@@ -1,4 +1,5 @@
-// A content download killed half-way completes on the next start. The real player runs against
+// A content download killed half-way completes on the next start; a damaged preference store
+// does not cost the content already downloaded (DamagedStore, at the end). The real player runs against
 // nginx on loopback serving a published content folder whose preloaded group holds a large asset;
 // nginx throttles that bundle so the first run is killed (SIGKILL) while it downloads. The second
 // run with the same data folder must finish the update, continue the partial file where it stopped
@@ -265,6 +266,40 @@ TEST_F(ResumeAfterKill, TheNextStartContinuesThePartialFileAndRunsTheScripts) {
   ASSERT_TRUE(fs::exists(installed)) << run2;
   EXPECT_EQ(ReadFile(installed.string()), ReadFile(nginx_.root().path() + "/hotupdate/Android/bundles/" + bigName_));
   EXPECT_FALSE(PartialSize().has_value());
+  const nlohmann::json prefs = nlohmann::json::parse(ReadFile(data_ / "prefs.json"), nullptr, false);
+  EXPECT_EQ(prefs.value("/values/SvnVersionKey/int"_json_pointer, -1), kRevision) << prefs.dump();
+}
+
+// A preference store damaged between two runs is set aside and the next start begins with an
+// empty one; the content the first run downloaded still checks out, so it is kept and nothing is
+// fetched again. (The same published content, downloaded whole this time.)
+class DamagedStore : public ResumeAfterKill {};
+
+TEST_F(DamagedStore, TheDownloadedContentIsKeptAndNotFetchedAgain) {
+  const std::string log1 = logs_ / "run1.log", log2 = logs_ / "run2.log";
+  {
+    auto player = StartPlayer(log1);
+    ASSERT_TRUE(player->started());
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(log1).find("[resume] Main:") != std::string::npos; })) << ReadFile(log1);
+    EXPECT_EQ(player->Kill(SIGTERM), 0) << ReadFile(log1);
+  }
+  const auto installed = FilesUnder(Platform() / "files");
+  ASSERT_EQ(installed.count(bigName_), 1u) << ReadFile(log1);
+  const std::size_t firstRunLines = ParseAccessLog(ReadFile(accessLog_)).size();
+
+  const std::string damage = "{\"format\": 1, \"values\": {\"SvnVersionKey\": {\"int\": 7";  // cut short
+  { std::ofstream(data_ / "prefs.json", std::ios::trunc) << damage; }
+  {
+    auto player = StartPlayer(log2);
+    ASSERT_TRUE(player->started());
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(log2).find("[resume] Main:") != std::string::npos; })) << ReadFile(log2);
+    EXPECT_EQ(player->Kill(SIGTERM), 0) << ReadFile(log2);
+  }
+  EXPECT_EQ(ReadFile(data_ / "prefs.json.bad"), damage) << "the damaged store is kept aside";
+  const auto all = ParseAccessLog(ReadFile(accessLog_));
+  const std::vector<Served> second(all.begin() + static_cast<std::ptrdiff_t>(firstRunLines), all.end());
+  EXPECT_TRUE(Requests(second, "/bundles/").empty()) << ReadFile(accessLog_);
+  EXPECT_EQ(FilesUnder(Platform() / "files"), installed);
   const nlohmann::json prefs = nlohmann::json::parse(ReadFile(data_ / "prefs.json"), nullptr, false);
   EXPECT_EQ(prefs.value("/values/SvnVersionKey/int"_json_pointer, -1), kRevision) << prefs.dump();
 }

@@ -99,14 +99,33 @@ TEST_F(Languages, HostTextTablesKeepSeparatorsInValuesAndRejectBadLines) {
   EXPECT_EQ(MultiLanguageUtil::GetCSLocalizableText("en", "Greet", true), "a = b");
   EXPECT_EQ(MultiLanguageUtil::GetCSLocalizableText("en", "Greet", false), "changed");
 
-  engine::LogCapture log;
-  for (const char* bad : {"NoSeparator\n", "K = \"\n", "A = \"1\"\nA = \"2\"\n"}) {
-    WriteLang("CSLocalizable_ES.txt", bad);
-    EXPECT_EQ(MultiLanguageUtil::GetCSLocalizableText("es", "A", false), "") << bad;
+  // A table that breaks the form fails the lookup itself (with the file and line), also through
+  // the cache flag; the host's own texts read "" then, and say why.
+  struct Bad {
+    const char* text;
+    const char* why;
+  } bads[] = {{"A = \"1\"\nNoSeparator\n", "CSLocalizable_ES.txt:2: no \" = \" separator"},
+              {"K = \"\n", "CSLocalizable_ES.txt:1: no quoted value"},
+              {"K = unquoted\n", "CSLocalizable_ES.txt:1: no quoted value"},
+              {"A = \"1\"\r\nA = \"2\"\r\n", "CSLocalizable_ES.txt:2: key A repeated"}};
+  for (auto& bad : bads) {
+    WriteLang("CSLocalizable_ES.txt", bad.text);
+    for (bool usedCash : {false, true}) {
+      try {
+        MultiLanguageUtil::GetCSLocalizableText("es", "A", usedCash);
+        ADD_FAILURE() << "no error for " << bad.text;
+      } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(bad.why), std::string::npos) << e.what();
+      }
+    }
   }
-  EXPECT_EQ(log.Count("CSLocalizable_ES.txt"), 3);
-  WriteLang("CSLocalizable_ES.txt", "A = \"uno\"\r\n");
+  engine::Prefs::SetString(MultiLanguageUtil::SELECT_LANGUAGE_KEY, "es");
+  engine::LogCapture log;
+  EXPECT_EQ(Localizable::Text("A"), "");
+  EXPECT_TRUE(log.Contains("key A repeated"));
+  WriteLang("CSLocalizable_ES.txt", "A = \"uno\"\r\n\r\nB = \"dos\"\r\n");
   EXPECT_EQ(MultiLanguageUtil::GetCSLocalizableText("es", "A", true), "uno") << "a failed load is not cached";
+  EXPECT_EQ(MultiLanguageUtil::GetCSLocalizableText("es", "B", true), "dos") << "an empty line is no entry";
   EXPECT_EQ(MultiLanguageUtil::GetCSLocalizableText("fr", "A", true), "") << "no table: every text is empty";
 }
 
@@ -167,7 +186,11 @@ TEST_F(Languages, LabelFilesParseSectionsEntriesAndEscapes) {
   struct E {
     const char* in;
     const char* out;
-  } escapes[] = {{"\\t", "\t"}, {"\\\\", "\\"}, {"\\x41", "A"}, {"\\101", "A"}, {"\\u12", "\\u12"}, {"\\q", "q"}};
+  } escapes[] = {{"\\t", "\t"}, {"\\\\", "\\"}, {"\\x41", "A"}, {"\\101", "A"}, {"\\u12", "\\u12"}, {"\\q", "q"},
+                 // a surrogate pair is one code point (4 bytes); half of one is U+FFFD
+                 {"\\uD83D\\uDE00!", "\xF0\x9F\x98\x80!"}, {"\\ud83d\\ude00", "\xF0\x9F\x98\x80"},
+                 {"\\uD83Dx", "\xEF\xBF\xBDx"}, {"\\uDE00", "\xEF\xBF\xBD"}, {"\\uD83D\\uD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+                 {"\\uD83D\\n", "\xEF\xBF\xBD\n"}, {"\\u00e9\\u20AC", "\xC3\xA9\xE2\x82\xAC"}};
   for (auto& e : escapes) EXPECT_EQ(KelvoraLabelLanguageData::Unescape(e.in), e.out) << e.in;
 
   EXPECT_EQ(KelvoraLabelLanguageData::SplitLines("a\nb").size(), 2u) << "no CRLF: cut at LF";

@@ -140,9 +140,12 @@ TEST_F(Detection, OnlyThePublicHostAnsweringOffersRetryAndSkipAndIsReported) {
     EXPECT_EQ(crash[0].args["name"], "NetworkException");
     EXPECT_EQ(crash[0].args["stack"], "NetWorkChekView");
     EXPECT_EQ(Keys(crash[0].args["message"]), (Strings{"network", "server", "google"}));
-    auto events = engine::services::ServiceJournal::CallsOf("analytics");
+    // The event goes to the social SDK's app events, not to the analytics counters.
+    EXPECT_TRUE(engine::services::ServiceJournal::CallsOf("analytics").empty());
+    auto events = engine::services::ServiceJournal::CallsOf("social");
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].args["event"], "qz_con_server_error");
+    EXPECT_EQ(events[0].method, "LogAppEvent");
+    EXPECT_EQ(events[0].args["name"], "qz_con_server_error");
     Press(view, canSkip ? "Btns/Skip" : "Btns/Confirm");
     ASSERT_EQ(results.size(), 1u);
     auto res = nlohmann::ordered_json::parse(results[0]);
