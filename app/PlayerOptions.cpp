@@ -16,7 +16,8 @@
 const char* PlayerUsage() {
   return "usage: pokerclient [--app DIR] [--data DIR] [--content DIR] [--seconds S | --frames N] [--fps N]\n"
          "                  [--step S] [--auto-dialog confirm|cancel] [--log-level debug|info|warning|error|none]\n"
-         "                  [--dump-ui] [--audio null] [--renderer null] [--microphone null|wav:FILE]\n";
+         "                  [--dump-ui] [--audio null] [--renderer null] [--microphone null|wav:FILE]\n"
+         "                  [--script-budget MS]\n";
 }
 
 bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& error) {
@@ -54,7 +55,7 @@ bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& 
       } else {
         out.step = d;
       }
-    } else if (a == "--frames" || a == "--fps") {
+    } else if (a == "--frames" || a == "--fps" || a == "--script-budget") {
       if (!value(i, a.c_str(), v)) return false;
       int n = 0;
       auto r = std::from_chars(v.data(), v.data() + v.size(), n);
@@ -65,8 +66,10 @@ bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& 
       if (a == "--frames") {
         out.frames = n;
         sawFrames = true;
-      } else {
+      } else if (a == "--fps") {
         out.fps = n;
+      } else {
+        out.scriptBudgetMs = n;
       }
     } else if (a == "--auto-dialog") {
       if (!value(i, "--auto-dialog", v)) return false;

@@ -22,6 +22,7 @@ struct PlayerOptions {
   std::string audio = "null";       // --audio
   std::string renderer = "null";    // --renderer
   std::string microphone = "null";  // --microphone: null or wav:FILE
+  int scriptBudgetMs = 0;           // --script-budget: warn about script calls longer than this (0: off)
   bool help = false;
 };
 

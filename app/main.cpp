@@ -22,6 +22,7 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/lua/State.h"
 #include "engine/ui/UI.h"
 
 namespace fs = std::filesystem;
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
   }
 
   QuitWatchdog::Start();
+  if (opt.scriptBudgetMs > 0) engine::lua::State::SetCallBudget(opt.scriptBudgetMs / 1000.0);
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   std::signal(SIGUSR1, OnSignal);

@@ -99,6 +99,11 @@ bool BuildSettings::Load(const std::string& appDir, std::string* error) {
   r.Take(doc, "bundlePlaceholderUrl", bundlePlaceholderUrl);
   r.Take(doc, "reachabilityHost", reachabilityHost);
   r.Take(doc, "androidApiLevel", androidApiLevel);
+  r.Take(doc, "scriptMemoryLimitMB", scriptMemoryLimitMB);
+  if (scriptMemoryLimitMB < 0) {
+    if (error) *error = "player.json: the setting scriptMemoryLimitMB must be 0 or more";
+    return false;
+  }
   int maxRetryTimes = 0;  // read by the version manager from raw; checked here with the others
   r.Take(doc, "maxRetryTimes", maxRetryTimes);
   r.TextList(doc, "revokedPermissions", revokedPermissions);

@@ -40,6 +40,9 @@ struct BuildSettings {
   // The well-known public host the network-detection view pings after the update server.
   std::string reachabilityHost = "www.google.com";
   int androidApiLevel = 0;  // the device API level the desktop native side reports
+  // The memory the scripts' interpreter may hold, in MiB (0: no limit); past it an allocation fails
+  // as a script error of the call that made it.
+  int scriptMemoryLimitMB = 1024;
   // Permissions the desktop native side does not hold ("android.permission.INTERNET", ...); the
   // network ones are held otherwise.
   std::vector<std::string> revokedPermissions;

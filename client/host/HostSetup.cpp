@@ -18,6 +18,7 @@
 #include "client/scripthost/LuaGameObjectBridge.h"
 #include "client/scripthost/ScriptAssets.h"
 #include "engine/core/Application.h"
+#include "engine/lua/State.h"
 #include "client/host/StartGame.h"
 #include "client/localization/MultiLanguageChildUtil.h"
 #include "client/localization/MultiLanguageUtil.h"
@@ -71,6 +72,7 @@ void InstallHostServices() {
 void ApplyBuildSettings(const BuildSettings& settings) {
   settings.Apply();
   Brennic::Net::NetWorkUtils::PublicReachabilityHost = settings.reachabilityHost;
+  engine::lua::State::defaultMemoryLimit = static_cast<std::size_t>(settings.scriptMemoryLimitMB) << 20;
 }
 
 bool HostHitFatalError() { return PokerClient::fatalErrorShown || Brennic::HostServices::startFailed(); }

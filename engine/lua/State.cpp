@@ -410,10 +410,7 @@ State::State() {
     lua_State* none = nullptr;
     if (slot.compare_exchange_strong(none, L_)) break;
   }
-  if (g_budget.load() > 0)
-    ApplyBudgetMode(L_);
-  else if (g_interrupt.load())
-    ArmHook(L_);
+  if (g_interrupt.load()) ArmHook(L_);
   life_ = std::make_shared<StateLife>();
   life_->L = L_;
   life_->mainThread = std::this_thread::get_id();
@@ -444,6 +441,8 @@ State::State() {
   // use (see PushErrorHandler), so the per-frame calls push nothing for it.
   lua_settop(L_, 0);
   PushFunction<detail::ErrorHandler>(L_);
+  // After the libraries are open (opening the JIT library switches the compiler on).
+  if (g_budget.load() > 0) ApplyBudgetMode(L_);
 }
 
 State::~State() { Close(); }

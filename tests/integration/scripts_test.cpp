@@ -106,8 +106,9 @@ end
 }
 
 // A quit request (SIGTERM) while Main never returns: a loop that calls the host is interrupted
-// and the player quits normally; a loop the JIT compiler made into machine code that calls
-// nothing cannot be interrupted, so the player saves the store itself and ends with status 3.
+// and the player quits through its own sequence (status 3: the game never started); a loop the
+// JIT compiler made into machine code that calls nothing cannot be interrupted, so the player
+// saves the store itself and ends with status 3.
 // Either way it is gone within a few seconds and the preference store is on disk.
 TEST_F(ScriptRun, AQuitRequestEndsAScriptThatNeverReturns) {
   struct Case {
@@ -115,7 +116,7 @@ TEST_F(ScriptRun, AQuitRequestEndsAScriptThatNeverReturns) {
     int exit;
     const char* line;
   } cases[] = {
-      {"while true do local t = engine.Time.deltaTime end", 0, "Quit requested while a script is running"},
+      {"while true do local t = engine.Time.deltaTime end", 3, "Quit requested while a script is running"},
       {"while true do end", 3, "the preference store is saved and the player ends"},
   };
   for (const Case& c : cases) {
@@ -170,6 +171,25 @@ end
   EXPECT_TRUE(r.Has("[t] error: PanelManager.CreatePanel: no template at UI/Missing")) << r.output;
   EXPECT_FALSE(r.Has("CreatePanel: PanelManager.CreatePanel")) << r.output;
   EXPECT_TRUE(r.Has("[t] same true runs 1")) << r.output;
+}
+
+// Development runs can ask for a time budget per script call: the slow call is named once.
+TEST_F(ScriptRun, ABudgetNamesTheSlowScriptCall) {
+  PlayerOutcome r = Run({{kMainPath, Main(R"(
+local frames = 0
+function LuaAPI.GameUpdate()
+  frames = frames + 1
+  if frames == 3 then
+    local t0 = os.clock()
+    while os.clock() - t0 < 0.3 do end
+  end
+end
+function Main() end
+)")}},
+                        3.5, {"--script-budget", "100"});
+  ASSERT_FALSE(r.timedOut) << r.output;
+  EXPECT_EQ(r.Count("Script call over its budget of 100 ms: function 'LuaAPI.GameUpdate' at Assets/Scripts_lua/Main.lua:"), 1)
+      << r.output;
 }
 
 }  // namespace
