@@ -77,6 +77,38 @@ TEST_F(StatesTest, RunStateAddsTheFourModulesInOrderAndUpdatesThemEveryFrame) {
   EXPECT_EQ(Dialogs("InitFaild"), 0);
 }
 
+// A module that answers false to Initialize is logged; the others start and everything is
+// updated every frame; no dialog.
+class Refusing final : public Brennic::IGameModule {
+ public:
+  std::string Name() const override { return "Refusing"; }
+  bool Initialize(Brennic::IGameModuleManager*) override { return false; }
+  void OnRelease() override {}
+  void OnUpdate(float, float) override { ++updates; }
+  int updates = 0;
+};
+
+TEST_F(StatesTest, AModuleThatCannotInitializeIsLoggedAndTheOthersRun) {
+  WriteMain(kScripts);
+  Refusing* r = nullptr;
+  PokerClient::buildStates = [&r](Brennic::KelvoraFSMStateMachine& fsm) {
+    auto refusing = std::make_unique<Refusing>();
+    r = refusing.get();
+    PokerClient::Instance()->AddModule(std::move(refusing));  // there before the run state's own
+    fsm.AddState(std::make_unique<Brennic::AppRunState>(), true);
+  };
+  PokerClient* host = MakeHost();
+  ASSERT_NE(r, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return host->ModuleCount() == 5; }));
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_TRUE(log.Has(engine::LogType::Error, "Error : GameModule(Refusing) Initialize false.")) << log.All();
+  ASSERT_NE(LuaModule::instance, nullptr);
+  EXPECT_EQ(LuaModule::instance->CallFunction("Started", {}).at(0).number(), 1) << "the net module after it started";
+  EXPECT_GE(LuaModule::instance->CallFunction("Frames", {}).at(0).number(), 5);
+  EXPECT_GE(r->updates, 5) << "it is updated with the others";
+  EXPECT_EQ(Dialogs("InitFaild"), 0);
+}
+
 TEST_F(StatesTest, RunStateThatCannotStartTheScriptsOffersAResetThatWipesEverything) {
   // No Main.lua: the script module cannot start.
   PersistentDataMgr::SetString(PersistentDataMgr::accountKey, "alice");
