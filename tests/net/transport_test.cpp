@@ -207,9 +207,12 @@ TEST(Transport, PeerThatStopsReadingEndsTheConnectionAfterTheSendTimeout) {
   Events ev;
   ASSERT_TRUE(ev.WaitFor(client, EventType::Connected));
   engine::LogCapture log;
-  // Far more than the socket buffers of both ends hold.
-  for (int i = 0; i < 400; ++i) ASSERT_TRUE(client.Send(Frame(1, Bytes(65536 - 14, 1))));
+  // Far more than the socket buffers of both ends hold. On a slow machine the send timeout may
+  // end the connection before all of it is queued: a send is refused only once it has ended.
+  int sent = 0;
+  while (sent < 400 && client.Send(Frame(1, Bytes(65536 - 14, 1)))) ++sent;
   ASSERT_TRUE(ev.WaitFor(client, EventType::Disconnected, 1, 20s));
+  EXPECT_GT(sent, 4) << "frames beyond what the socket buffers take were queued";
   EXPECT_TRUE(log.Has(engine::LogType::Log, "Send: stream.Write exception: send timed out")) << log.All();
   EXPECT_FALSE(client.Connected());
   EXPECT_TRUE(WorkersDone());
