@@ -14,7 +14,7 @@
 #endif
 
 const char* PlayerUsage() {
-  return "usage: pokerclient [--app DIR] [--data DIR] [--content DIR] [--seconds S | --frames N] [--fps N]\n"
+  return "usage: pokerclient [--app DIR] [--data DIR] [--content DIR | DIR] [--seconds S | --frames N] [--fps N]\n"
          "                  [--step S] [--auto-dialog confirm|cancel] [--log-level debug|info|warning|error|none]\n"
          "                  [--dump-ui] [--audio null] [--renderer null] [--microphone null|wav:FILE]\n"
          "                  [--script-budget MS]\n";
@@ -124,6 +124,13 @@ bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& 
       (a == "--audio" ? out.audio : a == "--renderer" ? out.renderer : out.microphone) = v;
     } else if (a == "--dump-ui") {
       out.dumpUi = true;
+    } else if (!a.empty() && a[0] != '-') {
+      // `pokerclient DIR`: the short form of --content DIR.
+      if (!out.contentDir.empty()) {
+        error = "one content folder only: '" + out.contentDir + "' and '" + a + "'";
+        return false;
+      }
+      out.contentDir = a;
     } else {
       error = "unknown option '" + a + "' (see --help)";
       return false;

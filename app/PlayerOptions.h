@@ -9,7 +9,7 @@
 struct PlayerOptions {
   std::string appDir;      // --app (default: the package/ folder of the build)
   std::string dataDir;     // --data (default: the XDG data folder)
-  std::string contentDir;  // --content: development content folder
+  std::string contentDir;  // --content DIR or a bare DIR: development content folder
   double seconds = 0;      // --seconds: quit after this long (0: run until the app quits)
   int frames = 0;          // --frames: quit after this many frames
   int fps = 0;             // --fps: frame rate (0: the app's own)

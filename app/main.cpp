@@ -69,6 +69,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pokerclient: no app package at %s (player.json missing)\n", opt.appDir.c_str());
     return 2;
   }
+  if (!opt.contentDir.empty() && !fs::is_directory(opt.contentDir, ec)) {
+    std::fprintf(stderr, "pokerclient: no content folder at %s\n", opt.contentDir.c_str());
+    return 2;
+  }
   BuildSettings& settings = BuildSettings::Current();
   if (!settings.Load(opt.appDir, &error)) {
     std::fprintf(stderr, "pokerclient: %s\n", error.c_str());

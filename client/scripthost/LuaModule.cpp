@@ -73,19 +73,43 @@ bool LuaModule::Initialize(Brennic::IGameModuleManager*) {
 std::optional<engine::lua::State::Chunk> LuaModule::FindScript(const std::string& moduleName) const {
   std::string name = WithoutExtension(moduleName);
   if (name.empty()) return std::nullopt;
-  std::string file = engine::lua::NormalizeModuleName(name);
-  std::string miss = "Lua Miss!>>" + name;
-  for (const std::string& pattern : patterns_) {
-    std::string path = pattern;
-    path.replace(path.find('?'), 1, file);
+  auto load = [this](const std::string& path) -> std::optional<engine::lua::State::Chunk> {
     if (const std::string* builtIn = engine::lua::BaseScripts::Find(path))
       return engine::lua::State::Chunk{*builtIn, "@" + path};
     if (assets_ && assets_->Contains(path)) {
       if (auto bytes = assets_->LoadBytes(path)) return engine::lua::State::Chunk{std::move(*bytes), "@" + path};
     }
+    return std::nullopt;
+  };
+  // A path inside one of the script folders (a script taking its own folder from its source,
+  // "@Assets/Scripts_lua/Game/Util.lua", and naming a file beside it) is that file.
+  std::string asPath = moduleName.size() > 1 && moduleName[0] == '@' ? moduleName.substr(1) : moduleName;
+  for (const std::string& pattern : patterns_) {
+    std::string folder = pattern.substr(0, pattern.find('?'));
+    if (asPath.size() > folder.size() && asPath.compare(0, folder.size(), folder) == 0) {
+      std::string path = WithoutExtension(asPath) + ".lua";
+      if (path.find("..") == std::string::npos)
+        if (auto chunk = load(path)) return chunk;
+    }
+  }
+  std::string file = engine::lua::NormalizeModuleName(name);
+  std::string miss = "Lua Miss!>>" + name;
+  for (const std::string& pattern : patterns_) {
+    std::string path = pattern;
+    path.replace(path.find('?'), 1, file);
+    if (auto chunk = load(path)) return chunk;
     miss += "|" + path;
   }
+  // A module whose entry is its folder's init.lua ("pl" is pl/init.lua), in the same folders.
+  for (const std::string& pattern : patterns_) {
+    std::string path = pattern;
+    path.replace(path.find('?'), 1, file + "/init");
+    if (auto chunk = load(path)) return chunk;
+  }
   Logger::Error(miss);
+  if (name == "Main") {
+    if (const auto* folder = dynamic_cast<const ContentFolderScripts*>(assets_.get())) Logger::Error(folder->MissingMainHelp());
+  }
   engine::services::CrashReports::ReportException("Lua Miss!", miss, "");
   return std::nullopt;
 }

@@ -4,7 +4,27 @@
 #include <sstream>
 #include <system_error>
 
-std::optional<std::filesystem::path> ContentFolderScripts::Resolve(const std::string& assetPath) const {
+namespace {
+constexpr std::string_view kGameScripts = "Assets/Scripts_lua/";
+}  // namespace
+
+ContentFolderScripts::ContentFolderScripts(std::filesystem::path root) : root_(std::move(root)) {
+  std::error_code ec;
+  scriptsAtRoot_ = std::filesystem::is_regular_file(root_ / "Main.lua", ec) &&
+                   !std::filesystem::exists(root_ / "Assets", ec);
+}
+
+std::string ContentFolderScripts::MissingMainHelp() const {
+  std::string r = root_.string();
+  return "No Main.lua in the content folder " + r + ": looked for " + r + "/Main.lua and " + r + "/" +
+         std::string(kGameScripts) + "Main.lua. A minimal folder is one file, " + r +
+         "/Main.lua, that defines the function the player calls first: function Main() print(\"hello\") end";
+}
+
+std::optional<std::filesystem::path> ContentFolderScripts::Resolve(const std::string& requested) const {
+  std::string assetPath = requested;
+  if (scriptsAtRoot_ && assetPath.compare(0, kGameScripts.size(), kGameScripts) == 0)
+    assetPath.erase(0, kGameScripts.size());
   if (assetPath.empty() || assetPath.front() == '/' || assetPath.find('\\') != std::string::npos ||
       assetPath.find('\0') != std::string::npos)
     return std::nullopt;

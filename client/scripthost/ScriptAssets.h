@@ -15,16 +15,23 @@ class IScriptAssets {
 };
 
 // Assets as plain files under one folder: asset path "Assets/Scripts_lua/Main.lua" is the file
-// DIR/Assets/Scripts_lua/Main.lua. Paths that would leave the folder (absolute ones, empty, "." or
-// ".." segments, backslashes) exist for nobody.
+// DIR/Assets/Scripts_lua/Main.lua. A folder with Main.lua at its root and no Assets/ folder is the
+// game scripts' folder itself: "Assets/Scripts_lua/Game/Log.lua" is then DIR/Game/Log.lua. Paths
+// that would leave the folder (absolute ones, empty, "." or ".." segments, backslashes) exist for
+// nobody.
 class ContentFolderScripts final : public IScriptAssets {
  public:
-  explicit ContentFolderScripts(std::filesystem::path root) : root_(std::move(root)) {}
+  explicit ContentFolderScripts(std::filesystem::path root);
   bool Contains(const std::string& assetPath) const override;
   std::optional<std::string> LoadBytes(const std::string& assetPath) const override;
   const std::filesystem::path& root() const { return root_; }
+  bool scriptsAtRoot() const { return scriptsAtRoot_; }
+  // What to tell a script writer whose folder has no Main.lua: the paths looked at, and what a
+  // minimal folder holds.
+  std::string MissingMainHelp() const;
 
  private:
-  std::optional<std::filesystem::path> Resolve(const std::string& assetPath) const;
+  bool scriptsAtRoot_ = false;
+  std::optional<std::filesystem::path> Resolve(const std::string& requested) const;
   std::filesystem::path root_;
 };

@@ -1,6 +1,7 @@
 #include "engine/lua/State.h"
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <chrono>
 #include <cstring>
@@ -82,13 +83,20 @@ int Searcher(lua_State* L) {
   detail::HostCall host;
   State* s = Self(L);
   std::string name = luaL_checkstring(L, 1);
-  if (!s->LoadModule(name)) {
+  std::string file;
+  if (!s->LoadModule(name, &file)) {
     if (lua_isnil(L, -1)) {
       lua_pop(L, 1);
       lua_pushfstring(L, "\n\tno script '%s' in the script folders", name.c_str());
       return 1;
     }
-    return lua_error(L);  // found but does not compile
+    // Found but does not compile: the standard loader's words, so scripts and tools recognise it.
+    if (!file.empty() && (file[0] == '@' || file[0] == '=')) file.erase(0, 1);
+    std::string why = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 1);
+    std::string text = "error loading module '" + name + "' from file '" + file + "':\n\t" + why;
+    lua_pushlstring(L, text.data(), text.size());
+    return lua_error(L);
   }
   return 1;
 }
@@ -117,6 +125,34 @@ int LoadFileFromLoader(lua_State* L) {
   lua_pushnil(L);
   lua_insert(L, -2);
   return 2;
+}
+
+// print(...): the values as tostring gives them, separated by tabs, as one log line tagged
+// "[lua]" (in order with the rest of the log, one line at a time, never buffered). With the log
+// switched off (release builds) the line goes to standard output, flushed.
+int PrintToLog(lua_State* L) {
+  int n = lua_gettop(L);
+  std::string line = "[lua] ";
+  lua_getglobal(L, "tostring");
+  for (int i = 1; i <= n; ++i) {
+    lua_pushvalue(L, -1);
+    lua_pushvalue(L, i);
+    lua_call(L, 1, 1);
+    size_t len = 0;
+    const char* s = lua_tolstring(L, -1, &len);
+    if (!s) return luaL_error(L, "'tostring' must return a string to 'print'");
+    if (i > 1) line += '\t';
+    line.append(s, len);
+    lua_pop(L, 1);
+  }
+  if (Log::Enabled()) {
+    Log::Info(line);
+  } else {
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+  }
+  return 0;
 }
 
 // require(name): a name given with the ".lua" ending is the same module as without it (one
@@ -179,6 +215,8 @@ int Build(lua_State* L) {
   lua_getglobal(L, "require");
   PushFunction<RequireOnce>(L, 1);
   lua_setglobal(L, "require");
+  PushFunction<PrintToLog>(L);
+  lua_setglobal(L, "print");
   lua_pushlightuserdata(L, s);
   PushFunction<DoFileFromLoader>(L, 1);
   lua_setglobal(L, "dofile");
@@ -475,7 +513,7 @@ void State::SetTaskStarter(TaskStarter starter) { taskStarter_ = std::move(start
 void State::SetStackChecks(bool on) { rt_->checkStack = on; }
 bool State::stackChecks() const { return rt_->checkStack; }
 
-bool State::LoadModule(const std::string& moduleName) {
+bool State::LoadModule(const std::string& moduleName, std::string* chunkName) {
   std::optional<Chunk> chunk;
   std::string failure;
   try {
@@ -494,6 +532,7 @@ bool State::LoadModule(const std::string& moduleName) {
     lua_pushnil(L_);
     return false;
   }
+  if (chunkName) *chunkName = chunk->name;
   if (luaL_loadbuffer(L_, chunk->bytes.data(), chunk->bytes.size(), chunk->name.c_str()) != 0) return false;
   return true;
 }

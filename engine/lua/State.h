@@ -141,7 +141,8 @@ class State {
 
   // Loads a chunk through the loader without running it: pushes the function, or pushes an error
   // text and returns false.
-  bool LoadModule(const std::string& moduleName);
+  // `chunkName`, when given, receives the chunk's name ("@Assets/Scripts_lua/Game/Log.lua").
+  bool LoadModule(const std::string& moduleName, std::string* chunkName = nullptr);
 
  private:
   struct Hash {

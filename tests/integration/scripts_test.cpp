@@ -192,4 +192,52 @@ function Main() end
       << r.output;
 }
 
+// A folder with Main.lua at its root runs as `pokerclient DIR`; print goes through the log in
+// order; modules load from subfolders, from a folder's init.lua, and by a path beside the script;
+// a module that does not compile is named as the standard loader names it.
+TEST_F(ScriptRun, AFolderWithMainAtItsRootRunsAsItIs) {
+  content.Write("Main.lua", R"(LuaAPI = {}
+local here = debug.getinfo(1, 'S').source:match('^@(.*/)') or ''
+function Main()
+  print('first', 1, nil)
+  Logger.Log('[t] between')
+  print('second')
+  local util = require('lib.util')
+  local pkg = require('pkg')
+  local beside = dofile(here .. 'lib/beside.lua')
+  print('modules', util.answer, pkg.name, beside)
+  local ok, err = pcall(require, 'broken')
+  print('broken', ok, err)
+end
+)");
+  content.Write("lib/util.lua", "return {answer = 42}");
+  content.Write("lib/beside.lua", "return 'beside'");
+  content.Write("pkg/init.lua", "return {name = 'pkg'}");
+  content.Write("broken.lua", "this is not lua");
+  PlayerOutcome r = testsupport::RunPlayer(PC_PLAYER, {content.path(), "--data", data.path(), "--seconds", "3.5"}, 40);
+  ASSERT_FALSE(r.timedOut) << r.output;
+  size_t first = r.output.find("[lua] first\t1\tnil");
+  size_t between = r.output.find("[t] between");
+  size_t second = r.output.find("[lua] second");
+  ASSERT_NE(first, std::string::npos) << r.output;
+  ASSERT_NE(second, std::string::npos) << r.output;
+  EXPECT_TRUE(first < between && between < second) << "print is in order with the log\n" << r.output;
+  EXPECT_TRUE(r.Has("[lua] modules\t42\tpkg\tbeside")) << r.output;
+  EXPECT_TRUE(r.Has("[lua] broken\tfalse\terror loading module 'broken' from file 'Assets/Scripts_lua/broken.lua':")) << r.output;
+}
+
+TEST_F(ScriptRun, AFolderWithoutMainSaysWhereItLookedAndWhatAMinimalFolderIs) {
+  content.Write("readme.txt", "no scripts here");
+  PlayerOutcome r = testsupport::RunPlayer(PC_PLAYER, {content.path(), "--data", data.path(), "--seconds", "3.5"}, 40);
+  ASSERT_FALSE(r.timedOut) << r.output;
+  EXPECT_TRUE(r.Has("Lua Miss!>>Main|Assets/Scripts_lua/Main.lua|Assets/Engine/Lua/Main.lua|Assets/Slots/Main.lua")) << r.output;
+  EXPECT_TRUE(r.Has("No Main.lua in the content folder " + content.path() + ": looked for " + content.path() +
+                    "/Main.lua and " + content.path() + "/Assets/Scripts_lua/Main.lua")) << r.output;
+  EXPECT_TRUE(r.Has("function Main()")) << r.output;
+  EXPECT_EQ(r.exit, 3) << "the game could not start";
+  PlayerOutcome bad = testsupport::RunPlayer(PC_PLAYER, {content.path() + "/nope", "--data", data.path()}, 20);
+  EXPECT_EQ(bad.exit, 2);
+  EXPECT_TRUE(bad.Has("no content folder at " + content.path() + "/nope")) << bad.output;
+}
+
 }  // namespace
