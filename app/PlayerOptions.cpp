@@ -17,7 +17,7 @@ const char* PlayerUsage() {
   return "usage: pokerclient [--app DIR] [--data DIR] [--content DIR | DIR] [--seconds S | --frames N] [--fps N]\n"
          "                  [--step S] [--auto-dialog confirm|cancel] [--log-level debug|info|warning|error|none]\n"
          "                  [--dump-ui] [--audio null] [--renderer null] [--microphone null|wav:FILE]\n"
-         "                  [--script-budget MS]\n";
+         "                  [--script-budget MS] [--console] [--no-watch]\n";
 }
 
 bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& error) {
@@ -124,6 +124,10 @@ bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& 
       (a == "--audio" ? out.audio : a == "--renderer" ? out.renderer : out.microphone) = v;
     } else if (a == "--dump-ui") {
       out.dumpUi = true;
+    } else if (a == "--console") {
+      out.console = true;
+    } else if (a == "--no-watch") {
+      out.watch = false;
     } else if (!a.empty() && a[0] != '-') {
       // `pokerclient DIR`: the short form of --content DIR.
       if (!out.contentDir.empty()) {

@@ -22,6 +22,8 @@ struct PlayerOptions {
   std::string audio = "null";       // --audio
   std::string renderer = "null";    // --renderer
   std::string microphone = "null";  // --microphone: null or wav:FILE
+  bool console = false;             // --console: a Lua console on standard input
+  bool watch = true;                // scripts reload on save in development runs (--no-watch: off)
   int scriptBudgetMs = 0;           // --script-budget: warn about script calls longer than this (0: off)
   bool help = false;
 };

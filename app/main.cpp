@@ -8,6 +8,7 @@
 
 #include "app/PlayerDevices.h"
 #include "app/PlayerOptions.h"
+#include "app/PlayerConsole.h"
 #include "app/QuitWatchdog.h"
 #include "client/base/BuildSettings.h"
 #include "client/host/HostSetup.h"
@@ -16,7 +17,9 @@
 #include "client/host/PokerClient.h"
 #include "client/ui/TipsManager.h"
 #include "engine/assets/Resources.h"
+#include "client/scripthost/LuaModule.h"
 #include "engine/core/Application.h"
+#include "engine/core/FileWatcher.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/Prefs.h"
@@ -153,7 +156,20 @@ int main(int argc, char** argv) {
   if (opt.step > 0) engine::Time::UseManualClock(opt.step);  // fast-forward: simulated time, no waiting
   if (opt.dumpUi)  // the live tree as the quit sequence begins, before anything is destroyed
     engine::Player::quitting.Add([] { std::printf("UI tree at quit:\n%s", engine::ui::DumpTree().c_str()); });
+  // Development runs: scripts reload on save, and the console if asked for.
+  engine::FileWatcher watcher;
+  if (!opt.contentDir.empty() && opt.watch) {
+    std::string watchError;
+    if (!watcher.Start(fs::absolute(opt.contentDir).string(),
+                       [](const std::string& path) {
+                         if (LuaModule::instance) LuaModule::instance->ReloadScript(path);
+                       },
+                       &watchError))
+      Logger::Warning("Scripts will not reload on save: " + watchError);
+  }
+  if (opt.console) PlayerConsole::Start();
   engine::Player::Run(opt.frames, opt.seconds);
+  watcher.Stop();
   engine::Player::Shutdown();
   QuitWatchdog::Finished();
   ClosePlayerDevices();

@@ -185,6 +185,81 @@ std::vector<LuaModule::Value> LuaModule::DoFile(const std::string& filename) {
   return lua_->DoFile(filename);
 }
 
+bool LuaModule::ReloadScript(const std::string& contentPath) {
+  if (!lua_ || lua_->closed() || contentPath.size() < 5 || contentPath.compare(contentPath.size() - 4, 4, ".lua") != 0)
+    return false;
+  const auto* folder = dynamic_cast<const ContentFolderScripts*>(assets_.get());
+  std::string asset = folder && folder->scriptsAtRoot() ? std::string(LuaConst::gameLuaDir) + "/" + contentPath : contentPath;
+  std::string module;
+  for (const std::string& pattern : patterns_) {
+    std::string prefix = pattern.substr(0, pattern.find('?'));
+    if (asset.size() > prefix.size() && asset.compare(0, prefix.size(), prefix) == 0) module = asset.substr(prefix.size());
+  }
+  if (module.empty()) return false;
+  module = WithoutExtension(module);
+  std::string dotted = module;
+  for (char& c : dotted)
+    if (c == '/') c = '.';
+  if (dotted.size() > 5 && dotted.compare(dotted.size() - 5, 5, ".init") == 0) dotted.resize(dotted.size() - 5);
+  lua_State* L = lua_->L();
+  const int top = lua_gettop(L);
+  lua_getglobal(L, "package");
+  lua_getfield(L, -1, "loaded");
+  const int loaded = lua_gettop(L);
+  std::string key;
+  for (const std::string& k : {dotted, module}) {
+    lua_getfield(L, loaded, k.c_str());
+    bool present = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (present) {
+      key = k;
+      break;
+    }
+  }
+  const bool isMain = dotted == "Main";
+  if (!isMain && key.empty()) {  // not loaded yet: the next require reads the new file anyway
+    lua_settop(L, top);
+    return false;
+  }
+  std::string chunkName;
+  if (!lua_->LoadModule(asset, &chunkName)) {
+    std::string why = lua_isstring(L, -1) ? lua_tostring(L, -1) : "the file cannot be read";
+    Logger::Error("[reload] " + asset + ": " + why + " (the old code keeps running)");
+    lua_settop(L, top);
+    return false;
+  }
+  if (lua_pcall(L, 0, 1, 0) != 0) {
+    std::string why = lua_isstring(L, -1) ? lua_tostring(L, -1) : "(an error without a message)";
+    Logger::Error("[reload] " + asset + " failed while running: " + why);
+    lua_settop(L, top);
+    return false;
+  }
+  if (!isMain) {
+    lua_getfield(L, loaded, key.c_str());  // the old value
+    if (lua_istable(L, -1) && lua_istable(L, -2)) {
+      // The old table stays (others hold it) and takes the new members.
+      lua_pushnil(L);
+      while (lua_next(L, -3)) {
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, -4);
+      }
+    } else {
+      lua_pushvalue(L, -2);
+      if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushboolean(L, 1);
+      }
+      lua_setfield(L, loaded, key.c_str());
+    }
+  }
+  lua_settop(L, top);
+  lua_->ForgetFunctions();
+  Logger::Log("[reload] " + dotted + " reloaded from " + asset);
+  if (lua_->GetGlobal("LuaAPI.OnReload").kind() != engine::lua::Value::Kind::Nil) Forward("LuaAPI.OnReload", dotted);
+  return true;
+}
+
 void LuaModule::LuaGC() {
   if (lua_) lua_->FullGC();
 }

@@ -49,6 +49,13 @@ class LuaModule final : public Brennic::IGameModule, public Brennic::IScriptCall
   // Loads a script through the loader and runs it.
   std::vector<Value> DoFile(const std::string& filename);
   void LuaGC();
+  // Development runs: a script file of the content folder was saved (its path relative to the
+  // folder). A module already loaded is run again into its package.loaded entry (a table entry
+  // keeps its identity and takes the new members), Main.lua is run again without calling Main,
+  // the function-name cache is cleared and "LuaAPI.OnReload"(module name) is called when the
+  // scripts define it. A file that does not compile is logged with its line and the old code keeps
+  // running. False when nothing was reloaded.
+  bool ReloadScript(const std::string& contentPath);
 
   // The interpreter; none once released.
   engine::lua::State* lua() const { return lua_.get(); }

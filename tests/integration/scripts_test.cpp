@@ -240,4 +240,63 @@ TEST_F(ScriptRun, AFolderWithoutMainSaysWhereItLookedAndWhatAMinimalFolderIs) {
   EXPECT_TRUE(bad.Has("no content folder at " + content.path() + "/nope")) << bad.output;
 }
 
+// A script saved while the player runs is used within a few frames; the game hears of it once;
+// a save that does not compile is logged with its line and the old code keeps running.
+TEST_F(ScriptRun, ASavedScriptIsReloadedWhileThePlayerRuns) {
+  content.Write("Main.lua", R"(LuaAPI = {}
+local mod = require('lib.mod')
+local last
+function Main() end
+function LuaAPI.GameUpdate()
+  local v = mod.version()
+  if v ~= last then Logger.Log('[t] version ' .. v) last = v end
+end
+function LuaAPI.OnReload(name) Logger.Log('[t] reloaded ' .. name) end
+)");
+  content.Write("lib/mod.lua", "local M = {} function M.version() return 'one' end return M");
+  std::string log = data / "console.log";
+  std::filesystem::create_directories(data.path());
+  int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  pid_t pid = testsupport::SpawnTiedToTest({PC_PLAYER, content.path(), "--data", data / "d", "--seconds", "60"}, fd);
+  ::close(fd);
+  ASSERT_GT(pid, 0);
+  auto seen = [&](const std::string& text) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (testsupport::ReadFile(log).find(text) == std::string::npos && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return testsupport::ReadFile(log).find(text) != std::string::npos;
+  };
+  EXPECT_TRUE(seen("[t] version one")) << testsupport::ReadFile(log);
+  content.Write("lib/mod.lua", "local M = {} function M.version() return 'two' end return M");
+  EXPECT_TRUE(seen("[t] version two")) << testsupport::ReadFile(log);
+  EXPECT_TRUE(seen("[t] reloaded lib.mod")) << testsupport::ReadFile(log);
+  content.Write("lib/mod.lua", "local M = {} function M.version( return 'three' end return M");
+  EXPECT_TRUE(seen("(the old code keeps running)")) << testsupport::ReadFile(log);
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  std::string out = testsupport::ReadFile(log);
+  EXPECT_NE(out.find("Assets/Scripts_lua/lib/mod.lua:1:"), std::string::npos) << "the error names its line\n" << out;
+  EXPECT_EQ(out.find("[t] version three"), std::string::npos) << out;
+  size_t first = out.find("[t] reloaded lib.mod");
+  EXPECT_EQ(out.find("[t] reloaded lib.mod", first + 1), std::string::npos) << "one notice per save\n" << out;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+}
+
+// The console answers expressions, runs statements, waits for the rest of an incomplete chunk and
+// prints errors; lines typed before the scripts run wait for them.
+TEST_F(ScriptRun, TheConsoleRunsLuaLinesBetweenFrames) {
+  content.Write("Main.lua", "LuaAPI = {}\nfunction Main() answer = 41 end\n");
+  std::string cmd = "printf 'return answer + 1\\nfunction twice(x)\\n  return x * 2\\nend\\nreturn twice(21)\\n"
+                    "error(\"broken\")\\n' | " + std::string(PC_PLAYER) + " " + content.path() + " --data " +
+                    data.path() + " --seconds 3.5 --console 2>/dev/null";
+  PlayerOutcome r = testsupport::RunPlayer("/bin/sh", {"-c", cmd}, 40);
+  ASSERT_FALSE(r.timedOut) << r.output;
+  EXPECT_TRUE(r.Has("> 42\n")) << r.output;
+  EXPECT_TRUE(r.Has(">> >> > 42\n")) << "the function took three lines\n" << r.output;
+  EXPECT_TRUE(r.Has("> error: ")) << r.output;
+  EXPECT_TRUE(r.Has("broken")) << r.output;
+}
+
 }  // namespace
