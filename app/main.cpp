@@ -132,6 +132,9 @@ int main(int argc, char** argv) {
   engine::ui::RegisterComponents();
   ConfigureContentLibrary(opt.contentDir.empty() ? std::string() : fs::absolute(opt.contentDir).string());
 
+  // The first scene (the splash) runs at the app's frame rate like every later one; the engine's
+  // own default (no cap) would burn a core on nothing until the host sets it.
+  engine::Application::set_targetFrameRate(30);
   const std::string& first = settings.firstScene;
   if (!engine::SceneManager::LoadScene(first)) {
     std::fprintf(stderr, "pokerclient: the first scene '%s' could not be loaded\n", first.c_str());
