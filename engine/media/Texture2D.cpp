@@ -19,6 +19,13 @@ void AppendBytes(void* context, void* data, int size) {
   static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
 }
 
+// Only these two formats are decoded: stb's readers of the others are not made for hostile input.
+bool IsPngOrJpeg(std::string_view bytes) {
+  static constexpr std::string_view kPng("\x89PNG\r\n\x1a\n", 8);
+  static constexpr std::string_view kJpeg("\xff\xd8\xff", 3);
+  return bytes.substr(0, kPng.size()) == kPng || bytes.substr(0, kJpeg.size()) == kJpeg;
+}
+
 }  // namespace
 
 Texture2D::Texture2D(int width, int height)
@@ -35,6 +42,10 @@ bool Texture2D::LoadImage(std::string_view bytes, std::string* error) {
     SetError(error, bytes.empty() ? "no image data" : "image data too large");
     return false;
   }
+  if (!IsPngOrJpeg(bytes)) {
+    SetError(error, "not an image: neither PNG nor JPEG");
+    return false;
+  }
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   int len = static_cast<int>(bytes.size());
   int w = 0, h = 0, comp = 0;
@@ -42,7 +53,7 @@ bool Texture2D::LoadImage(std::string_view bytes, std::string* error) {
     SetError(error, std::string("not an image: ") + stbi_failure_reason());
     return false;
   }
-  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
+  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide || static_cast<long long>(w) * h > kMaxPixels) {
     SetError(error, "image size " + std::to_string(w) + "x" + std::to_string(h) + " is out of bounds");
     return false;
   }
