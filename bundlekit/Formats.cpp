@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "bundlekit/Md5.h"
+#include "engine/core/JsonDepth.h"
 
 namespace bundlekit {
 
@@ -91,7 +92,7 @@ struct Reader {
       Fail(std::string(what) + " is larger than " + std::to_string(kMaxListBytes) + " bytes");
       return {};
     }
-    Json j = Json::parse(text.begin(), text.end(), nullptr, false);
+    Json j = engine::json::ParseBounded<Json>(text);  // nesting bounded: a list of "[" builds nothing
     if (j.is_discarded() || !j.is_object()) {
       Fail(std::string(what) + " is not a JSON object");
       return {};

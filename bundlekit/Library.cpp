@@ -158,7 +158,7 @@ std::shared_ptr<VersionCheck> Library::Fetch(bool compare) {
   }
   auto req = engine::net::WebRequest::Get(PlatformUrl() + "versions.json");
   req->set_timeout(s_.requestTimeout);
-  req->set_maxResponseBytes(kMaxListBytes);
+  req->set_maxResponseBytes(1ull << 20);  // the version list names a few manifests: 1 MB is ample
   req->Send();
   check->req_ = req;
   return check;

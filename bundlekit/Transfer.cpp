@@ -425,6 +425,7 @@ void Downloader::StartJob(const std::shared_ptr<Job>& job) {
   }
   auto req = engine::net::WebRequest::Get(job->item.url);
   req->set_maxResponseBytes(job->item.size);
+  if (stallSeconds_ > 0) req->set_lowSpeedLimit(100, stallSeconds_);  // under 100 B/s for the stall time fails the file
   req->set_lane(lane_);
   req->set_bufferSize(BufferSizeFor(job->item.size));
   req->set_downloadFile(job->item.partialPath, job->kept > 0);

@@ -41,7 +41,7 @@ void Client::Connect(bool ipv6, const std::string& ip, int port) {
   c->noDelay = NoDelay;
   c->sendTimeout = SendTimeout;
   c->maxMessageSize = MaxMessageSize;
-  c->receiveQueue = std::make_shared<ReceiveQueue>();
+  c->receiveQueue = std::make_shared<ReceiveQueue>(ReceiveQueueBytes);
   receiveQueue = c->receiveQueue;
   client = c;
   activeWorkers_.fetch_add(1, std::memory_order_acq_rel);
@@ -115,6 +115,7 @@ bool Client::Send(Bytes data) {
 void Client::Disconnect() {
   if (!Connecting() && !Connected()) return;
   client->socket.Close();
+  client->receiveQueue->Close();  // a receive thread waiting for room ends now
   client->sendPending.Interrupt();
   client->connecting.store(false, std::memory_order_seq_cst);
   client->sendQueue.Clear();

@@ -28,6 +28,8 @@ void Common::ReceiveLoop(int connectionId, TcpSocket& client, ReceiveQueue& rece
   receiveQueue.Enqueue(Message(connectionId, EventType::Connected));
   std::string reason;
   for (;;) {
+    receiveQueue.WaitForRoom();
+    if (client.Closed()) break;
     Bytes content;
     if (!ReadMessageBlocking(stream, MaxMessageSize, content, &reason)) break;
     receiveQueue.Enqueue(Message(connectionId, EventType::Data, std::move(content)));

@@ -9,14 +9,12 @@
 
 #include "client/net/Message.h"
 #include "client/net/NetworkStream.h"
+#include "client/net/ReceiveQueue.h"
 #include "client/net/SafeQueue.h"
-#include "client/net/SpscQueue.h"
 #include "client/net/TcpSocket.h"
 #include "client/net/WakeEvent.h"
 
 namespace Brennic::TCP {
-
-using ReceiveQueue = SpscQueue<Message>;
 
 class Common {
  public:
@@ -26,12 +24,18 @@ class Common {
   bool NoDelay = true;
   int MaxMessageSize = 65536;  // largest frame sent and largest length field accepted
   int SendTimeout = 5000;      // milliseconds
+  // Bytes of received frames the receive queue holds before the receive thread stops reading
+  // (the server is then slowed down by TCP); taken at each connect.
+  static constexpr std::size_t kDefaultReceiveQueueBytes = 8u << 20;
+  std::size_t ReceiveQueueBytes = kDefaultReceiveQueueBytes;
 
   // Main thread.
   std::size_t ReceiveQueueCount() const { return receiveQueue ? receiveQueue->Count() : 0; }
+  std::size_t ReceiveQueueBytesHeld() const { return receiveQueue ? receiveQueue->Bytes() : 0; }
 
   // Receive thread: queues Connected, then one Data per frame until the stream ends or fails,
-  // then closes the socket and queues Disconnected.
+  // then closes the socket and queues Disconnected. Before each frame it waits for room in the
+  // queue's byte budget.
   static void ReceiveLoop(int connectionId, TcpSocket& client, ReceiveQueue& receiveQueue, int MaxMessageSize);
   // Send thread: writes every batch of queued frames with one stream write until the socket
   // closes, a write fails or the event is interrupted; closes the socket at the end.

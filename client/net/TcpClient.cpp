@@ -104,7 +104,10 @@ void TcpClient::TickClient() {
   Message message;
   // The handlers may disconnect (or reconnect) while events are delivered, so the transport is
   // looked up again for every event.
-  while (client && client->GetNextMessage(message)) {
+  std::size_t delivered = 0, bytes = 0;
+  while (delivered < tickMessages && bytes < tickBytes && client && client->GetNextMessage(message)) {
+    ++delivered;
+    bytes += message.data.size();
     switch (message.eventType) {
       case EventType::Connected:
         TcpConnectHandler.Invoke("");

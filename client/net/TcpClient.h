@@ -1,7 +1,8 @@
 // The game's one connection to the game server, driven from the main thread. Scripts connect,
 // queue commands (bodies optionally AES-encrypted) and disconnect; once per frame TickClient
-// delivers everything the transport received to the handlers, then hands queued packets to the
-// transport. A lost connection is reported only through TcpErrorHandler("Disconnect"); the
+// delivers what the transport received to the handlers (at most a bounded amount per frame, so
+// a flooding server cannot take the whole frame; the rest waits in the bounded receive queue),
+// then hands queued packets to the transport. A lost connection is reported only through TcpErrorHandler("Disconnect"); the
 // client never reconnects by itself.
 #pragma once
 #include <cstdint>
@@ -31,6 +32,13 @@ class TcpClient {
 
   std::string ip;
   int port = -1;
+
+  // What one TickClient delivers at most: this many events, or events until this many payload
+  // bytes have been delivered (a single larger frame still goes through).
+  static constexpr std::size_t kDefaultTickMessages = 2000;
+  static constexpr std::size_t kDefaultTickBytes = 1u << 20;
+  std::size_t tickMessages = kDefaultTickMessages;
+  std::size_t tickBytes = kDefaultTickBytes;
 
   static inline bool IsEncrypt = false;
   static inline std::string EncryptKey;

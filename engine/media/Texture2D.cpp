@@ -2,6 +2,7 @@
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <climits>
@@ -17,6 +18,71 @@ void SetError(std::string* error, std::string text) {
 
 void AppendBytes(void* context, void* data, int size) {
   static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+}
+
+// Only these two formats are decoded: stb's readers of the others are not made for hostile input.
+bool IsPngOrJpeg(std::string_view bytes) {
+  static constexpr std::string_view kPng("\x89PNG\r\n\x1a\n", 8);
+  static constexpr std::string_view kJpeg("\xff\xd8\xff", 3);
+  return bytes.substr(0, kPng.size()) == kPng || bytes.substr(0, kJpeg.size()) == kJpeg;
+}
+
+std::uint32_t Be32At(std::string_view b, std::size_t at) {
+  return (std::uint32_t(std::uint8_t(b[at])) << 24) | (std::uint32_t(std::uint8_t(b[at + 1])) << 16) |
+         (std::uint32_t(std::uint8_t(b[at + 2])) << 8) | std::uint32_t(std::uint8_t(b[at + 3]));
+}
+
+// The PNG reader trusts the file's chunk lengths (it makes room for a chunk before it reads it)
+// and grows its inflate buffer for as long as the image data inflates. So before it runs: every
+// chunk up to IEND lies inside the bytes, and the image data inflates to no more than the rows of
+// an image of its header's size need (IHDR: width, height, bit depth, colour type, interlace).
+bool CheckPngStructure(std::string_view b, std::string* why) {
+  std::size_t at = 8;
+  std::uint64_t limit = 0;
+  z_stream z{};
+  bool inflating = false, over = false;
+  std::uint64_t inflated = 0;
+  unsigned char scratch[16384];
+  while (at < b.size()) {
+    if (b.size() - at < 12 || Be32At(b, at) > b.size() - at - 12) {
+      *why = "cannot decode image: truncated PNG chunk";
+      break;
+    }
+    const std::uint32_t len = Be32At(b, at);
+    std::string_view type = b.substr(at + 4, 4), data = b.substr(at + 8, len);
+    if (type == "IHDR" && len >= 13 && limit == 0) {
+      static constexpr int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+      const std::uint64_t w = Be32At(data, 0), h = Be32At(data, 4);
+      const unsigned depth = std::uint8_t(data[8]), color = std::uint8_t(data[9]);
+      const std::uint64_t bits = (color < 7 ? kChannels[color] : 4) * std::uint64_t(depth ? depth : 16);
+      // Rows with their filter byte; interlacing adds at most two bytes per row of each pass.
+      limit = h * ((w * bits + 7) / 8 + 1) + (data[12] ? 14 * h + 64 : 0);
+    } else if (type == "IDAT" && !over) {
+      if (!inflating) {
+        if (inflateInit(&z) != Z_OK) break;
+        inflating = true;
+      }
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+      z.avail_in = len;
+      int rc = Z_OK;
+      while (rc == Z_OK && (z.avail_in > 0 || z.avail_out == 0)) {
+        z.next_out = scratch;
+        z.avail_out = sizeof(scratch);
+        rc = inflate(&z, Z_NO_FLUSH);
+        inflated += sizeof(scratch) - z.avail_out;
+        if (inflated > limit) {
+          over = true;
+          break;
+        }
+      }
+    } else if (type == "IEND") {
+      break;
+    }
+    at += 12 + std::size_t(len);
+  }
+  if (inflating) inflateEnd(&z);
+  if (over && why->empty()) *why = "cannot decode image: its data inflates past its size";
+  return why->empty();
 }
 
 }  // namespace
@@ -35,6 +101,10 @@ bool Texture2D::LoadImage(std::string_view bytes, std::string* error) {
     SetError(error, bytes.empty() ? "no image data" : "image data too large");
     return false;
   }
+  if (!IsPngOrJpeg(bytes)) {
+    SetError(error, "not an image: neither PNG nor JPEG");
+    return false;
+  }
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   int len = static_cast<int>(bytes.size());
   int w = 0, h = 0, comp = 0;
@@ -42,8 +112,12 @@ bool Texture2D::LoadImage(std::string_view bytes, std::string* error) {
     SetError(error, std::string("not an image: ") + stbi_failure_reason());
     return false;
   }
-  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
+  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide || static_cast<long long>(w) * h > kMaxPixels) {
     SetError(error, "image size " + std::to_string(w) + "x" + std::to_string(h) + " is out of bounds");
+    return false;
+  }
+  if (std::string why; bytes[0] == '\x89' && !CheckPngStructure(bytes, &why)) {
+    SetError(error, why);
     return false;
   }
   stbi_uc* decoded = stbi_load_from_memory(data, len, &w, &h, &comp, 4);

@@ -18,14 +18,17 @@ struct Color32 {
 
 class Texture2D final : public Texture {
  public:
-  // Images above this many pixels on a side are refused before their pixels are decoded.
+  // Images above this many pixels on a side, or above kMaxPixels in all (64 MB of RGBA), are
+  // refused from their header, before any pixel is decoded.
   static constexpr int kMaxSide = 8192;
+  static constexpr long long kMaxPixels = 4096ll * 4096;
 
   Texture2D(int width, int height);  // transparent black
   std::string TypeName() const override { return "Texture2D"; }
 
-  // A texture from PNG or JPEG bytes; none (and *error set when given) when the bytes are not an
-  // image of a known kind or the image is too large.
+  // A texture from PNG or JPEG bytes, known by their signatures (no other format reaches the
+  // decoder, whatever the file is called); none (and *error set when given) when the bytes are
+  // neither or the image is too large.
   static std::shared_ptr<Texture2D> Decode(std::string_view bytes, std::string* error = nullptr);
   // Replaces size and pixels with the decoded image; false (texture unchanged) on failure.
   bool LoadImage(std::string_view bytes, std::string* error = nullptr);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <mutex>
 
 #include "engine/core/Player.h"
@@ -169,6 +170,12 @@ WebRequest::Awaiter WebRequest::Send() {
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(redirectLimit_));
   if (timeout_ > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_ * 1000 + 0.5));
   curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxResponseBytes_));
+  if (lowSpeedBytes_ > 0) {
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(std::min<std::uint64_t>(lowSpeedBytes_, LONG_MAX)));
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(lowSpeedSeconds_ + 0.5));
+  }
+  s.errorText[0] = '\0';
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, s.errorText);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, webio::OnHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &s);
   if (bufferSize_ > 0) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, bufferSize_);

@@ -12,10 +12,12 @@
 //   if (req->result() == engine::net::WebRequest::Result::Success) Use(req->text());
 //
 // Error texts follow one rule, so callers and tests can match them:
-//   - the transfer itself failed (no connection, time-out, too many redirects, abort, a response
-//     over the size bound, a file:// path that cannot be read): libcurl's text for its result
-//     code, as curl_easy_strerror gives it, e.g. "Couldn't connect to server", "Timeout was
-//     reached";
+//   - the transfer itself failed (no connection, time-out, a transfer below its low-speed limit,
+//     too many redirects, abort, a response over the size bound, a file:// path that cannot be
+//     read, a TLS peer that cannot be verified): libcurl's text for its result code, as
+//     curl_easy_strerror gives it, e.g. "Couldn't connect to server", "Timeout was reached",
+//     "Maximum file size exceeded"; libcurl's detail for it (the certificate's fault, the
+//     speed it fell to) is logged as a warning with the URL;
 //   - a response with status 400 or above: its status line without the line end, e.g.
 //     "HTTP/1.1 404 Not Found" (a response that names no reason gets the standard one);
 //   - otherwise the error is empty.
@@ -121,7 +123,17 @@ class WebRequest {
   // 0: a redirect answer is the response; otherwise the number of redirects followed at most.
   void set_redirectLimit(int n) { redirectLimit_ = n < 0 ? 0 : n; }
   int redirectLimit() const { return redirectLimit_; }
+  // The most body bytes the answer may bring, in memory or to the download file: a declared
+  // length above it fails at once, a body without one ends the moment it passes the bound.
+  // Either way a DataProcessingError with "Maximum file size exceeded", and nothing kept.
   void set_maxResponseBytes(std::uint64_t n) { maxResponseBytes_ = n; }
+  std::uint64_t maxResponseBytes() const { return maxResponseBytes_; }
+  // Low-speed rule: a transfer that moves fewer than `bytesPerSecond` on average over `seconds`
+  // (whole seconds, at least 1) fails with "Timeout was reached"; 0 bytes: no rule (the default).
+  void set_lowSpeedLimit(std::uint64_t bytesPerSecond, double seconds) {
+    lowSpeedBytes_ = bytesPerSecond;
+    lowSpeedSeconds_ = seconds < 1 ? 1 : seconds;
+  }
   // The body goes to this file instead of memory (appended when asked, for resumed downloads);
   // only an answer with a status below 300 is written. A failed write ends the transfer as a
   // DataProcessingError ("Failed writing received data to disk/application"). The bytes reach
@@ -191,6 +203,8 @@ class WebRequest {
   double timeout_ = 0;
   int redirectLimit_ = kDefaultRedirectLimit;
   std::uint64_t maxResponseBytes_ = kDefaultMaxResponseBytes;
+  std::uint64_t lowSpeedBytes_ = 0;
+  double lowSpeedSeconds_ = 1;
   std::string downloadFile_;
   bool appendDownload_ = false;
   long bufferSize_ = 0;

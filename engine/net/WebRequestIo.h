@@ -41,6 +41,8 @@ std::string ReasonOf(const std::string& statusLine);
 // The error text of a status of 400 or above: the status line, with the standard reason when the
 // server sent none.
 std::string ErrorLine(const std::string& statusLine, long code);
+// A URL as the log shows it: no query, fragment or user information.
+std::string UrlForLog(const std::string& url);
 
 }  // namespace webio
 
@@ -51,6 +53,9 @@ struct WebRequest::Shared : std::enable_shared_from_this<WebRequest::Shared> {
   curl_mime* mime = nullptr;
   Bytes body;
   std::uint64_t maxBytes = kDefaultMaxResponseBytes;
+  std::uint64_t bodyBytes = 0;  // I/O thread: body bytes received (memory or file)
+  bool overBound = false;       // I/O thread: the body passed maxBytes
+  char errorText[CURL_ERROR_SIZE] = {};  // I/O thread: libcurl's detail of a failure
   std::string filePath;
   bool append = false;
   // The download file belongs to the download's writer strand (`writer`, on the engine's worker

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/net/WebRequestIo.h"
 
@@ -76,6 +77,17 @@ void IoLoop::Complete(const SharedPtr& s, CURLcode rc) {
   writers_->End(s, [shared, outcome, rc] { End(shared, std::move(*outcome), rc); });
 }
 
+// The URL without its query or fragment (they may carry tokens) and without user information.
+std::string UrlForLog(const std::string& url) {
+  std::string out = url.substr(0, url.find_first_of("?#"));
+  auto scheme = out.find("://");
+  auto at = out.find('@', scheme == std::string::npos ? 0 : scheme + 3);
+  auto slash = out.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+  if (scheme != std::string::npos && at != std::string::npos && (slash == std::string::npos || at < slash))
+    out.erase(scheme + 3, at + 1 - (scheme + 3));
+  return out;
+}
+
 void IoLoop::End(const SharedPtr& s, Outcome o, CURLcode rc) {
   if (s->file) {
     if (std::fclose(s->file) != 0) s->fileFailed.store(true);
@@ -95,7 +107,17 @@ void IoLoop::End(const SharedPtr& s, Outcome o, CURLcode rc) {
     }
     if (s->fileFailed.load()) rc = CURLE_WRITE_ERROR;
   }
+  if (rc == CURLE_WRITE_ERROR && s->overBound) rc = CURLE_FILESIZE_EXCEEDED;
   if (rc != CURLE_OK) {
+    if (rc != CURLE_ABORTED_BY_CALLBACK) {
+      // The result code's text is the error; libcurl's detail (which certificate check failed,
+      // how slow the transfer was) goes to the log with the URL.
+      std::string detail = s->overBound ? "the body passed its bound of " + std::to_string(s->maxBytes) + " bytes"
+                           : s->errorText[0]  ? std::string(s->errorText)
+                                              : std::string(curl_easy_strerror(rc));
+      while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
+      Log::Warning("web: " + UrlForLog(o.finalUrl) + ": " + detail);
+    }
     o.result = (rc == CURLE_WRITE_ERROR || rc == CURLE_FILESIZE_EXCEEDED) ? WebRequest::Result::DataProcessingError
                                                                             : WebRequest::Result::ConnectionError;
     o.error = curl_easy_strerror(rc);
@@ -219,6 +241,14 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
 size_t OnBody(char* data, size_t size, size_t n, void* user) {
   auto* s = static_cast<WebRequest::Shared*>(user);
   size_t len = size * n;
+  // A body without a declared length is bounded here, as it arrives (curl checks only a
+  // declared one): past the bound the transfer ends, memory or file alike.
+  if (len > s->maxBytes - std::min(s->bodyBytes, s->maxBytes)) {
+    s->overBound = true;
+    s->io.data.clear();
+    return 0;
+  }
+  s->bodyBytes += len;
   if (!s->filePath.empty()) {
     long code = 0;
     curl_easy_getinfo(s->easy, CURLINFO_RESPONSE_CODE, &code);
@@ -230,7 +260,6 @@ size_t OnBody(char* data, size_t size, size_t n, void* user) {
       return len;
     }
   }
-  if (s->io.data.size() + len > s->maxBytes) return 0;
   s->io.data.insert(s->io.data.end(), data, data + len);
   return len;
 }

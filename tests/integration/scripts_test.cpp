@@ -3,10 +3,14 @@
 // its scripts logged; nothing here sets a hook or registers a type by hand.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -14,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "client/net/OutputPacket.h"
 #include "tests/support/PlayerRun.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
@@ -42,6 +47,54 @@ class ScriptRun : public ::testing::Test {
 };
 
 constexpr const char* kMainPath = "Assets/Scripts_lua/Main.lua";
+
+// A game server that writes small frames (command 7, no body) to its connection as fast as the
+// socket takes them (one connection at a time), until it is destroyed.
+struct FloodingGameServer {
+  int listenFd = -1;
+  int port = 0;
+  std::atomic<bool> stop{false};
+  std::thread thread;
+
+  FloodingGameServer() {
+    listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listenFd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    ::listen(listenFd, 4);
+    socklen_t len = sizeof(a);
+    ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    thread = std::thread([this] {
+      const auto frame = Brennic::TCP::OutputPacket(7, 0, {}, 0).BufferData();
+      std::vector<std::uint8_t> batch;
+      for (int i = 0; i < 1024; ++i) batch.insert(batch.end(), frame.begin(), frame.end());
+      while (!stop.load()) {  // one connection at a time
+        pollfd lp{listenFd, POLLIN, 0};
+        if (::poll(&lp, 1, 20) <= 0) continue;
+        int fd = ::accept(listenFd, nullptr, nullptr);
+        std::size_t at = 0;
+        while (fd >= 0 && !stop.load()) {
+          pollfd p{fd, POLLOUT, 0};
+          int ready = ::poll(&p, 1, 20);
+          if (ready == 0) continue;
+          if (ready < 0 || (p.revents & (POLLERR | POLLHUP))) break;
+          ssize_t n = ::send(fd, batch.data() + at, batch.size() - at, MSG_DONTWAIT | MSG_NOSIGNAL);
+          if (n < 0 && errno == EAGAIN) continue;
+          if (n <= 0) break;
+          at = (at + static_cast<std::size_t>(n)) % batch.size();
+        }
+        if (fd >= 0) ::close(fd);
+      }
+    });
+  }
+  ~FloodingGameServer() {
+    stop.store(true);
+    thread.join();
+    ::close(listenFd);
+  }
+};
 
 // A tracked object tells the scripts when it starts and when it goes, whether a script added the
 // bridge or a template carried it; objects made by the download-group manager are announced to
@@ -150,6 +203,65 @@ TEST_F(ScriptRun, AQuitRequestEndsAScriptThatNeverReturns) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exit) << out;
     EXPECT_NE(out.find(c.line), std::string::npos) << out;
     EXPECT_TRUE(std::filesystem::exists(run / "data/prefs.json")) << "the store is saved\n" << out;
+  }
+}
+
+// A game server that floods the connection does not take the player's frames: frames go on,
+// packets keep arriving, and both the run's length and a quit request are honoured.
+TEST_F(ScriptRun, AFloodingGameServerLeavesFramesAndQuitAlone) {
+  FloodingGameServer flood;
+  const std::string main = Main(R"(
+local frames, packets = 0, 0
+function Main()
+  local T = Brennic.TCP
+  local tcp = T.TcpClient.getInstance()
+  tcp.ReceiveTcpHanler = tcp.ReceiveTcpHanler + T.TcpInputDelegate(function(p) packets = packets + 1 end)
+  tcp:connectWithIP('127.0.0.1', )" + std::to_string(flood.port) + R"()
+end
+function LuaAPI.GameUpdate()
+  frames = frames + 1
+  if frames % 15 == 0 then Logger.Warning("[t] frame " .. frames .. " packets " .. packets) end
+end
+)");
+  {
+    SCOPED_TRACE("--seconds");
+    PlayerOutcome r = Run({{kMainPath, main}}, 4.5, {"--log-level", "warning"});
+    ASSERT_FALSE(r.timedOut) << r.output.substr(0, 4000);
+    EXPECT_EQ(r.exit, 0) << r.output.substr(0, 4000);
+    EXPECT_TRUE(r.Has("[t] frame 30 packets ")) << r.output.substr(0, 4000);
+  }
+  {
+    SCOPED_TRACE("SIGTERM");
+    TempDir run("pc-flood");
+    run.Write(kMainPath, main);
+    std::string log = run / "console.log";
+    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    pid_t pid = testsupport::SpawnTiedToTest(
+        {PC_PLAYER, "--content", run.path(), "--data", run / "data", "--seconds", "60", "--log-level", "warning"}, fd);
+    ::close(fd);
+    ASSERT_GT(pid, 0);
+    auto waitUntil = [](double seconds, auto done) {
+      auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+      while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      return done();
+    };
+    // Packets are arriving while frames go on.
+    ASSERT_TRUE(waitUntil(30, [&] {
+      std::string out = testsupport::ReadFile(log);
+      auto at = out.find("[t] frame 30 packets ");
+      return at != std::string::npos && out.compare(at + 21, 2, "0\n") != 0;
+    })) << testsupport::ReadFile(log).substr(0, 4000);
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    bool reaped = false;
+    bool ended = waitUntil(15, [&] { return reaped || (reaped = ::waitpid(pid, &status, WNOHANG) == pid); });
+    if (!ended) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the player did not end within 15 s of SIGTERM\n" << testsupport::ReadFile(log).substr(0, 4000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testsupport::ReadFile(log).substr(0, 4000);
   }
 }
 

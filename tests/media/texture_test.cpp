@@ -106,6 +106,14 @@ TEST(Texture2DDecode, KnownFileHasItsPixels) {
 TEST(Texture2DDecode, BadInputIsRefusedAndLeavesTheTextureAsItWas) {
   std::string good = MakePng(1, 1, 6, {B({1, 2, 3, 4})});
   std::string huge = MakePng(Texture2D::kMaxSide + 1, 1, 0, {B({0})});
+  // Each side within bounds, the whole over them: refused from the header, no pixel decoded.
+  std::string vast = MakePng(Texture2D::kMaxSide, Texture2D::kMaxSide, 6, {B({0, 0, 0, 0})});
+  // A grey PNM image: a format the decoder knows but the loader never hands it.
+  std::string pnm = "P5\n2 2\n255\n" + B({1, 2, 3, 4});
+  // A chunk that claims more bytes than the file has (the reader would make room for 1 GB).
+  std::string longChunk = good.substr(0, good.size() - 12) + B({0x42, 0, 0, 0x0e}) + "IDATx";
+  // Image data that inflates far past what a 1x1 image needs.
+  std::string bomb = MakePng(1, 1, 0, {std::string(1 << 20, '\0')});
   struct Case {
     const char* what;
     std::string bytes;
@@ -115,6 +123,11 @@ TEST(Texture2DDecode, BadInputIsRefusedAndLeavesTheTextureAsItWas) {
       {"not an image", "GIF? no, plain text", "not an image"},
       {"truncated", good.substr(0, good.size() / 2), "cannot decode image"},
       {"too wide", huge, "image size 8193x1 is out of bounds"},
+      {"too many pixels", vast, "image size 8192x8192 is out of bounds"},
+      {"other format", pnm, "neither PNG nor JPEG"},
+      {"signature only", "\x89PNG\r\n\x1a\n", "not an image"},
+      {"chunk past the end", longChunk, "truncated PNG chunk"},
+      {"inflates past its size", bomb, "its data inflates past its size"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,9 +2,12 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -98,5 +101,66 @@ inline ::testing::AssertionResult ConnectTo(Brennic::TCP::Client& client, Events
   if (ev.WaitFor(client, EventType::Connected)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "no Connected event from port " << port;
 }
+
+// A hostile game server on loopback: accepts one connection and writes the same small frame
+// (command 7, no body) as fast as the socket takes it until it is destroyed. Every time the
+// socket stays full for 20 ms (the client has stopped reading and TCP pushes back) it counts a
+// stall.
+struct FloodServer {
+  int listenFd = -1;
+  int port = 0;
+  std::atomic<bool> stop{false};
+  std::atomic<std::uint64_t> sentBytes{0};
+  std::atomic<int> stalls{0};
+  std::thread thread;
+  std::size_t payloadSize = 0;
+
+  FloodServer() {
+    listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listenFd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    ::listen(listenFd, 1);
+    socklen_t len = sizeof(a);
+    ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    const Bytes frame = Frame(7);
+    payloadSize = frame.size() - 4;
+    thread = std::thread([this, frame] {
+      pollfd lp{listenFd, POLLIN, 0};
+      while (!stop.load() && ::poll(&lp, 1, 20) == 0) {
+      }
+      if (stop.load()) return;
+      int fd = ::accept(listenFd, nullptr, nullptr);
+      if (fd < 0) return;
+      Bytes batch;
+      for (int i = 0; i < 1024; ++i) batch.insert(batch.end(), frame.begin(), frame.end());
+      std::size_t at = 0;
+      while (!stop.load()) {
+        pollfd p{fd, POLLOUT, 0};
+        int ready = ::poll(&p, 1, 20);
+        if (ready == 0) {
+          stalls.fetch_add(1);
+          continue;
+        }
+        if (ready < 0 || (p.revents & (POLLERR | POLLHUP))) break;
+        ssize_t n = ::send(fd, batch.data() + at, batch.size() - at, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n <= 0) {
+          if (n < 0 && errno == EAGAIN) continue;
+          break;
+        }
+        sentBytes.fetch_add(static_cast<std::uint64_t>(n));
+        at = (at + static_cast<std::size_t>(n)) % batch.size();
+      }
+      ::close(fd);
+    });
+  }
+  ~FloodServer() {
+    stop.store(true);
+    thread.join();
+    ::close(listenFd);
+  }
+};
 
 }  // namespace nettest

@@ -75,6 +75,8 @@ class TcpClientTest : public ::testing::Test {
     tcp.TcpErrorHandler.Clear();
     tcp.TcpConnectHandler.Clear();
     TcpClient::SetEncrypt(false, "");
+    tcp.tickMessages = TcpClient::kDefaultTickMessages;
+    tcp.tickBytes = TcpClient::kDefaultTickBytes;
   }
 
   template <class Pred>
@@ -339,5 +341,32 @@ TEST_F(TcpClientTest, SoakEchoesEveryFrameInOrder) {
   Logger::SetLevel(level);
   EXPECT_TRUE(inOrder) << "frame " << checked;
   EXPECT_EQ(checked, kSoakFrames);
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(TcpClientTest, AFloodIsDeliveredABoundedAmountPerTick) {
+  FloodServer flood;
+  tcp.connectWithIP("127.0.0.1", flood.port);
+  ASSERT_TRUE(TickUntil([&] { return !connects.empty(); }));
+  struct Case {
+    const char* name;
+    std::size_t messages, bytes, expected;
+  };
+  const Case cases[] = {
+      {"by count", 100, 1u << 30, 100},
+      {"by bytes", 1u << 30, 10 * flood.payloadSize, 10},
+      {"a frame over the byte bound still goes", 1u << 30, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tcp.tickMessages = c.messages;
+    tcp.tickBytes = c.bytes;
+    for (int tick = 0; tick < 3; ++tick) {
+      ASSERT_TRUE(WaitUntil([&] { return tcp.Transport()->ReceiveQueueCount() > c.expected; }));
+      const std::size_t before = received.size();
+      tcp.TickClient();
+      EXPECT_EQ(received.size() - before, c.expected);
+    }
+  }
   EXPECT_TRUE(errors.empty());
 }

@@ -350,3 +350,37 @@ TEST(Transport, ReconnectStartsWithAFreshReceiveQueue) {
   ASSERT_TRUE(second.WaitFor(client, EventType::Data));
   EXPECT_EQ(second.Payloads()[0], PayloadOf(frame));
 }
+
+TEST(Transport, AFloodingServerIsHeldAtTheReceiveQueuesByteBudget) {
+  FloodServer flood;
+  Client client;
+  constexpr std::size_t kBudget = 64 << 10;
+  client.ReceiveQueueBytes = kBudget;
+  client.Connect("127.0.0.1", flood.port);
+  // Nobody drains: the queue fills to its budget, then the receive thread stops reading and the
+  // server's socket stays full.
+  ASSERT_TRUE(WaitUntil([&] { return client.ReceiveQueueBytesHeld() >= kBudget && flood.stalls.load() > 0; }));
+  const std::size_t held = client.ReceiveQueueBytesHeld();
+  const std::size_t oneFrame = sizeof(Message) + flood.payloadSize;
+  EXPECT_LE(held, kBudget + oneFrame);
+  const int stalled = flood.stalls.load();
+  ASSERT_TRUE(WaitUntil([&] { return flood.stalls.load() > stalled + 2; }));  // still pushed back
+  EXPECT_EQ(client.ReceiveQueueBytesHeld(), held);
+
+  // Draining makes room: frames keep coming, and the queue stays within its budget.
+  Events ev;
+  ev.Drain(client);
+  const int first = ev.Count(EventType::Data);
+  EXPECT_GT(first, 0);
+  ASSERT_TRUE(WaitUntil([&] {
+    EXPECT_LE(client.ReceiveQueueBytesHeld(), kBudget + oneFrame);
+    ev.Drain(client);
+    return ev.Count(EventType::Data) > 4 * first;
+  }));
+  for (const Bytes& p : ev.Payloads()) ASSERT_EQ(p.size(), flood.payloadSize);
+
+  // A receive thread waiting for room ends with the connection.
+  ASSERT_TRUE(WaitUntil([&] { return client.ReceiveQueueBytesHeld() >= kBudget; }));
+  client.Disconnect();
+  EXPECT_TRUE(WorkersDone());
+}
