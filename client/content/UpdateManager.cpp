@@ -272,7 +272,8 @@ void UpdateManager::AskDownloadNewApp(bool mustUpdate, std::function<void()> can
           OpenURL(url);
           Quit();
         };
-        Brennic::HostServices::ShowTips("PCUpdate", Localizable::PCConnectAdministrator(), go, go, "", "");
+        // One button (no confirm action): it opens the address and quits.
+        Brennic::HostServices::ShowTips("PCUpdate", Localizable::PCConnectAdministrator(), nullptr, go, "", "");
         break;
       }
       default:

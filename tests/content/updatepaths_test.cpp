@@ -20,6 +20,7 @@
 #include "client/localization/Localizable.h"
 #include "engine/core/Log.h"
 #include "tests/content/DownloadFixture.h"
+#include "engine/ui/Button.h"
 
 namespace updatepaths {
 
@@ -207,7 +208,10 @@ TEST_F(UpdatePathsTest, NewAppConfirmPerPlatform) {
     ASSERT_TRUE(Dialog());
     EXPECT_EQ(Dialog()->id, c.next);
     EXPECT_EQ(Dialog()->content, "Ask your administrator");
-    EXPECT_EQ(Dialog()->confirmBtnText, Localizable::Confirm);
+    EXPECT_FALSE(Dialog()->confirmEvent) << "a dialog of one button";
+    ASSERT_TRUE(Dialog()->cancelEvent);
+    ASSERT_TRUE(Dialog()->view);
+    EXPECT_FALSE(Dialog()->view->cancelBtn->gameObject()->activeSelf()) << "only one button shows";
     Dialog()->ConfirmHandler();  // its button
     EXPECT_EQ(Opened(), std::vector<std::string>{apk});
     EXPECT_TRUE(engine::Application::isQuitting());
