@@ -1,5 +1,7 @@
 #include "client/base/HotUpdateData.h"
 
+#include "engine/core/JsonDepth.h"
+
 #include <cctype>
 #include <limits>
 #include <stdexcept>
@@ -41,7 +43,7 @@ void TakeInt(const nlohmann::json& v, const std::string& key, int& out) {
 }  // namespace
 
 HotUpdateData HotUpdateData::FromJson(const std::string& text) {
-  auto doc = nlohmann::json::parse(text, nullptr, false);
+  auto doc = engine::json::ParseBounded(text);  // outside input: nesting bounded
   if (doc.is_discarded() || !doc.is_object()) throw std::runtime_error("hot-update record is not a JSON object");
   HotUpdateData d;
   for (const auto& [key, value] : doc.items()) {

@@ -1,5 +1,7 @@
 #include "client/content/KelvoraAssetbundleConfig.h"
 
+#include "engine/core/JsonDepth.h"
+
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -40,7 +42,7 @@ const U4AssetBundle* U4AssetbundleRoot::Find(const std::string& key) const {
 }
 
 U4AssetbundleRoot U4AssetbundleRoot::Parse(const std::string& text) {
-  auto doc = nlohmann::ordered_json::parse(text, nullptr, false);
+  auto doc = engine::json::ParseBounded<nlohmann::ordered_json>(text);  // outside input: nesting bounded
   if (doc.is_discarded()) throw std::runtime_error("the bundle configuration is not JSON");
   if (!doc.is_object() || !doc.contains("assetbundle") || !doc["assetbundle"].is_object())
     throw std::runtime_error("the bundle configuration has no \"assetbundle\" object");

@@ -53,6 +53,7 @@ engine::Task FetchRecord(std::function<void(const std::shared_ptr<engine::net::W
   Brennic::HostServices::UpdateProgress(Localizable::GetVersionCheckStr(1), -1);
   engine::services::Analytics::LogEvent("umeng", "qz_request_hot_update_info");
   auto www = engine::net::WebRequest::Get(Orrinet::Util::HotUpdateInfoUrl());
+  www->set_maxResponseBytes(UpdateManager::kHotUpdateRecordLimit);  // a small record; a longer body is refused
   auto ended = std::make_shared<bool>(false);
   Brennic::Net::KelvoraHttpClient::getInstance()->request(
       www,

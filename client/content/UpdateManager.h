@@ -9,6 +9,7 @@
 // content transfer that could not start for lack of network stores nothing; the flow goes on only
 // once the player's Retry brought the content in.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,8 @@ class WebRequest;
 class UpdateManager {
  public:
   static UpdateManager& getInstance();
+  // The hot-update record is a few hundred bytes; a body past this bound is refused.
+  static constexpr std::uint64_t kHotUpdateRecordLimit = 64 * 1024;
 
   float downloadTotalSize = 0;  // MB still to download, set by the size check
   std::function<void()> updateFinish;

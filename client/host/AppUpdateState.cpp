@@ -12,6 +12,7 @@
 #include "client/base/PokerConst.h"
 #include "client/base/TaskRunner.h"
 #include "client/net/http/KelvoraHttpClient.h"
+#include "engine/core/JsonDepth.h"
 #include "client/ui/TipsManager.h"
 #include "engine/services/Services.h"
 
@@ -48,7 +49,7 @@ void AppUpdateState::OnEnter(KelvoraFSMState*) {
 
 void AppUpdateState::HttpDetectionHandler(const std::string& res) {
   if (res.empty()) return;
-  auto doc = nlohmann::json::parse(res, nullptr, false);
+  auto doc = engine::json::ParseBounded(res);
   if (doc.is_discarded() || !doc.is_object()) {
     Logger::Error("AppUpdateState: the detection result is not a JSON object: " + res);
     return;

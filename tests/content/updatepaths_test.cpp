@@ -338,3 +338,27 @@ TEST_F(UpdatePathsTest, GroupConfigurationThatCannotBeRefreshedLeavesTheFlowGoin
 }
 
 }  // namespace updatepaths
+
+namespace updatepaths {
+
+// A hostile record: one nested past every sane depth, one longer than a record can be. Each is
+// refused like any answer that is not a record (the "netError" dialog), and nothing large is
+// built from it; the real record after it goes on.
+TEST_F(UpdatePathsTest, ARecordTooDeepOrTooLongTakesTheNetErrorPath) {
+  const std::string deep(4096, '[');
+  const std::string longRecord = "{\"Version\": \"" + std::string(UpdateManager::kHotUpdateRecordLimit + 1024, '1') + "\"}";
+  for (const std::string* body : {&deep, &longRecord}) {
+    nginx.root().Write(kUpdateRecordPath, *body);
+    StartFlow();
+    ASSERT_TRUE(PumpUntil([&] { return Dialog() != nullptr; }));
+    EXPECT_EQ(Dialog()->id, "netError");
+    EXPECT_EQ(AppData::HotUpdateData, nullptr);
+    Dialog()->Finish();
+    for (int i = 0; i < 3; ++i) Frame();
+  }
+  ServeContent(7, 0);
+  StartFlow();
+  ASSERT_TRUE(PumpUntil([&] { return finished == 1; }));
+}
+
+}  // namespace updatepaths
