@@ -245,7 +245,9 @@ std::shared_ptr<VersionCheck> Library::Fetch(bool compare) {
 void Library::Finish(VersionCheck& check) {
   auto& req = *check.req_;
   if (req.result() != engine::net::WebRequest::Result::Success) {
-    check.error_ = "version list " + req.url() + ": " + req.error();
+    std::string why = req.error();
+    if (why == "Maximum file size exceeded") why = "the answer is larger than " + std::to_string(kMaxListBytes) + " bytes";
+    check.error_ = "version list " + req.url() + ": " + why;
     LogWarning("bundlekit: " + check.error_);
     return;
   }
