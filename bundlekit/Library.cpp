@@ -119,8 +119,9 @@ void Library::OpenInstalled() {
 // (or discarded) now, since nothing would ever fetch it again.
 void Library::RecoverDownloads() {
   std::vector<BundleEntry> check;
+  auto busy = Downloader::Get().BusyKeys();  // files a running download still writes or verifies
   content_->ForEachBundle([&](const BundleEntry& b) {
-    if (!store_->IsPresent(b)) check.push_back(b);
+    if (!store_->IsPresent(b) && !busy.count(b.Key())) check.push_back(b);
   });
   std::error_code ec;
   for (const auto& b : check) {
