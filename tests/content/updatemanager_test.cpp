@@ -363,15 +363,14 @@ class HostileContentTest : public UpdateManagerTest {
     bundletest::WriteSampleContent(content, "v" + std::to_string(version));
     ASSERT_TRUE(bundletest::Publish(content.path(), cdn(), {"--version", std::to_string(version)}));
   }
-  // The published scripts bundle of a version is removed from the server.
-  void RemoveScriptsOf(const std::string& flavour) {
+  // The newly published scripts bundle (not the installed one) is removed from the server.
+  void RemoveNewScripts() {
     auto& lib = bundlekit::Library::Get();
     std::string old = lib.content().Bundle("scripts_lua.zip") ? lib.content().Bundle("scripts_lua.zip")->md5 : "";
     for (auto& e : fs::directory_iterator(cdn() + "/Android/bundles")) {
       std::string n = e.path().filename().string();
       if (n.rfind("scripts_lua.zip@", 0) == 0 && n.substr(16) != old) fs::remove(e.path());
     }
-    (void)flavour;
   }
   std::string MainText() {
     auto h = bundlekit::Library::Get().Load("Assets/Scripts_lua/Main.lua", bundlekit::AssetType::Text);
@@ -415,7 +414,7 @@ TEST_F(HostileContentTest, AManifestThatFailsDuringAnUpdateFailsItAndRecordsNoth
 TEST_F(HostileContentTest, RemovedFilesAreRetriedFromTheVersionListWithGrowingPauses) {
   InstallFirstVersion();
   PublishVersion(2);
-  RemoveScriptsOf("v2");
+  RemoveNewScripts();
   Serve("1.2.3", "1.0", 10, 10, "");
   engine::LogCapture log;
   StartFlow();
@@ -474,7 +473,7 @@ TEST_F(HostileContentTest, RemovedFilesAreRetriedFromTheVersionListWithGrowingPa
 TEST_F(HostileContentTest, SkippingAFailedUpdateRunsTheInstalledVersionAlsoOffline) {
   InstallFirstVersion();
   PublishVersion(2);
-  RemoveScriptsOf("v2");
+  RemoveNewScripts();
   Serve("1.2.3", "1.0", 10, 9, "");  // newer content offered, not required
   StartFlow();
   ASSERT_TRUE(PumpUntil([&] { return Dialog() != nullptr; }));
