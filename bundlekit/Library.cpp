@@ -100,10 +100,94 @@ void Library::Configure(Settings settings) {
   std::string root = s_.dataPath.empty() ? std::string() : s_.dataPath + "/" + s_.platform;
   store_ = std::make_unique<Store>(root, s_.shippedPath);
   content_ = std::make_shared<const Content>();
+  previous_.reset();
   if (simulation() || s_.dataPath.empty()) return;
+  OpenInstalled();
+}
+
+void Library::OpenInstalled() {
   std::string error;
   content_ = store_->Open(&error);
+  previous_.reset();
+  open_.clear();
   if (!error.empty()) engine::Log::Warning("bundlekit: " + error);
+  RecoverDownloads();
+}
+
+// At start: an installed file of the wrong size is damaged (it is fetched again), and a download
+// that got its last byte but was not installed before the process ended is verified and installed
+// (or discarded) now, since nothing would ever fetch it again.
+void Library::RecoverDownloads() {
+  std::vector<BundleEntry> check;
+  auto busy = Downloader::Get().BusyKeys();  // files a running download still writes or verifies
+  content_->ForEachBundle([&](const BundleEntry& b) {
+    if (!store_->IsPresent(b) && !busy.count(b.Key())) check.push_back(b);
+  });
+  std::error_code ec;
+  for (const auto& b : check) {
+    std::string installed = store_->InstalledPath(b);
+    auto have = fs::file_size(installed, ec);
+    if (!ec && have != b.size) {
+      engine::Log::Warning("bundlekit: installed bundle " + b.name + " (" + installed + ") has " + std::to_string(have) +
+                           " bytes, its list says " + std::to_string(b.size) + ": damaged, it is fetched again");
+      store_->Remove(b);
+      continue;
+    }
+    std::string partial = store_->PartialPath(b);
+    if (store_->PartialLength(b) != b.size) continue;
+    bool good = !s_.verifyByHash || Md5::OfFile(partial).value_or("") == b.md5;
+    std::string error;
+    if (good && store_->Install(b, partial, &error)) {
+      LogInfo("bundlekit: finished download of " + b.name + " verified and installed");
+    } else {
+      engine::Log::Warning("bundlekit: finished download of " + b.name + " (" + partial + ") " +
+                           (good ? "cannot be installed: " + error : std::string("does not match its MD5")) +
+                           "; discarded");
+      fs::remove(partial, ec);
+    }
+  }
+}
+
+// A bundle that failed to open or to give an entry: an installed copy that no longer has its
+// hash is damaged on disk; it is removed, so it counts as missing and is fetched again.
+bool Library::CheckInstalledFile(const BundleEntry& b, std::string* why) {
+  if (!store_->IsInstalled(b)) return true;
+  std::string path = store_->InstalledPath(b);
+  auto md5 = Md5::OfFile(path);
+  if (md5 && *md5 == b.md5) return true;
+  *why = "its file " + path + (md5 ? " has MD5 " + *md5 + ", not " + b.md5 : std::string(" cannot be read")) +
+         " (damaged on disk); removed, it is fetched again";
+  open_.erase(b.Key());
+  store_->Remove(b);
+  return false;
+}
+
+void Library::TryCommit() {
+  if (!store_->pending()) return;
+  bool complete = true;
+  if (previous_) {
+    previous_->ForEachBundle([&](const BundleEntry& old) {
+      if (!complete) return;
+      const BundleEntry* now = content_->Bundle(old.name);
+      if (now && store_->IsPresent(old) && !store_->IsPresent(*now)) complete = false;
+    });
+  }
+  if (complete) CommitVersion();
+}
+
+void Library::CommitVersion() {
+  if (!store_->pending()) return;
+  store_->Commit();
+  previous_.reset();
+  store_->RemoveUnreferenced(*content_, Downloader::Get().BusyKeys());
+  LogInfo("bundlekit: content version " + std::to_string(content_->versions().version) +
+          " complete; the files only the previous lists named are removed");
+}
+
+void Library::RevertVersion() {
+  if (!store_->pending() || simulation() || s_.dataPath.empty()) return;
+  OpenInstalled();
+  LogInfo("bundlekit: back to content version " + std::to_string(content_->versions().version));
 }
 
 void Library::SetOffline(bool offline) {
@@ -128,12 +212,7 @@ std::string Library::PlatformUrl() const {
 }
 
 std::shared_ptr<VersionCheck> Library::Initialize() {
-  if (!simulation() && !s_.dataPath.empty()) {
-    std::string error;
-    content_ = store_->Open(&error);
-    open_.clear();
-    if (!error.empty()) engine::Log::Warning("bundlekit: " + error);
-  }
+  if (!simulation() && !s_.dataPath.empty()) OpenInstalled();
   return Fetch(false);
 }
 
@@ -167,7 +246,9 @@ std::shared_ptr<VersionCheck> Library::Fetch(bool compare) {
 void Library::Finish(VersionCheck& check) {
   auto& req = *check.req_;
   if (req.result() != engine::net::WebRequest::Result::Success) {
-    check.error_ = "version list: " + req.error();
+    std::string why = req.error();
+    if (why == "Maximum file size exceeded") why = "the answer is larger than " + std::to_string(kMaxListBytes) + " bytes";
+    check.error_ = "version list " + req.url() + ": " + why;
     LogWarning("bundlekit: " + check.error_);
     return;
   }
@@ -178,6 +259,7 @@ void Library::Finish(VersionCheck& check) {
     published.reset();
   }
   if (!published) {
+    error = "version list " + req.url() + ": " + error;
     check.error_ = error;
     LogWarning("bundlekit: " + error);
     return;
@@ -217,17 +299,20 @@ bool Library::ApplyFetched(const VersionList& versions, const std::vector<Manife
     }
     fetched.emplace(ref.name, std::move(text));
   }
+  bool wasPending = store_->pending();
+  auto before = content_;
   auto content = store_->ApplyLists(versions, fetched, error);
   if (!content) {
-    if (error) LogWarning("bundlekit: " + *error);
+    if (error) engine::Log::Warning("bundlekit: " + *error);
     return false;
   }
   std::error_code ec;
   for (auto& ref : changed) fs::remove(store_->StagingPath(ref), ec);
   content_ = std::move(content);
   open_.clear();
-  store_->RemoveUnreferenced(*content_, Downloader::Get().BusyKeys());
-  LogInfo("bundlekit: content version " + std::to_string(content_->versions().version) + " installed");
+  if (!wasPending && store_->pending()) previous_ = std::move(before);
+  LogInfo("bundlekit: lists of content version " + std::to_string(content_->versions().version) + " installed");
+  TryCommit();
   return true;
 }
 
@@ -287,7 +372,10 @@ std::shared_ptr<Transfer> Library::Download(const DownloadSize& size) {
     };
     items.push_back(std::move(item));
   }
-  return Downloader::Get().Start(std::move(items));
+  return Downloader::Get().Start(std::move(items), [](std::string*) {
+    Library::Get().TryCommit();
+    return true;
+  });
 }
 
 double Library::Bandwidth() const { return Downloader::Get().Bandwidth(); }
@@ -354,8 +442,7 @@ void Library::ClearAll() {
   std::error_code ec;
   if (!s_.dataPath.empty()) fs::remove_all(s_.dataPath + "/" + s_.platform, ec);
   if (simulation() || s_.dataPath.empty()) return;
-  std::string error;
-  content_ = store_->Open(&error);
+  OpenInstalled();
 }
 
 // ---- loading ----
@@ -382,7 +469,11 @@ std::shared_ptr<engine::AssetBundle> Library::OpenBundleOf(std::string_view asse
     }
   if (auto it = open_.find(b->Key()); it != open_.end() && it->second->isLoaded()) return it->second;
   auto bundle = engine::AssetBundle::LoadFromFile(store_->ReadablePath(*b), error);
-  if (!bundle) return nullptr;
+  if (!bundle) {
+    std::string why;
+    *error = "bundle " + b->name + ": " + (CheckInstalledFile(*b, &why) ? *error : why);
+    return nullptr;
+  }
   if (open_.size() >= kMaxOpenBundles) open_.clear();
   open_[b->Key()] = bundle;
   return bundle;
@@ -469,6 +560,10 @@ AssetHandle Library::Load(std::string_view assetPath, AssetType type) {
       h->tmpl = std::dynamic_pointer_cast<engine::Template>(h->object);
     } else {
       error = bundle->Contains(path) ? "damaged, or not of the asked type" : "not in its bundle";
+      if (const BundleEntry* b = content_->BundleOfAsset(assetPath); b && bundle->Contains(path)) {
+        std::string why;
+        if (!CheckInstalledFile(*b, &why)) error = "bundle " + b->name + " is damaged: " + why;
+      }
     }
   }
   if (!h) engine::Log::Warning("bundlekit: cannot load " + std::string(assetPath) + ": " + error);

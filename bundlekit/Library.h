@@ -119,6 +119,16 @@ class Library {
   std::shared_ptr<VersionCheck> Initialize();
   std::shared_ptr<VersionCheck> CheckVersion();
 
+  // A new version's lists are in use but not complete yet: the lists before them (and their
+  // bundles) stay on the device, and a start goes back to them, until CommitVersion. Downloads
+  // commit on their own once every bundle the previous version had on the device is there in its
+  // new form.
+  bool versionPending() const { return store_->pending(); }
+  // The new version is complete for the caller: the previous lists and the files only they name go.
+  void CommitVersion();
+  // Gives up an uncommitted version: the previous lists are the installed ones again.
+  void RevertVersion();
+
   const Content& content() const { return *content_; }
   std::int64_t version() const { return content_->versions().version; }
   // The last published version list seen (none before a check answered).
@@ -165,10 +175,15 @@ class Library {
   std::shared_ptr<engine::AssetBundle> OpenBundleOf(std::string_view assetPath, std::string* error);
   AssetHandle LoadFromFolder(std::string_view assetPath, AssetType type, std::string* error);
   void PumpLoads();
+  void OpenInstalled();
+  void TryCommit();
+  void RecoverDownloads();
+  bool CheckInstalledFile(const BundleEntry& b, std::string* why);
 
   Settings s_;
   std::unique_ptr<Store> store_;
   std::shared_ptr<const Content> content_;
+  std::shared_ptr<const Content> previous_;  // the complete lists while a switch is uncommitted
   std::optional<VersionList> published_;
   std::unordered_map<std::string, std::shared_ptr<engine::AssetBundle>> open_;  // bundle key -> open (bounded)
   struct PendingLoad {

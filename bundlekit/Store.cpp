@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "bundlekit/Md5.h"
+#include "engine/core/Log.h"
 
 namespace fs = std::filesystem;
 
@@ -137,11 +138,61 @@ std::shared_ptr<const Content> Store::LoadListsDir(const std::string& dir, std::
   return std::make_shared<const Content>(std::move(*c));
 }
 
+bool Store::SetCurrent(const std::string& id, std::string* error) {
+  std::string lists = root_ + "lists/";
+  if (id.empty()) {
+    std::error_code ec;
+    fs::remove(lists + "current", ec);
+    SyncDir(lists);
+    return true;
+  }
+  if (!WriteFileSynced(lists + "current.tmp", id + "\n", error)) return false;
+  if (::rename((lists + "current.tmp").c_str(), (lists + "current").c_str()) != 0) {
+    if (error) *error = "cannot switch to the new lists: " + std::string(std::strerror(errno));
+    return false;
+  }
+  SyncDir(lists);
+  return true;
+}
+
+// A switch that was never committed (the new version's bundles did not all arrive): the lists
+// before it are the installed ones again.
+void Store::RevertUncommitted() {
+  std::string lists = root_ + "lists/";
+  auto text = ReadSmallFile(lists + "previous", 256, nullptr);
+  if (!text) return;
+  std::string name = *text;
+  while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+  std::error_code ec;
+  bool usable = name.empty() || (IsSafeName(name) && name.find('/') == std::string::npos &&
+                                 fs::exists(lists + name + "/versions.json", ec));
+  if (usable) {
+    std::string why;
+    if (!SetCurrent(name, &why)) engine::Log::Warning("bundlekit: " + why);
+    else
+      engine::Log::Info("bundlekit: an update of the lists did not complete; the lists before it stay installed");
+  }
+  fs::remove(lists + "previous", ec);
+  SyncDir(lists);
+}
+
+void Store::Commit() {
+  if (!previousId_) return;
+  std::string lists = root_ + "lists/";
+  std::error_code ec;
+  fs::remove(lists + "previous", ec);
+  SyncDir(lists);
+  if (!previousId_->empty() && *previousId_ != currentId_) fs::remove_all(lists + *previousId_, ec);
+  previousId_.reset();
+}
+
 std::shared_ptr<const Content> Store::Open(std::string* error) {
   std::error_code ec;
   fs::create_directories(root_ + "lists", ec);
   fs::remove_all(root_ + "staging", ec);
+  RevertUncommitted();
   currentId_.clear();
+  previousId_.reset();
   std::shared_ptr<const Content> content;
   if (auto id = ReadSmallFile(root_ + "lists/current", 256, nullptr)) {
     std::string name = *id;
@@ -242,15 +293,24 @@ std::shared_ptr<const Content> Store::ApplyLists(const VersionList& versions,
     return nullptr;
   }
   SyncDir(lists);
-  if (!WriteFileSynced(lists + "current.tmp", id + "\n", error)) return nullptr;
-  if (::rename((lists + "current.tmp").c_str(), (lists + "current").c_str()) != 0) {
-    if (error) *error = "cannot switch to the new lists: " + std::string(std::strerror(errno));
-    return nullptr;
+  // The complete lists before the first uncommitted switch are remembered before `current` moves.
+  bool first = !previousId_;
+  if (first && id != currentId_) {
+    if (!WriteFileSynced(lists + "previous.tmp", currentId_ + "\n", error)) return nullptr;
+    if (::rename((lists + "previous.tmp").c_str(), (lists + "previous").c_str()) != 0) {
+      if (error) *error = "cannot keep the installed lists: " + std::string(std::strerror(errno));
+      return nullptr;
+    }
+    SyncDir(lists);
   }
-  SyncDir(lists);
-  std::string previous = currentId_;
+  if (!SetCurrent(id, error)) return nullptr;
+  std::string replaced = currentId_;
   currentId_ = id;
-  if (!previous.empty() && previous != id) fs::remove_all(lists + previous, ec);
+  if (first) {
+    if (replaced != id) previousId_ = replaced;
+  } else if (!replaced.empty() && replaced != id && replaced != *previousId_) {
+    fs::remove_all(lists + replaced, ec);  // an intermediate version that never completed
+  }
   return std::make_shared<const Content>(std::move(*content));
 }
 

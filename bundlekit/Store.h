@@ -35,8 +35,15 @@ class Store {
   // Installs a new version's lists. `fetched` holds the text of each manifest that was
   // downloaded (already verified); the others are taken over from the installed or shipped lists.
   // Atomic: afterwards either the old or the new lists are installed, whatever happens.
+  // The lists installed before stay on the device (lists/previous names their folder) until
+  // Commit: a start that finds a switch not committed goes back to them, so the version that was
+  // complete stays the installed one until the new one is complete.
   std::shared_ptr<const Content> ApplyLists(const VersionList& versions, const std::map<std::string, std::string>& fetched,
                                             std::string* error);
+  // A switch of lists waits for Commit (the previous lists are kept).
+  bool pending() const { return previousId_.has_value(); }
+  // The new lists are complete: the previous ones are dropped.
+  void Commit();
 
   // ---- bundles ----
   std::string InstalledPath(const BundleEntry& b) const { return root_ + "files/" + b.Key(); }
@@ -69,9 +76,12 @@ class Store {
   std::optional<std::string> ReadList(const std::string& dir, const ManifestRef& ref, std::string* error) const;
   std::shared_ptr<const Content> LoadListsDir(const std::string& dir, std::string* error) const;
   std::string CurrentListsDir() const;
+  bool SetCurrent(const std::string& id, std::string* error);
+  void RevertUncommitted();
 
   std::string root_, shippedDir_;
   std::string currentId_;  // "" when the shipped lists are in use
+  std::optional<std::string> previousId_;  // the lists before an uncommitted switch ("" = shipped)
   std::unordered_map<std::string, std::uint64_t> installed_;   // key -> size
   std::unordered_map<std::string, std::string> shippedMd5_;   // shipped bundle name -> md5 (from the shipped lists)
   std::unordered_map<std::string, std::string> hashedShipped_;  // shipped name -> md5 of the file (no lists)

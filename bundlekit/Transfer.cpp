@@ -401,7 +401,7 @@ void Downloader::Fail(Job& job, std::string why, bool discardPartial) {
   job.state = Job::State::Failed;
   job.error = std::move(why);
   job.req.reset();
-  LogWarning("download failed: " + job.item.name + ": " + job.error);
+  engine::Log::Warning("bundlekit: download failed: " + job.item.name + " (" + job.item.url + "): " + job.error);
 }
 
 void Downloader::StartJob(const std::shared_ptr<Job>& job) {

@@ -179,6 +179,7 @@ engine::Task LoadManager::BundleTask(std::shared_ptr<LoadManager> self, std::str
     // A retry without a transfer to continue (none was ever started) starts one like a first try.
     transfer = bundlekit::Library::Get().Download(downloadSize);
   }
+  self->lastBundleTransfer = transfer;
 
   for (;;) {
     if (shownTotal != -1) {

@@ -32,6 +32,8 @@ class LoadManager {
   float passTime = 0;                // seconds since the last speed sample (plain download)
   float hasLoadSize = 0;             // MB received since the last speed sample (plain download)
   std::string curNetSpeed;           // the last speed text
+  // The transfer of the last bundle task (whose files failed, once it failed).
+  std::shared_ptr<bundlekit::Transfer> lastBundleTransfer;
 
   // Both are meant for TaskRunner::AddTask.
   engine::Task ReLoadRes(std::string url, std::shared_ptr<Args> args, RequestFinish finishEvent,

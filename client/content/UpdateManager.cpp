@@ -1,5 +1,6 @@
 #include "client/content/UpdateManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "client/net/http/NetWorkUtils.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/net/WebRequest.h"
 #include "engine/services/Services.h"
@@ -350,6 +352,13 @@ engine::Task UpdateManager::AskHotUpdate(bool _mustUpdate) {
   mustUpdate = _mustUpdate;
   VersionManager* vm = EnsureVersionManager();
   co_await vm->CheckUpdateVersionWithProgress();
+  // A list that failed fails the update when there is an installed version to fall back on; a
+  // first install without any group configuration ends in the fatal dialog below instead.
+  if (!VersionManager::lastCheckError.empty() &&
+      bundlekit::Library::Get().Contains(VersionManager::GroupConfigPath)) {
+    UpdateFailed(VersionManager::lastCheckError);
+    co_return;
+  }
   co_await vm->CheckUpdateGroupConfig();
   VersionManager::InitDownloadStatusAndCallBack();
   co_await CheckResInfo();
@@ -384,16 +393,75 @@ void UpdateManager::CheckDownload() {
           [this] {
             if (mustUpdate) {
               Quit();
-            } else if (updateFinish) {
-              updateFinish();
+            } else {
+              SkipToInstalled();
             }
           },
           Localizable::Update(), mustUpdate ? Localizable::ExitGame() : Localizable::Skip());
     }
     return;
   }
+  bundlekit::Library::Get().CommitVersion();
   UpdateRecord();
   AppVersionStateHandle(AppVersionState::NotHotUpdate);
+}
+
+void UpdateManager::SkipToInstalled() {
+  bundlekit::Library::Get().RevertVersion();
+  VersionManager::InitDownloadStatusAndCallBack();
+  if (updateFinish) updateFinish();
+}
+
+void UpdateManager::UpdateFailed(const std::string& reason) {
+  ++failuresInARow;
+  Logger::Error("UpdateManager: the content update failed: " + reason);
+  Brennic::HostServices::StartFailed();
+  Brennic::HostServices::ShowTips(
+      "loadError", Localizable::UpgradeError(), [] { getInstance().RetryUpdate(); },
+      [] {
+        auto& self = getInstance();
+        if (self.mustUpdate) {
+          Quit();
+        } else {
+          self.SkipToInstalled();
+        }
+      },
+      Localizable::Retry(), mustUpdate ? Localizable::ExitGame() : Localizable::Skip());
+}
+
+void UpdateManager::RetryUpdate() {
+  double pause = kFirstRetryPause;
+  for (int i = 1; i < failuresInARow && pause < kMaxRetryPause; ++i) pause *= 2;
+  pause = std::min(pause, kMaxRetryPause);
+  lastRetryPause = pause;
+  Logger::Log("UpdateManager: the update starts again from the version list in " + TwoDecimals(static_cast<float>(pause)) +
+              " s (failure " + std::to_string(failuresInARow) + " in a row)");
+  Brennic::TaskRunner::AddTask(RetryAfter(pause));
+}
+
+engine::Task UpdateManager::RetryAfter(double seconds) {
+  double until = engine::Time::timeAsDouble() + seconds;
+  engine::WaitUntil wait([until] { return engine::Time::timeAsDouble() >= until; });
+  co_await wait;
+  co_await AskHotUpdate(mustUpdate);
+}
+
+// Every failed file with its reason; a 404 for a file that the version list just fetched still
+// names means the server lacks part of its own current version.
+void UpdateManager::ReportFailedFiles() {
+  auto transfer = LoadManager::getInstance().lastBundleTransfer;
+  if (!transfer) return;
+  auto& lib = bundlekit::Library::Get();
+  bool listsCurrent = VersionManager::lastCheckError.empty();
+  for (const auto& [name, why] : transfer->failures()) {
+    const bundlekit::BundleEntry* b = lib.content().Bundle(name);
+    if (listsCurrent && b && why.find(" 404") != std::string::npos) {
+      Logger::Error("UpdateManager: the content server answers 404 for " + name + "@" + b->md5 +
+                    ", which its current version list (version " + std::to_string(lib.version()) + ") names");
+    } else {
+      Logger::Error("UpdateManager: " + name + ": " + why);
+    }
+  }
 }
 
 engine::Task UpdateManager::HotUpdateDownLoad() {
@@ -409,16 +477,28 @@ engine::Task UpdateManager::DownLoadRes(bool isRetry) {
   // Set by whichever task brings the transfer to success: this one, a retry after a failure, or
   // the fresh transfer the no-network dialog's Retry starts. Until then nothing is recorded.
   auto complete = std::make_shared<bool>(false);
+  auto failed = std::make_shared<bool>(false);
   LoadManager::BundleFinish onFinish = [this, complete](const LoadManager::Args& args) {
     FinishOneRes(args);
     *complete = true;
   };
-  engine::Task transfer = LoadManager::getInstance().BundleReLoadRes(
-      bundlekit::Library::Get().downloadDataPath(), size, nullptr, onFinish, nullptr,
-      downloadTotalSize > 0.05f ? downloadTotalSize : -1, isRetry, nullptr);
-  co_await std::move(transfer);
-  engine::WaitUntil wait([complete] { return *complete; });
+  // A failed transfer ends this try: the update's own dialog offers the retry, which reads the
+  // version list again (the files it names may have changed meanwhile).
+  LoadManager::ErrorEvent onError = [failed] { *failed = true; };
+  engine::TaskHandle transfer = Brennic::TaskRunner::AddTask(LoadManager::getInstance().BundleReLoadRes(
+      bundlekit::Library::Get().downloadDataPath(), size, nullptr, onFinish, onError,
+      downloadTotalSize > 0.05f ? downloadTotalSize : -1, isRetry, nullptr));
+  engine::WaitUntil wait([complete, failed] { return *complete || *failed; });
   co_await wait;
+  if (!*complete) {
+    transfer.Stop();
+    auto t = LoadManager::getInstance().lastBundleTransfer;
+    ReportFailedFiles();
+    UpdateFailed("content files: " + (t ? t->error() : std::string("the transfer failed")));
+    co_return;
+  }
+  failuresInARow = 0;
+  bundlekit::Library::Get().CommitVersion();
   VersionManager::InitDownloadStatusAndCallBack();
   UpdateRecord();
   if (updateFinish) updateFinish();
@@ -428,6 +508,12 @@ void UpdateManager::FinishOneRes(const LoadManager::Args&) {}
 
 void UpdateManager::UpdateRecord() {
   if (!AppData::HotUpdateData) return;
+  // Only a version whose lists all arrived and whose content is in place is recorded.
+  if (!VersionManager::lastCheckError.empty() || bundlekit::Library::Get().versionPending()) {
+    Logger::Warning("UpdateManager: revision " + std::to_string(AppData::HotUpdateData->SvnVersion) +
+                    " is not recorded: its content is not complete");
+    return;
+  }
   PersistentDataMgr::SetInt(PokerConst::SvnVersionKey, AppData::HotUpdateData->SvnVersion);
   if (LocalChannelData* ch = AppData::ChannelData()) ch->Svn = PersistentDataMgr::GetInt(PokerConst::SvnVersionKey, 0);
 }
@@ -440,5 +526,6 @@ void UpdateManager::SkipHotUpdate() {
   PersistentDataMgr::DeleteKey(PokerConst::HotUpdateURLHostKey);
   PersistentDataMgr::DeleteKey(PokerConst::HotUpdateURLPathKey);
   PersistentDataMgr::DeleteKey(PokerConst::HotUpdateURLValidCount);
+  bundlekit::Library::Get().RevertVersion();
   if (updateFinish) updateFinish();
 }

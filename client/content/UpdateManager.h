@@ -71,5 +71,22 @@ class UpdateManager {
   static void OpenURL(const std::string& url);
   static void ReadRecord(const std::string& text, bool replaceVDic, bool useLocalRecord);
   void ShowNetError();
+  // A failed content update: its reason logged, the "loadError" dialog (Retry / Skip or Exit).
+  void UpdateFailed(const std::string& reason);
+  // The dialog's Retry: the update again from the version list, after a pause that grows with the
+  // failures in a row (engine clock).
+  void RetryUpdate();
+  engine::Task RetryAfter(double seconds);
+  void ReportFailedFiles();
+  // Gives up the update under way: the installed version runs.
+  void SkipToInstalled();
+
+ public:
+  static constexpr double kFirstRetryPause = 2;   // seconds before the first retry
+  static constexpr double kMaxRetryPause = 60;    // the longest pause between retries
+  int failuresInARow = 0;
+  double lastRetryPause = 0;
+
+ private:
   static inline std::unique_ptr<UpdateManager> instance_;
 };

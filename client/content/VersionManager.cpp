@@ -102,6 +102,7 @@ void VersionManager::ResetStatics() {
   ProgressingGroup.clear();
   maxDownloadGroup = 1;
   isChecking = false;
+  lastCheckError.clear();
   InitCallBack.Clear();
   appName.clear();
   groupRetryTimes.clear();
@@ -127,7 +128,6 @@ engine::Task VersionManager::Init() {
 engine::Task VersionManager::InitVEngine() {
   auto& lib = Lib();
   lib.SetVerifyByHash(true);
-  lib.SetLogging(false);
   // Simultaneous connections per host: the web layer puts no limit of its own on them.
   Logger::Log("初始化版本文件，清单文件");
   auto init = lib.Initialize();
@@ -162,11 +162,14 @@ engine::Task VersionManager::CheckVersionTask(bool withProgress) {
   co_await wait2;
   isChecking = true;
   ClearOnExit clear{isChecking};
+  lastCheckError = "checking";
   auto check = Lib().CheckVersion();
   engine::WaitUntil wait3([check] { return check->isDone(); });
   co_await wait3;
   if (!check->ok()) {
-    Logger::Warning("Failed to update version information, please check the network status and try again.");
+    lastCheckError = check->error();
+    Logger::Warning("Failed to update version information, please check the network status and try again. " +
+                    lastCheckError);
     co_return;
   }
   if (check->bytesToDownload() > 0) {
@@ -183,7 +186,13 @@ engine::Task VersionManager::CheckVersionTask(bool withProgress) {
     engine::WaitUntil wait4([transfer] { return transfer->isDone(); });
     co_await wait4;
     if (withProgress) transfer->updated.Clear();
+    if (transfer->status() != bundlekit::TransferStatus::Success) {
+      lastCheckError = "manifests: " + transfer->error();
+      Logger::Warning("Failed to update version information: " + lastCheckError);
+      co_return;
+    }
   }
+  lastCheckError.clear();
 }
 
 engine::Task VersionManager::CheckUpdateGroupConfig() {
@@ -193,7 +202,8 @@ engine::Task VersionManager::CheckUpdateGroupConfig() {
     engine::WaitUntil wait5([transfer] { return transfer->isDone(); });
     co_await wait5;
     if (transfer->status() != bundlekit::TransferStatus::Success) {
-      Logger::Warning("Failed to update GroupInfoConfig, please check the network status and try again.");
+      Logger::Warning("Failed to update GroupInfoConfig, please check the network status and try again. " +
+                      transfer->error());
       co_return;
     }
   }
@@ -203,7 +213,10 @@ engine::Task VersionManager::CheckUpdateGroupConfig() {
 void VersionManager::ReloadGroupInfo() {
   auto& lib = Lib();
   if (!lib.Contains(GroupConfigPath)) {
-    Logger::Error("GroupInfoConfig.asset not found");
+    Logger::Error("GroupInfoConfig.asset not found (content version " + std::to_string(lib.version()) +
+                  (lastCheckError.empty() || lastCheckError == "checking" ? std::string()
+                                                                          : "; the update failed: " + lastCheckError) +
+                  ")");
     return;
   }
   auto handle = lib.Load(GroupConfigPath, bundlekit::AssetType::Text);

@@ -48,6 +48,9 @@ class VersionManager final : public engine::Behaviour {
   static inline int maxDownloadGroup = 1;
   static VersionManager* Instance() { return instance_.get(); }
   static inline bool isChecking = false;
+  // Why the last version check (the version list and its changed manifests) failed; "" when it
+  // brought the lists up to date.
+  static inline std::string lastCheckError;
   static inline KelvoraDelegates::ObjectDelegate InitCallBack;
   static inline std::string appName;
   static inline std::map<std::string, int> groupRetryTimes;

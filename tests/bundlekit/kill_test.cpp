@@ -3,6 +3,8 @@
 // every kill the installed lists are exactly one published version list and every installed file
 // matches its hash; in the end the child completes, and the bytes fetched again stay within one
 // file per connection per kill.
+// A second test publishes new versions while a child is frozen in the middle of its update and
+// kills it just after its lists switched: every start then finds a complete version installed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -63,8 +65,27 @@ class Child {
       ssize_t n = ::read(out_, buf, sizeof buf);
       if (n <= 0) return false;
       for (ssize_t i = 0; i < n; ++i) seen += buf[i] == '\n';
+      text_.append(buf, static_cast<std::size_t>(n));
     }
     return true;
+  }
+  // Reads until its output holds `text` (each read within a bound); false when it closed first.
+  bool ReadUntil(const std::string& text) {
+    while (text_.find(text) == std::string::npos)
+      if (!ReadLines(1)) return false;
+    return true;
+  }
+  // Freezes and thaws the child where it is.
+  void Freeze() { ::kill(pid_, SIGSTOP); }
+  void Thaw() { ::kill(pid_, SIGCONT); }
+  // Reads what is in the pipe now, so that the lines counted next are new.
+  void Drain() {
+    char buf[4096];
+    for (pollfd p{out_, POLLIN, 0}; ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);) {
+      ssize_t n = ::read(out_, buf, sizeof buf);
+      if (n <= 0) return;
+      text_.append(buf, static_cast<std::size_t>(n));
+    }
   }
   void Kill() {
     ::kill(pid_, SIGKILL);
@@ -94,6 +115,7 @@ class Child {
  private:
   pid_t pid_ = -1;
   int out_ = -1;
+  std::string text_;
 };
 
 std::string Noise(std::mt19937& rng, std::size_t n) {
@@ -230,6 +252,95 @@ TEST(KillTest, EveryKillLeavesOneVerifiedVersionAndLittleToFetchAgain) {
   std::printf("kills %d, bundle bytes sent %llu, fetched again %llu (at most %d x %d x %llu allowed)\n", kills,
               static_cast<unsigned long long>(sent), static_cast<unsigned long long>(again), kills, kConnections,
               static_cast<unsigned long long>(biggest));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(50));
+}
+
+// Versions published while the child updates, and kills at random moments, also in the middle
+// of a switch: whatever a start then finds installed is complete (every bundle of its lists is
+// on the device, so it runs without the server), and the last child ends on the newest version.
+TEST(KillTest, AVersionPublishedMidUpdateNeverLeavesTheInstalledVersionIncomplete) {
+  auto started = std::chrono::steady_clock::now();
+  constexpr int kPhaseFiles = 200;
+  constexpr int kPhaseKills = 16;
+  std::mt19937 rng(20261225);
+  testsupport::TempDir content("pc-content"), data("pc-kill-data");
+  content.Write(bundletest::kGroupConfigPath,
+                R"({"allGroup": [{"GroupName": "All", "IsAutoDownload": true, "Paths": ["Assets/"]}],)"
+                R"( "preloadGroup": [], "preloadAsset": [], "isCompletePkg": false})");
+  std::uniform_int_distribution<std::size_t> sizes(48 << 10, 96 << 10);  // a few frames each at the rate below
+  char name[64];
+  auto rewrite = [&](int every) {
+    for (int i = 0; i < kPhaseFiles; i += every) {
+      std::snprintf(name, sizeof name, "Assets/Pack/B%03d/data.bin", i);
+      content.Write(name, Noise(rng, sizes(rng)));
+    }
+  };
+  rewrite(1);
+  testsupport::NginxServer nginx;
+  std::string cdn = nginx.root() / "cdn";
+  int published = 1;
+  ASSERT_TRUE(bundletest::Publish(content.path(), cdn, {"--version", "1"}));
+  ASSERT_TRUE(nginx.Start()) << nginx.lastError();
+  std::string platformRoot = data / "Bundles/Android";
+
+  // Version 1 complete on the device first.
+  {
+    Child first(nginx.Url("/cdn"), data / "Bundles");
+    ASSERT_TRUE(first.started());
+    ASSERT_EQ(first.Wait(30), 0);
+  }
+  // Slow from here on, so that the kills land in the middle of the updates.
+  nginx.Stop();
+  ASSERT_TRUE(nginx.Start("limit_rate 128k;\n")) << nginx.lastError();
+  bundlekit::Settings s;
+  s.downloadUrl = nginx.Url("/cdn");
+  s.dataPath = data / "Bundles";
+  s.logging = false;
+  auto& lib = bundlekit::Library::Get();
+  std::uniform_int_distribution<int> before(0, 60), after(0, 120);
+  std::set<std::int64_t> seen;
+  for (int round = 0; round < kPhaseKills; ++round) {
+    Child child(nginx.Url("/cdn"), data / "Bundles");
+    ASSERT_TRUE(child.started());
+    bool running = child.ReadLines(1 + before(rng));
+    if (round % 2 == 0) {  // a new version in the middle of the update: every tenth file changes
+      if (running) child.Freeze();
+      rewrite(10);
+      ASSERT_TRUE(bundletest::Publish(content.path(), cdn, {"--version", std::to_string(++published)}));
+      if (running) {
+        child.Thaw();
+        child.Drain();
+      }
+    }
+    // The kill lands after the child's lists switched (its "version" line), at once or a little later.
+    bool killed = running && child.ReadUntil("version ") && child.ReadLines(after(rng));
+    if (killed) {
+      child.Kill();
+    } else {
+      child.Wait(10);
+    }
+
+    // A start now: its version is complete, whichever it is.
+    engine::Player::ResetWorld();
+    lib.Configure(s);
+    seen.insert(lib.version());
+    EXPECT_FALSE(lib.versionPending());
+    EXPECT_GE(lib.version(), 1);
+    EXPECT_EQ(lib.MeasureGroups({"All"}).bytesToDownload, 0u) << "round " << round << ", version " << lib.version();
+    bundletest::ExpectInstalledFilesVerify(platformRoot);
+    lib.Configure({});
+    if (::testing::Test::HasFailure()) return;
+  }
+
+  Child last(nginx.Url("/cdn"), data / "Bundles");
+  ASSERT_TRUE(last.started());
+  ASSERT_EQ(last.Wait(30), 0);
+  engine::Player::ResetWorld();
+  lib.Configure(s);
+  EXPECT_EQ(lib.version(), published);
+  EXPECT_EQ(lib.MeasureGroups({"All"}).bytesToDownload, 0u);
+  lib.Configure({});
+  std::printf("versions a start found installed: %zu of %d published\n", seen.size(), published);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(50));
 }
 

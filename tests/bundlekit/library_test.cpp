@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "bundlekit/Library.h"
+#include "engine/core/Log.h"
 #include "engine/media/AudioClip.h"
 #include "engine/media/Texture2D.h"
 #include "tests/bundlekit/BundleTest.h"
@@ -369,10 +370,14 @@ TEST_F(LibraryTest, NewVersionFetchesOnlyChangedListsAndDropsOldFiles) {
   ASSERT_TRUE(PumpUntil([&] { return t->isDone(); }));
   ASSERT_EQ(t->status(), TransferStatus::Success) << t->error();
   EXPECT_EQ(lib.version(), 2);
-  EXPECT_FALSE(fs::exists(oldScripts));             // the old bundle is gone
+  // The old bundle stays until the new version has every bundle the device held in its new form.
+  EXPECT_TRUE(fs::exists(oldScripts));
+  EXPECT_TRUE(lib.versionPending());
   EXPECT_TRUE(lib.IsBundlePresent("slots/fruit.zip"));  // unchanged bundles stay
   EXPECT_FALSE(lib.IsBundlePresent("scripts_lua.zip"));
   ASSERT_EQ(DownloadGroups({"Base"})->status(), TransferStatus::Success);
+  EXPECT_FALSE(lib.versionPending());
+  EXPECT_FALSE(fs::exists(oldScripts));  // the new version is complete: the old bundle is gone
   auto main = lib.Load("Assets/Scripts_lua/Main.lua", AssetType::Text);
   ASSERT_TRUE(main);
   EXPECT_EQ(main->text(), "function Main() return 'v2' end\n");
@@ -459,3 +464,146 @@ TEST_F(LibraryTest, OfflineModeFailsRequestsAtOnceAndStillLoads) {
 }
 
 }  // namespace
+
+namespace {
+
+// Flips one byte of a file in place.
+void FlipByte(const std::string& path, std::size_t at) {
+  std::string bytes = testsupport::ReadFile(path);
+  ASSERT_LT(at, bytes.size());
+  bytes[at] ^= 0x5a;
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+}  // namespace
+
+// What a start finds on the device: a download that ended between its last byte and its install,
+// and installed bundles damaged on disk (shorter, or of the right size with other bytes).
+TEST_F(LibraryTest, AStartInstallsFinishedDownloadsAndFetchesDamagedBundlesAgain) {
+  ASSERT_TRUE(StartNginx()) << nginx.lastError();
+  ConfigureAndUpdate();
+  ASSERT_EQ(DownloadGroups({"Base", "Fruit"})->status(), TransferStatus::Success);
+  auto& lib = Library::Get();
+  auto entry = [&](const char* name) { return *lib.content().Bundle(name); };
+  auto restart = [&] { lib.Configure(SettingsFor(nginx.Url("/cdn"))); };
+  const auto scripts = entry("scripts_lua.zip");
+  const auto fruit = entry("slots/fruit.zip");
+
+  // A full-length partial with the right bytes is installed at start: nothing is left to fetch.
+  fs::rename(lib.store().InstalledPath(scripts), lib.store().PartialPath(scripts));
+  restart();
+  EXPECT_TRUE(lib.IsBundlePresent("scripts_lua.zip"));
+  EXPECT_FALSE(fs::exists(lib.store().PartialPath(scripts)));
+  EXPECT_EQ(lib.MeasureGroups({"Base"}).items.size(), 0u);
+
+  // A full-length partial with other bytes is discarded, so it is fetched again.
+  fs::rename(lib.store().InstalledPath(scripts), lib.store().PartialPath(scripts));
+  FlipByte(lib.store().PartialPath(scripts), scripts.size / 2);
+  {
+    engine::LogCapture log;
+    restart();
+    EXPECT_TRUE(log.Contains("finished download of scripts_lua.zip")) << log.All();
+  }
+  EXPECT_FALSE(lib.IsBundlePresent("scripts_lua.zip"));
+  EXPECT_FALSE(fs::exists(lib.store().PartialPath(scripts)));
+  EXPECT_EQ(lib.MeasureGroups({"Base"}).bytesToDownload, scripts.size);
+  ASSERT_EQ(DownloadGroups({"Base"})->status(), TransferStatus::Success);
+
+  // An installed bundle cut short: missing at start, its file removed, fetched again.
+  fs::resize_file(lib.store().InstalledPath(scripts), scripts.size - 7);
+  {
+    engine::LogCapture log;
+    restart();
+    EXPECT_TRUE(log.Contains("installed bundle scripts_lua.zip")) << log.All();
+  }
+  EXPECT_FALSE(lib.IsBundlePresent("scripts_lua.zip"));
+  EXPECT_FALSE(fs::exists(lib.store().InstalledPath(scripts)));
+  ASSERT_EQ(DownloadGroups({"Base"})->status(), TransferStatus::Success);
+
+  // Bit rot of the right size: the load names the bundle and the reason, and the bundle is
+  // missing from then on until it is fetched again.
+  restart();
+  FlipByte(lib.store().InstalledPath(fruit), fruit.size / 2);
+  {
+    engine::LogCapture log;
+    EXPECT_FALSE(lib.Load("Assets/Slots/Fruit/reel.txt", AssetType::Text));
+    EXPECT_TRUE(log.Contains("bundle slots/fruit.zip")) << log.All();
+    EXPECT_TRUE(log.Contains("damaged on disk")) << log.All();
+    EXPECT_FALSE(log.Contains("No error")) << log.All();
+  }
+  EXPECT_FALSE(lib.IsBundlePresent("slots/fruit.zip"));
+  ASSERT_EQ(DownloadGroups({"Fruit"})->status(), TransferStatus::Success);
+  auto reel = lib.Load("Assets/Slots/Fruit/reel.txt", AssetType::Text);
+  ASSERT_TRUE(reel);
+  EXPECT_EQ(reel->text().size(), 30000u);
+  ExpectInstalledFilesVerify(platformRoot());
+}
+
+// A new version's lists apply at once, but the old version stays on the device until the new one
+// is complete: a start before then (or a revert) runs the old version, without the network.
+TEST_F(LibraryTest, TheOldVersionStaysInstalledUntilTheNewOneIsComplete) {
+  ASSERT_TRUE(StartNginx()) << nginx.lastError();
+  ConfigureAndUpdate();
+  ASSERT_EQ(DownloadGroups({"Base", "Fruit"})->status(), TransferStatus::Success);
+  auto& lib = Library::Get();
+  auto mainText = [&] {
+    auto h = lib.Load("Assets/Scripts_lua/Main.lua", AssetType::Text);
+    return h ? h->text() : std::string("(none)");
+  };
+  ASSERT_EQ(mainText(), "function Main() return 'v1' end\n");
+
+  bundletest::WriteSampleContent(content, "v2");
+  content.Write("Assets/Slots/Fruit/paytable.json", R"({"cherry": 6})");
+  ASSERT_TRUE(bundletest::Publish(content.path(), cdn(), {"--version", "2"}));
+  std::string newScripts = BundleFileOnServer("scripts_lua.zip");
+  // The publish tool keeps the old bundles beside the new ones; hide the new scripts bundle.
+  for (auto& e : fs::directory_iterator(cdn() + "/Android/bundles"))
+    if (e.path().filename().string().rfind("scripts_lua.zip@", 0) == 0) {
+      auto md5 = e.path().filename().string().substr(16);
+      if (md5 != lib.content().Bundle("scripts_lua.zip")->md5) newScripts = e.path().string();
+    }
+  ASSERT_FALSE(newScripts.empty());
+  fs::rename(newScripts, newScripts + ".hidden");
+  std::string error;
+  ASSERT_TRUE(Update(lib.CheckVersion(), &error)) << error;
+  EXPECT_EQ(lib.version(), 2);
+  EXPECT_TRUE(lib.versionPending());
+  auto t = DownloadGroups({"Base", "Fruit"});
+  EXPECT_EQ(t->status(), TransferStatus::Failed);
+  EXPECT_NE(t->error().find("404"), std::string::npos) << t->error();
+  EXPECT_TRUE(lib.versionPending()) << "a failed bundle keeps the switch open";
+
+  // A start now (the server down) runs version 1, complete.
+  nginx.Stop();
+  lib.Configure(SettingsFor(nginx.Url("/cdn")));
+  EXPECT_EQ(lib.version(), 1);
+  EXPECT_FALSE(lib.versionPending());
+  EXPECT_TRUE(lib.IsDownloaded("Assets/Scripts_lua/Main.lua"));
+  EXPECT_TRUE(lib.IsDownloaded("Assets/Slots/Fruit/reel.txt"));
+  EXPECT_EQ(mainText(), "function Main() return 'v1' end\n");
+  EXPECT_FALSE(fs::exists(platformRoot() + "/lists/previous"));
+
+  // The file is back: the update completes, then the old files go.
+  fs::rename(newScripts + ".hidden", newScripts);
+  ASSERT_TRUE(StartNginx()) << nginx.lastError();
+  lib.SetDownloadUrl(nginx.Url("/cdn"));
+  ASSERT_TRUE(Update(lib.CheckVersion(), &error)) << error;
+  ASSERT_TRUE(lib.versionPending());
+  // A revert in the same process is the same as a start.
+  lib.RevertVersion();
+  EXPECT_EQ(lib.version(), 1);
+  EXPECT_EQ(mainText(), "function Main() return 'v1' end\n");
+  ASSERT_TRUE(Update(lib.CheckVersion(), &error)) << error;
+  // The new fruit bundle that arrived before the restart was kept: the scripts complete the version.
+  EXPECT_EQ(lib.MeasureGroups({"Fruit"}).bytesToDownload, 0u);
+  ASSERT_EQ(DownloadGroups({"Base"})->status(), TransferStatus::Success);
+  EXPECT_FALSE(lib.versionPending());
+  EXPECT_EQ(mainText(), "function Main() return 'v2' end\n");
+  int scriptsFiles = 0;
+  for (auto& e : fs::directory_iterator(platformRoot() + "/files"))
+    if (e.path().filename().string().rfind("scripts_lua.zip@", 0) == 0) ++scriptsFiles;
+  EXPECT_EQ(scriptsFiles, 1) << "the old version's bundle is removed once the new one is complete";
+  lib.Configure(SettingsFor(nginx.Url("/cdn")));
+  EXPECT_EQ(lib.version(), 2);
+  ExpectInstalledFilesVerify(platformRoot());
+}

@@ -19,6 +19,7 @@
 #include "engine/core/Log.h"
 #include "engine/net/WebRequest.h"
 #include "tests/content/DownloadFixture.h"
+#include "tests/support/FaultyFileServer.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ class UpdateManagerTest : public contenttest::DownloadFixture {
              const std::string& downloadUrl = "https://store.example/app") {
     nlohmann::json j{{"MinVersion", minVersion}, {"Version", version}, {"MinSvnVersion", minSvn},
                      {"SvnVersion", svn},        {"DownLoadURL", downloadUrl}, {"ServerURL", nginx.Url("/")},
-                     {"BDicPath", "cdn"},        {"VDic", nginx.Url("/cdn")}};
+                     {"BDicPath", "cdn"},        {"VDic", vdic.empty() ? nginx.Url("/cdn") : vdic}};
     nginx.root().Write(std::string(kRecordPath).substr(1), j.dump());
   }
   engine::TaskHandle StartFlow() {
@@ -72,6 +73,7 @@ class UpdateManagerTest : public contenttest::DownloadFixture {
   bool Stored() const { return PersistentDataMgr::HasKey(PokerConst::SvnVersionKey); }
   int finished = 0;
   std::vector<bool> detections;
+  std::string vdic;  // where the record says the content is ("": nginx)
 };
 
 TEST_F(UpdateManagerTest, MandatoryContentUpdateDownloadsAndStoresTheRevision) {
@@ -339,3 +341,210 @@ TEST_F(UpdateManagerTest, RunTimeCheckUsesTheStaticVariants) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- a broken or hostile content server
+
+class HostileContentTest : public UpdateManagerTest {
+ protected:
+  void SetUp() override {
+    UpdateManagerTest::SetUp();
+    ASSERT_TRUE(server.Start());
+  }
+  // Revision 9 of the record with version 1 of the content, installed through the flow.
+  void InstallFirstVersion() {
+    Serve("1.2.3", "1.0", 9, 8, "");
+    StartFlow();
+    ASSERT_TRUE(PumpUntil([&] { return finished == 1; }));
+    ASSERT_EQ(PersistentDataMgr::GetInt(PokerConst::SvnVersionKey), 9);
+    finished = 0;
+    vdic = server.Url("");
+  }
+  void PublishVersion(int version) {
+    bundletest::WriteSampleContent(content, "v" + std::to_string(version));
+    ASSERT_TRUE(bundletest::Publish(content.path(), cdn(), {"--version", std::to_string(version)}));
+  }
+  // The newly published scripts bundle (not the installed one) is removed from the server.
+  void RemoveNewScripts() {
+    auto& lib = bundlekit::Library::Get();
+    std::string old = lib.content().Bundle("scripts_lua.zip") ? lib.content().Bundle("scripts_lua.zip")->md5 : "";
+    for (auto& e : fs::directory_iterator(cdn() + "/Android/bundles")) {
+      std::string n = e.path().filename().string();
+      if (n.rfind("scripts_lua.zip@", 0) == 0 && n.substr(16) != old) fs::remove(e.path());
+    }
+  }
+  std::string MainText() {
+    auto h = bundlekit::Library::Get().Load("Assets/Scripts_lua/Main.lua", bundlekit::AssetType::Text);
+    return h ? h->text() : std::string("(none)");
+  }
+  // Answers the dialog on screen and waits for the next one (or none).
+  std::shared_ptr<TipsData> WaitForDialogAfter(const std::shared_ptr<TipsData>& before) {
+    PumpUntil([&] { return Dialog() && Dialog() != before; });
+    return Dialog() != before ? Dialog() : nullptr;
+  }
+  testsupport::FaultyFileServer server{cdn()};
+};
+
+TEST_F(HostileContentTest, AManifestThatFailsDuringAnUpdateFailsItAndRecordsNothingUntilTheRetry) {
+  InstallFirstVersion();
+  PublishVersion(2);
+  server.Fail("/manifests/", 500, 1);
+  Serve("1.2.3", "1.0", 10, 10, "");
+  engine::LogCapture log;
+  StartFlow();
+  ASSERT_TRUE(PumpUntil([&] { return Dialog() != nullptr; }));
+  EXPECT_EQ(Dialog()->id, "loadError");
+  EXPECT_EQ(Dialog()->content, Localizable::UpgradeError());
+  EXPECT_EQ(PersistentDataMgr::GetInt(PokerConst::SvnVersionKey), 9) << "nothing of revision 10 is installed";
+  EXPECT_EQ(bundlekit::Library::Get().version(), 1);
+  EXPECT_EQ(MainText(), "function Main() return 'v1' end\n");
+  EXPECT_TRUE(log.Contains(server.Url("/Android/manifests/"))) << log.All();
+  EXPECT_TRUE(log.Contains("500 Internal Server Error")) << log.All();
+  EXPECT_EQ(finished, 0);
+
+  Dialog()->ConfirmHandler();
+  ASSERT_TRUE(PumpUntil([&] { return finished == 1; }));
+  EXPECT_EQ(PersistentDataMgr::GetInt(PokerConst::SvnVersionKey), 10);
+  EXPECT_EQ(bundlekit::Library::Get().version(), 2);
+  EXPECT_EQ(MainText(), "function Main() return 'v2' end\n");
+}
+
+// The operator published version 3 and removed version 2's files while a player was updating to
+// version 2: each retry reads the version list again after a growing pause (capped), a 404 for a
+// file the current list names is reported as such, and the retry after version 3 is out completes.
+TEST_F(HostileContentTest, RemovedFilesAreRetriedFromTheVersionListWithGrowingPauses) {
+  InstallFirstVersion();
+  PublishVersion(2);
+  RemoveNewScripts();
+  Serve("1.2.3", "1.0", 10, 10, "");
+  engine::LogCapture log;
+  StartFlow();
+  ASSERT_TRUE(PumpUntil([&] { return Dialog() != nullptr; }));
+  ASSERT_EQ(Dialog()->id, "loadError");
+  EXPECT_TRUE(log.Contains("answers 404 for scripts_lua.zip@")) << log.All();
+  EXPECT_TRUE(log.Contains("(version 2) names")) << log.All();
+  EXPECT_EQ(PersistentDataMgr::GetInt(PokerConst::SvnVersionKey), 9);
+
+  auto& um = UpdateManager::getInstance();
+  std::vector<double> pauses;
+  for (int i = 0; i < 3; ++i) {
+    int lists = server.Requests("versions.json");
+    double t0 = engine::Time::timeAsDouble();
+    auto d = Dialog();
+    d->ConfirmHandler();
+    ASSERT_TRUE(PumpUntil([&] { return server.Requests("versions.json") > lists; }));
+    pauses.push_back(engine::Time::timeAsDouble() - t0);
+    ASSERT_TRUE(WaitForDialogAfter(d));
+    ASSERT_EQ(Dialog()->id, "loadError");
+  }
+  const double expected[] = {UpdateManager::kFirstRetryPause, 2 * UpdateManager::kFirstRetryPause,
+                             4 * UpdateManager::kFirstRetryPause};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_GE(pauses[i], expected[i] - 1e-6) << i;
+    EXPECT_LT(pauses[i], expected[i] + 0.5) << i;
+  }
+  // Each try asked for the list once and for the missing bundle once.
+  EXPECT_LE(server.Requests("/bundles/scripts_lua.zip@"), 4);
+
+  // Many failures in a row: the pause stops growing.
+  um.failuresInARow = 40;
+  {
+    int lists = server.Requests("versions.json");
+    double t0 = engine::Time::timeAsDouble();
+    auto d = Dialog();
+    d->ConfirmHandler();
+    ASSERT_TRUE(PumpUntil([&] { return server.Requests("versions.json") > lists; }, 4000, std::chrono::seconds(30)));
+    double pause = engine::Time::timeAsDouble() - t0;
+    EXPECT_GE(pause, UpdateManager::kMaxRetryPause - 1e-6);
+    EXPECT_LT(pause, UpdateManager::kMaxRetryPause + 0.5);
+    ASSERT_TRUE(WaitForDialogAfter(d));
+  }
+
+  PublishVersion(3);
+  Dialog()->ConfirmHandler();
+  ASSERT_TRUE(PumpUntil([&] { return finished == 1; }, 4000, std::chrono::seconds(30)));
+  EXPECT_EQ(bundlekit::Library::Get().version(), 3);
+  EXPECT_EQ(MainText(), "function Main() return 'v3' end\n");
+  EXPECT_EQ(PersistentDataMgr::GetInt(PokerConst::SvnVersionKey), 10);
+  EXPECT_EQ(um.failuresInARow, 0);
+}
+
+// A new version that cannot complete leaves the installed one complete: the dialog's Skip runs it,
+// and so does a later start with the content server down (the network detection's skip).
+TEST_F(HostileContentTest, SkippingAFailedUpdateRunsTheInstalledVersionAlsoOffline) {
+  InstallFirstVersion();
+  PublishVersion(2);
+  RemoveNewScripts();
+  Serve("1.2.3", "1.0", 10, 9, "");  // newer content offered, not required
+  StartFlow();
+  ASSERT_TRUE(PumpUntil([&] { return Dialog() != nullptr; }));
+  ASSERT_EQ(Dialog()->id, "loadError");
+  EXPECT_EQ(Dialog()->cancenlBtnText, Localizable::Skip());
+  Dialog()->CancelHandler();
+  EXPECT_EQ(finished, 1);
+  auto& lib = bundlekit::Library::Get();
+  EXPECT_EQ(lib.version(), 1);
+  EXPECT_FALSE(lib.versionPending());
+  EXPECT_EQ(MainText(), "function Main() return 'v1' end\n");
+  EXPECT_TRUE(VersionManager::IsDownloaded("Base"));
+  EXPECT_EQ(PersistentDataMgr::GetInt(PokerConst::SvnVersionKey), 9);
+
+  // A later start: the record endpoint and the content server are down.
+  nginx.Stop();
+  finished = 0;
+  StartFlow();
+  ASSERT_TRUE(PumpUntil([&] { return Dialog() && Dialog()->id == "netError"; }));
+  UpdateManager::getInstance().SkipHotUpdate();
+  EXPECT_EQ(finished, 1);
+  lib.Configure(lib.settings());  // as a new process would
+  EXPECT_EQ(lib.version(), 1);
+  EXPECT_TRUE(lib.IsDownloaded("Assets/Scripts_lua/Main.lua"));
+  EXPECT_EQ(MainText(), "function Main() return 'v1' end\n");
+}
+
+// A first install whose lists fail ends in the fatal dialog as before, but the log says which
+// address failed and why.
+TEST_F(HostileContentTest, AFailedFirstInstallLogsTheAddressAndTheReason) {
+  struct Case {
+    const char* name;
+    std::function<void(testsupport::FaultyFileServer&, const std::string& cdnDir)> breakIt;
+    std::string url;     // the address named in the log
+    std::string reason;  // and the reason
+  } cases[] = {
+      {"version list 500", [](auto& s, auto&) { s.Fail("versions.json", 500); }, "/Android/versions.json",
+       "500 Internal Server Error"},
+      {"version list not JSON", [](auto& s, auto&) { s.Answer("versions.json", "{\"format\": 1, "); },
+       "/Android/versions.json", "not a JSON object"},
+      {"a manifest name leaving its folder",
+       [](auto& s, auto&) {
+         s.Answer("versions.json", R"({"format": 1, "platform": "Android", "version": 1, "manifests": [)"
+                                   R"({"name": "../x", "size": 2, "md5": "99914b932bd37a50b983c5e7c90ae93b"}]})");
+       },
+       "/Android/versions.json", "refused manifest name \"../x\""},
+      {"oversized version list", [](auto& s, auto&) { s.Huge("versions.json", std::size_t(80) << 20); },
+       "/Android/versions.json", "larger than 67108864 bytes"},
+      {"tampered manifest",
+       [](auto& s, auto&) { s.Answer("/manifests/scripts_lua@", "{\"format\": 1, \"name\": \"scripts_lua\", \"bundles\": []}"); },
+       "/Android/manifests/scripts_lua@", "manifest scripts_lua: short body"},
+  };
+  vdic = server.Url("");
+  Serve("1.2.3", "1.0", 9, 8, "");
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Clear();
+    c.breakIt(server, cdn());
+    bundlekit::Library::Get().ClearAll();
+    PokerClient::fatalErrorShown = false;
+    engine::LogCapture log;
+    StartFlow();
+    ASSERT_TRUE(PumpUntil([&] { return PokerClient::fatalErrorShown; }, 4000, std::chrono::seconds(30)));
+    ASSERT_TRUE(Dialog());
+    EXPECT_EQ(Dialog()->content, Localizable::InitFaild + "9");
+    EXPECT_TRUE(log.Contains(server.Url(c.url))) << log.All();
+    if (!c.reason.empty()) {
+      EXPECT_TRUE(log.Contains(c.reason)) << log.All();
+    }
+    EXPECT_TRUE(log.Contains("the update failed: ")) << log.All();
+    EXPECT_FALSE(Stored());
+    TipsManager::Instance()->Pop();
+  }
+}

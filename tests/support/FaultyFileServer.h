@@ -1,0 +1,54 @@
+// A file server on a loopback port that breaks the answers it is told to: a status for requests
+// whose path contains a fragment (for the next N of them, or for good), a replaced body, or an
+// endless body. Everything else is the file under its root (404 when missing). It counts the
+// requests per path, so tests can bound what a client asked for.
+//
+//   testsupport::FaultyFileServer cdn(folder);
+//   ASSERT_TRUE(cdn.Start());
+//   cdn.Fail("/manifests/", 500, 1);        // the next manifest request answers 500
+//   cdn.Answer("versions.json", "{oops");  // every version list request gets this body
+#pragma once
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tests/support/HttpServer.h"
+
+namespace testsupport {
+
+class FaultyFileServer {
+ public:
+  explicit FaultyFileServer(std::string root);
+  bool Start();
+  std::string Url(std::string_view path = "/") const { return http_.Url(path); }
+
+  // `times` < 0: for good.
+  void Fail(const std::string& fragment, int status, int times = -1);
+  void Answer(const std::string& fragment, std::string body, int times = -1);
+  // A 200 answer of `bytes` bytes (streamed, so the client may stop reading early).
+  void Huge(const std::string& fragment, std::size_t bytes);
+  void Clear();
+
+  // Requests whose path contains the fragment, since the start.
+  int Requests(const std::string& fragment) const;
+
+ private:
+  struct Fault {
+    int status = 200;
+    std::string body;
+    bool replaceBody = false;
+    std::size_t hugeBytes = 0;
+    int times = -1;
+  };
+  void Handle(const httplib::Request& req, httplib::Response& res);
+
+  std::string root_;
+  HttpServer http_;
+  mutable std::mutex m_;
+  std::vector<std::pair<std::string, Fault>> faults_;
+  std::vector<std::string> paths_;
+};
+
+}  // namespace testsupport
