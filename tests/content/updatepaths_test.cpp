@@ -277,9 +277,10 @@ TEST_F(UpdatePathsTest, NewAppOnMobileDataAsksAboutTheDataFirst) {
   }
 }
 
-// The version lists cannot be refreshed (the server's list is gone): a warning, and the flow goes
-// on with the lists the device has: the preload content they name is fetched and the flow ends.
-TEST_F(UpdatePathsTest, VersionListThatCannotBeRefreshedLeavesTheFlowGoingOn) {
+// The version lists cannot be refreshed (the server's list is gone): the update fails with its
+// dialog and records nothing (a version is recorded only once all of it is installed); once the
+// list is back, Retry reads it again and the flow ends with the content installed.
+TEST_F(UpdatePathsTest, VersionListThatCannotBeRefreshedFailsTheUpdateUntilRetry) {
   ConfigureAndUpdate();  // the device holds the lists of version 1 and no content yet
   fs::rename(cdn() + "/Android/versions.json", cdn() + "/Android/versions.json.off");
   auto s = Settings();
@@ -287,20 +288,23 @@ TEST_F(UpdatePathsTest, VersionListThatCannotBeRefreshedLeavesTheFlowGoingOn) {
   bundlekit::Library::Get().Configure(s);
   ServeContent(9, 8);
   StartFlow();
+  ASSERT_TRUE(PumpUntil([&] { return Dialog() != nullptr; }));
+  EXPECT_EQ(Dialog()->id, "loadError");
+  EXPECT_EQ(finished, 0);
+  EXPECT_NE(PersistentDataMgr::GetInt(PokerConst::SvnVersionKey, 0), 9) << "nothing of revision 9 is recorded";
+  fs::rename(cdn() + "/Android/versions.json.off", cdn() + "/Android/versions.json");
+  Dialog()->ConfirmHandler();  // Retry
   ASSERT_TRUE(PumpUntil([&] { return finished == 1; }));
-  EXPECT_TRUE(log.Has(engine::LogType::Warning,
-                      "Failed to update version information, please check the network status and try again."))
-      << log.All();
   EXPECT_TRUE(VersionManager::IsDownloaded("Base"));
   EXPECT_TRUE(bundlekit::Library::Get().IsDownloaded("Assets/Scripts_lua/Main.lua"));
-  EXPECT_FALSE(Dialog());
+  EXPECT_EQ(PersistentDataMgr::GetInt(PokerConst::SvnVersionKey), 9);
   EXPECT_FALSE(PokerClient::fatalErrorShown);
 }
 
-// The new group configuration cannot be fetched: a warning, and the flow goes on with the
-// configuration it had; the preload content it names (the new configuration among it, which the
-// server serves again by then) is fetched and the new revision stored.
-TEST_F(UpdatePathsTest, GroupConfigurationThatCannotBeRefreshedLeavesTheFlowGoingOn) {
+// The new group configuration cannot be fetched: the update fails with its dialog and the new
+// revision is not recorded; once the server hands the configuration out again, Retry installs
+// version 2 and records it.
+TEST_F(UpdatePathsTest, GroupConfigurationThatCannotBeRefreshedFailsTheUpdateUntilRetry) {
   ServeContent(9, 8);
   StartFlow();
   ASSERT_TRUE(PumpUntil([&] { return finished == 1; }));
@@ -319,21 +323,18 @@ TEST_F(UpdatePathsTest, GroupConfigurationThatCannotBeRefreshedLeavesTheFlowGoin
     if (std::find(before.begin(), before.end(), b) == before.end()) config = b;
   ASSERT_FALSE(config.empty());
   fs::rename(config, config + ".off");
-  // Back once the flow measures the preload content, after the configuration refresh.
-  PokerClient::updateProgress.Add([config](const std::string& info, float, bool, const std::string&, const std::string&) {
-    if (info == Localizable::GetVersionCheckStr(10) && fs::exists(config + ".off")) fs::rename(config + ".off", config);
-  });
 
   ServeContent(10, 10);
   StartFlow();
+  ASSERT_TRUE(PumpUntil([&] { return Dialog() != nullptr; }));
+  EXPECT_EQ(Dialog()->id, "loadError");
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(PersistentDataMgr::GetInt(PokerConst::SvnVersionKey), 9) << "revision 10 is not recorded yet";
+  fs::rename(config + ".off", config);
+  Dialog()->ConfirmHandler();  // Retry
   ASSERT_TRUE(PumpUntil([&] { return finished == 2; }));
-  EXPECT_TRUE(log.Has(engine::LogType::Warning,
-                      "Failed to update GroupInfoConfig, please check the network status and try again."))
-      << log.All();
-  EXPECT_FALSE(log.Contains("Failed to update version information"));
   EXPECT_EQ(PersistentDataMgr::GetInt(PokerConst::SvnVersionKey), 10);
   EXPECT_NE(VersionManager::LoadTextAsset("Assets/Scripts_lua/Main.lua").find("v2"), std::string::npos);
-  EXPECT_FALSE(Dialog());
   EXPECT_FALSE(PokerClient::fatalErrorShown);
 }
 
