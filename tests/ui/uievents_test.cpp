@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/ui/GuestureCheck.h"
+#include "client/ui/UIButtonOffset.h"
 #include "client/ui/UIEventHandle.h"
 #include "client/ui/UITools.h"
 #include "engine/core/Application.h"
@@ -264,6 +265,39 @@ TEST_F(UiEvents, GesturesReportEveryPressAndDragUntilTheCheckIsDestroyed) {
   Tap(Px(0, 0));
   EXPECT_TRUE(Take().empty());
   (void)b;
+}
+
+TEST_F(UiEvents, AButtonSinksWhilePressedAndBouncesBackOverTheSameTime) {
+  GameObject* b = Button("Sink", 20, 0);
+  auto* offset = b->AddComponent<UIButtonOffset>();
+  Frame();
+  auto at = [&] { return b->transform()->localPosition(); };
+  // Pressed for three frames of 1/30 s: half the 0.2 s, so half the offset (10, -10, 0).
+  engine::Input::PointerDown(Px(20, 0), 0);
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_NEAR(at().x, 25, 1e-3);
+  EXPECT_NEAR(at().y, -5, 1e-3);
+  EXPECT_EQ(offset->state(), UIButtonOffset::BtnState::Pressing);
+  engine::Input::PointerUp(Px(20, 0), 0);
+  Frame();
+  EXPECT_NEAR(at().x, 20 + 10 * (2.0 / 30) / 0.2, 1e-3) << "it turns back from where it was";
+  Frame();
+  Frame();
+  EXPECT_NEAR(at().y, 0, 1e-3) << "back after as long as it went down";
+  Frame();  // the sums of the frame times may leave a rounding's worth
+  EXPECT_EQ(at(), (engine::Vector3{20, 0, 0}));
+  EXPECT_EQ(offset->state(), UIButtonOffset::BtnState::Idle);
+
+  // Held to the end it rests at the full offset until released.
+  engine::Input::PointerDown(Px(20, 0), 0);
+  for (int i = 0; i < 9; ++i) Frame();
+  EXPECT_NEAR(at().x, 30, 1e-3);
+  EXPECT_EQ(offset->state(), UIButtonOffset::BtnState::IdleAtTop);
+  // Disabled while down: back to where it started at once.
+  offset->set_enabled(false);
+  EXPECT_EQ(at(), (engine::Vector3{20, 0, 0}));
+  EXPECT_EQ(offset->state(), UIButtonOffset::BtnState::Idle);
+  EXPECT_EQ(offset->timer(), 0);
 }
 
 // ---- UITools ----
