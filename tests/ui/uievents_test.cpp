@@ -10,6 +10,9 @@
 #include "client/ui/GuestureCheck.h"
 #include "client/ui/UIButtonOffset.h"
 #include "client/ui/UIEventHandle.h"
+#include "client/ui/UIPointer.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/ui/TweenRotation.h"
 #include "client/ui/UITools.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
@@ -298,6 +301,51 @@ TEST_F(UiEvents, AButtonSinksWhilePressedAndBouncesBackOverTheSameTime) {
   EXPECT_EQ(at(), (engine::Vector3{20, 0, 0}));
   EXPECT_EQ(offset->state(), UIButtonOffset::BtnState::Idle);
   EXPECT_EQ(offset->timer(), 0);
+}
+
+TEST_F(UiEvents, TheWheelPointerClicksOncePerPeg) {
+  GameObject* pointer = GameObject::Create("Pointer");
+  auto* p = pointer->AddComponent<UIPointer>();
+  p->ColliderRange = 0.5f;
+  GameObject* peg = GameObject::Create("Plug");
+  peg->AddComponent<engine::CircleCollider2D>()->radius = 0.1f;
+  GameObject* other = GameObject::Create("Rim");
+  other->AddComponent<engine::CircleCollider2D>()->radius = 0.1f;
+  other->transform()->set_position({-9, 0, 0});
+  auto place = [](GameObject* go, float x, float y) { go->transform()->set_position({x, y, 0}); };
+
+  place(peg, 5, 0);
+  p->Check();
+  EXPECT_EQ(p->clickCount, 0);
+  place(peg, 0.3f, 0.2f);  // into range, to the right
+  p->Check();
+  EXPECT_EQ(p->clickCount, 1);
+  EXPECT_TRUE(p->enterCollision);
+  EXPECT_EQ(p->lastHit.get(), peg->GetComponent<engine::CircleCollider2D>());
+  engine::Vector3 e = pointer->transform()->eulerAngles();
+  EXPECT_EQ(e.x, 0);
+  EXPECT_EQ(e.y, 0);
+  EXPECT_NE(e.z, 0) << "turned about z towards the peg";
+  for (int i = 0; i < 3; ++i) p->Check();
+  EXPECT_EQ(p->clickCount, 1) << "staying in range is no new click";
+  place(peg, 5, 0);
+  p->Check();
+  EXPECT_TRUE(p->exitCollision);
+  EXPECT_FALSE(p->enterCollision);
+  auto* back = pointer->GetComponent<engine::ui::TweenRotation>();
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(back->enabled()) << "swinging back to no rotation";
+  place(peg, 0.2f, -0.1f);
+  p->Check();
+  EXPECT_EQ(p->clickCount, 2) << "the next peg clicks again";
+  EXPECT_FALSE(back->enabled()) << "meeting a peg stops the swing";
+
+  place(peg, 5, 0);
+  p->Check();
+  place(other, 0.1f, 0);  // only pegs click
+  p->Check();
+  EXPECT_EQ(p->clickCount, 2);
+  EXPECT_FALSE(p->enterCollision);
 }
 
 // ---- UITools ----
