@@ -136,6 +136,19 @@ void RegisterUiEvents(engine::lua::Binder& b) {
   // UITools.SetGameObjectLayer(obj, layer number)
   ForObjectArg<int>(c, "SetGameObjectLayer", [](GameObject* go, int layer) { UITools::SetGameObjectLayer(go, layer); });
 
+  // UITools.CloneGameObject(source, parent or nil, name) -> the copy, active
+  c.Static("CloneGameObject", [](GameObject* src, GameObject* parent, const std::string& n) {
+    return UITools::CloneGameObject(src, parent, n);
+  });
+  c.Static("CloneGameObject", [](Component* src, GameObject* parent, const std::string& n) {
+    return UITools::CloneGameObject(ObjectOfComponent(src), parent, n);
+  });
+  c.Static("CloneGameObject", [](GameObject* src, Component* parent, const std::string& n) {
+    return UITools::CloneGameObject(src, ObjectOfComponent(parent), n);
+  });
+  // UITools.SetComponentEnable(component, on): behaviours and box colliders; others warn
+  c.Static("SetComponentEnable", [](Component* comp, bool on) { UITools::SetComponentEnable(comp, on); });
+
   // ---- widgets ----
   // UITools.SetAlphaVal(obj, alpha): every widget below too
   ForObjectArg<float>(c, "SetAlphaVal", [](GameObject* go, float a) { UITools::SetAlphaVal(go, a); });
@@ -209,6 +222,8 @@ void RegisterUiEvents(engine::lua::Binder& b) {
   c.Static("GetSkeletonAnimName", [](GameObject* go) { return UITools::GetSkeletonAnimName(go); });
 
   // ---- miscellany ----
+  // UITools.SetParticleStartColor(particleSystem, Color): nothing for nil
+  c.Static("SetParticleStartColor", [](Component* ps, engine::Color color) { UITools::SetParticleStartColor(ps, color); });
   // UITools.IsNullOrWhiteSpace(text or nil) -> boolean
   c.Static("IsNullOrWhiteSpace", [](std::optional<std::string> s) { return UITools::IsNullOrWhiteSpace(s ? &*s : nullptr); });
   // UITools.UIDebugStringUpdate(text)

@@ -5,6 +5,8 @@
 #include <regex>
 
 #include "engine/anim/SkeletonAnimation.h"
+#include "engine/assets/Template.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/ui/BasicSprite.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/CenterOnChild.h"
@@ -326,6 +328,27 @@ void UITools::SetGameObjectLayer(GameObject* go, int layer) {
   engine::ui::Tools::SetLayer(go, layer);
 }
 
+GameObject* UITools::CloneGameObject(GameObject* source, GameObject* parent, const std::string& name) {
+  if (!source) return nullptr;
+  GameObject* copy = engine::Instantiate(source, parent ? parent->transform() : nullptr);
+  if (!copy) return nullptr;
+  copy->set_name(name);
+  copy->SetActive(true);
+  if (parent) {
+    copy->transform()->set_localPosition({0, 0, 0});
+    copy->transform()->set_localScale({1, 1, 1});
+  }
+  return copy;
+}
+
+void UITools::SetComponentEnable(engine::Component* c, bool enable) {
+  if (auto* b = dynamic_cast<engine::Behaviour*>(c)) {
+    b->set_enabled(enable);
+    return;
+  }
+  Logger::Warning(std::string("obj can not  set Enable ") + (enable ? "True" : "False"));
+}
+
 // ---- widgets ----
 
 void UITools::SetAlphaVal(GameObject* go, float alpha) {
@@ -463,6 +486,10 @@ std::string UITools::GetSkeletonAnimName(GameObject* go) {
 }
 
 // ---- miscellany ----
+
+void UITools::SetParticleStartColor(engine::Component* particleSystem, engine::Color color) {
+  if (auto* ps = dynamic_cast<engine::ParticleSystem*>(particleSystem)) ps->main().set_startColor(color);
+}
 
 bool UITools::IsNullOrWhiteSpace(const std::string* s) {
   if (!s) return true;

@@ -65,6 +65,11 @@ class UITools {
   static engine::GameObject* SetParentNoReset(engine::GameObject* parent, engine::GameObject* child);
   static void SetGameObjectName(engine::Object* obj, const std::string& name);
   static void SetGameObjectLayer(engine::GameObject* go, int layer);
+  // A copy of source named `name`, active; under parent (when given) at local zero, scale one.
+  static engine::GameObject* CloneGameObject(engine::GameObject* source, engine::GameObject* parent,
+                                             const std::string& name);
+  // Enables a behaviour (box colliders among them); any other component: a warning.
+  static void SetComponentEnable(engine::Component* c, bool enable);
 
   // ---- widgets ----
   static void SetAlphaVal(engine::GameObject* go, float alpha);
@@ -105,6 +110,8 @@ class UITools {
   static std::string GetSkeletonAnimName(engine::GameObject* go);
 
   // ---- miscellany ----
+  // The system's start colour becomes that one colour; nothing without a system.
+  static void SetParticleStartColor(engine::Component* particleSystem, engine::Color color);
   static bool IsNullOrWhiteSpace(const std::string* s);
   static inline std::string debugString;
   static void UIDebugStringUpdate(const std::string& text);

@@ -12,6 +12,7 @@
 #include "client/ui/UIEventHandle.h"
 #include "client/ui/UIPointer.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/ui/TweenRotation.h"
 #include "client/ui/UITools.h"
 #include "engine/core/Application.h"
@@ -373,6 +374,30 @@ TEST_F(UiEvents, PathLookupsSplitAtEverySlash) {
   EXPECT_TRUE(Logged("Cascade Name  \"\"  is  an  invalid node path."));
   EXPECT_EQ(UITools::GetChildObject("x", a), first);
   EXPECT_EQ(UITools::GetGameObjectPath(b), "a//b");
+}
+
+TEST_F(UiEvents, ClonesComponentSwitchesAndParticleColours) {
+  GameObject* src = Button("Card", 40, 40);
+  src->SetActive(false);
+  GameObject* parent = GameObject::Create("Hand", root->transform());
+  GameObject* copy = UITools::CloneGameObject(src, parent, "Card2");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->name(), "Card2");
+  EXPECT_TRUE(copy->activeSelf());
+  EXPECT_EQ(copy->transform()->parent(), parent->transform());
+  EXPECT_EQ(copy->transform()->localPosition(), (engine::Vector3{0, 0, 0}));
+  EXPECT_NE(copy->GetComponent<engine::ui::Sprite>(), nullptr);
+
+  auto* sprite = copy->GetComponent<engine::ui::Sprite>();
+  UITools::SetComponentEnable(sprite, false);
+  EXPECT_FALSE(sprite->enabled());
+  logged.clear();
+  UITools::SetComponentEnable(copy->transform(), true);
+  EXPECT_TRUE(Logged("obj can not  set Enable True"));
+  auto* ps = copy->AddComponent<engine::ParticleSystem>();
+  UITools::SetParticleStartColor(ps, {1, 0, 0, 1});
+  EXPECT_EQ(ps->main().startColor().colorMin.g, 0);
+  UITools::SetParticleStartColor(nullptr, {1, 0, 0, 1});
 }
 
 TEST_F(UiEvents, PanelDepthsAndRenderQueueModes) {

@@ -113,8 +113,9 @@ M.classes['UITools'] = {new = true, members = {
   SetPositionByObject = 'm', SetLocalPosition2 = 'm', SetLocalPosition = 'm', SetLocalPositionByObject = 'm',
   SetScale2 = 'm', SetScale = 'm', SetScaleByObject = 'm', SetRotation3 = 'm', SetRotation = 'm',
   PlaySkeletonAnim = 'm', StopSkeletonAnim = 'm', SkeletonAnimTime = 'm', AddSkeletonAnim = 'm',
-  GetSkeletonAnimName = 'm', IsNullOrWhiteSpace = 'm', UIDebugStringUpdate = 'm', WidgetSetFlip = 'm', debugString = 'rw'},
-  later = {'SetParticleStartColor', 'NumLabelChange'}}
+  GetSkeletonAnimName = 'm', IsNullOrWhiteSpace = 'm', UIDebugStringUpdate = 'm', WidgetSetFlip = 'm', debugString = 'rw',
+  CloneGameObject = 'm', SetComponentEnable = 'm', SetParticleStartColor = 'm'},
+  later = {'NumLabelChange'}}
 
 -- ---- the toolkit's static helpers ----
 M.classes['UIToolkit'] = {new = false, members = {
