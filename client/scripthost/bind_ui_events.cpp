@@ -224,6 +224,10 @@ void RegisterUiEvents(engine::lua::Binder& b) {
   // ---- miscellany ----
   // UITools.SetParticleStartColor(particleSystem, Color): nothing for nil
   c.Static("SetParticleStartColor", [](Component* ps, engine::Color color) { UITools::SetParticleStartColor(ps, color); });
+  // UITools.NumLabelChange(go, target, seconds): the label on go counts to target
+  c.Static("NumLabelChange", [](GameObject* go, double target, float seconds) {
+    UITools::NumLabelChange(go, static_cast<long long>(target), seconds);
+  });
   // UITools.IsNullOrWhiteSpace(text or nil) -> boolean
   c.Static("IsNullOrWhiteSpace", [](std::optional<std::string> s) { return UITools::IsNullOrWhiteSpace(s ? &*s : nullptr); });
   // UITools.UIDebugStringUpdate(text)

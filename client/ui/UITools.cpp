@@ -4,6 +4,7 @@
 #include <cctype>
 #include <regex>
 
+#include "client/ui/NumberLabelChange.h"
 #include "engine/anim/SkeletonAnimation.h"
 #include "engine/assets/Template.h"
 #include "engine/render/ParticleSystem.h"
@@ -489,6 +490,13 @@ std::string UITools::GetSkeletonAnimName(GameObject* go) {
 
 void UITools::SetParticleStartColor(engine::Component* particleSystem, engine::Color color) {
   if (auto* ps = dynamic_cast<engine::ParticleSystem*>(particleSystem)) ps->main().set_startColor(color);
+}
+
+void UITools::NumLabelChange(GameObject* go, long long target, float duration) {
+  if (!go) return;
+  auto* roller = go->GetComponent<NumberLabelChange>();
+  if (!roller) roller = go->AddComponent<NumberLabelChange>();
+  roller->ChangeNum(target, duration);
 }
 
 bool UITools::IsNullOrWhiteSpace(const std::string* s) {

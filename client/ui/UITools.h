@@ -112,6 +112,8 @@ class UITools {
   // ---- miscellany ----
   // The system's start colour becomes that one colour; nothing without a system.
   static void SetParticleStartColor(engine::Component* particleSystem, engine::Color color);
+  // Gets or adds the number roller on the object and rolls its label to `target` over `duration`.
+  static void NumLabelChange(engine::GameObject* go, long long target, float duration);
   static bool IsNullOrWhiteSpace(const std::string* s);
   static inline std::string debugString;
   static void UIDebugStringUpdate(const std::string& text);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/ui/GuestureCheck.h"
+#include "client/ui/NumberLabelChange.h"
 #include "client/ui/UIButtonOffset.h"
 #include "client/ui/UIEventHandle.h"
 #include "client/ui/UIPointer.h"
@@ -398,6 +399,32 @@ TEST_F(UiEvents, ClonesComponentSwitchesAndParticleColours) {
   UITools::SetParticleStartColor(ps, {1, 0, 0, 1});
   EXPECT_EQ(ps->main().startColor().colorMin.g, 0);
   UITools::SetParticleStartColor(nullptr, {1, 0, 0, 1});
+}
+
+TEST_F(UiEvents, ALabelCountsToItsTargetAndTheRollerGoes) {
+  GameObject* go = GameObject::Create("Chips", root->transform());
+  auto* label = go->AddComponent<engine::ui::Label>();
+  label->set_text("100");
+  UITools::NumLabelChange(go, 400, 0.3f);
+  Frame();  // 1/30 s of 0.3 s: a ninth of the way
+  EXPECT_EQ(label->text(), "133");
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(label->text(), "233");
+  for (int i = 0; i < 7; ++i) Frame();
+  EXPECT_EQ(label->text(), "400");
+  Frame();
+  EXPECT_EQ(go->GetComponent<NumberLabelChange>(), nullptr) << "it exists only while rolling";
+
+  label->set_text("12 chips");  // not a number: from 0, said once
+  logged.clear();
+  UITools::NumLabelChange(go, -30, 0.15f);
+  EXPECT_TRUE(Logged("does not show a whole number"));
+  Frame();
+  EXPECT_EQ(label->text(), "-7") << "floor: towards minus";
+  go->GetComponent<NumberLabelChange>()->StopChange();
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(label->text(), "-7") << "floor: towards minus";
+  UITools::NumLabelChange(GameObject::Create("NoLabel"), 5, 1);  // nothing to roll
 }
 
 TEST_F(UiEvents, PanelDepthsAndRenderQueueModes) {

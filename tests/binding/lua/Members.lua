@@ -114,8 +114,7 @@ M.classes['UITools'] = {new = true, members = {
   SetScale2 = 'm', SetScale = 'm', SetScaleByObject = 'm', SetRotation3 = 'm', SetRotation = 'm',
   PlaySkeletonAnim = 'm', StopSkeletonAnim = 'm', SkeletonAnimTime = 'm', AddSkeletonAnim = 'm',
   GetSkeletonAnimName = 'm', IsNullOrWhiteSpace = 'm', UIDebugStringUpdate = 'm', WidgetSetFlip = 'm', debugString = 'rw',
-  CloneGameObject = 'm', SetComponentEnable = 'm', SetParticleStartColor = 'm'},
-  later = {'NumLabelChange'}}
+  CloneGameObject = 'm', SetComponentEnable = 'm', SetParticleStartColor = 'm', NumLabelChange = 'm'}}
 
 -- ---- the toolkit's static helpers ----
 M.classes['UIToolkit'] = {new = false, members = {
