@@ -31,6 +31,33 @@ function Watch()
   g:Initialize()
   return GuestureCheckSingleton.IsValid
 end
+function Rebind(go)
+  local a = UITools.AddEvtArg(go, 1, "onClick")
+  UITools.DelEvtArg(a)
+  local b = UITools.AddEvtArg(go, 2, "onClick")
+  return a == b and b or -1
+end
+function DestroyBound(go) engine.GameObject.DestroyImmediate(go) end
+function Tools(root)
+  local out = {}
+  local function add(v) out[#out + 1] = tostring(v) end
+  add(UITools.GetGameObject("Panel/Buy", root).name)
+  add(UITools.GetGameObject("", root) == root)
+  add(UITools.GetGameObject("Panel//Buy", root))
+  local p = UITools.GetGameObject("Panel", root):AddComponent("UIPanel")
+  p.depth = 3
+  add(UITools.ChangePanelDepth(root, 10))
+  add(UITools.ChangePanelRenderQueue(root, 7))
+  add(UITools.ChangePanelRenderQueue(root, 2))
+  local w = UITools.GetGameObject("Panel/Buy", root):GetComponent("UIWidget")
+  w.color = engine.Color.New(0.5, 0.5, 0.5, 0.5)
+  UITools.SetRootDark(root)
+  add(string.format("%.3f", w.color.r))
+  UITools.SetRootNormal(root)
+  add(string.format("%.3f %.3f", w.color.r, w.color.a))
+  add(UITools.IsNullOrWhiteSpace(nil) and UITools.IsNullOrWhiteSpace(" \t") and not UITools.IsNullOrWhiteSpace(" x"))
+  return table.concat(out, " ")
+end
 function PlaceNil() UITools.SetPosition2(nil, 1, 2) end
 function Place(go) UITools.SetScale2(go, 3, 4) return go.transform.localScale.z end
 )lua";
@@ -113,6 +140,25 @@ TEST_F(UiEventsThroughScripts, GesturesReachOnNotifyAndNothingReachesScriptsAfte
   EXPECT_TRUE(GuestureCheck::pressNotify.Empty());
   EXPECT_TRUE(GuestureCheck::dragNotify.Empty());
   EXPECT_NO_THROW(Tap());
+}
+
+TEST_F(UiEventsThroughScripts, ARebindKeepsItsIdAndDestroyingTheObjectEndsItsBindings) {
+  Start(kBindings);
+  int id = Call("Rebind", buy);
+  ASSERT_GT(id, 0) << "the re-bind took the handle that was let go";
+  EXPECT_EQ(UITools::UIEventHandleMap.count(id), 1u);
+  module->CallFunction("DestroyBound", {std::any(buy)});
+  EXPECT_EQ(UITools::UIEventHandleMap.count(id), 0u);
+  Frame();
+  Tap();
+  EXPECT_EQ(Calls(), "");
+}
+
+TEST_F(UiEventsThroughScripts, ScriptsLookUpPathsChangePanelsAndTint) {
+  Start(kBindings);
+  auto r = module->CallFunction("Tools", {std::any(root)});
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(r[0].string(), "Buy true nil 13 0 2 0.300 0.500 0.500 true");
 }
 
 TEST_F(UiEventsThroughScripts, ATransformSetterGivenNilIsAScriptError) {
