@@ -32,14 +32,14 @@ using engine::Ref;
 namespace {
 
 // Every widget on go and below it, inactive ones too.
-std::vector<engine::ui::Widget*> WidgetsOf(GameObject* go) {
+std::vector<engine::ui::Widget*> SubtreeWidgets(GameObject* go) {
   return go ? go->GetComponentsInChildren<engine::ui::Widget>(true) : std::vector<engine::ui::Widget*>{};
 }
-bool IsExactlyLabel(const engine::ui::Widget* w) { return w->TypeName() == "UILabel"; }
+bool IsPlainLabel(const engine::ui::Widget* w) { return w->TypeName() == "UILabel"; }
 
 // The binding's callback runs only while its handle lives.
 template <class... A, class F>
-auto Guarded(Ref<UIEventHandle> h, F f) {
+auto WhileHandleLives(Ref<UIEventHandle> h, F f) {
   return [h, f](A... a) {
     if (UIEventHandle* handle = h.get()) f(handle, a...);
   };
@@ -48,7 +48,7 @@ auto Guarded(Ref<UIEventHandle> h, F f) {
 // Adds the callback to a list of the source component S on the object (found with `get`), and
 // records how to take that very entry out again.
 template <class S, class D, class Fn>
-bool AttachTo(S* source, D S::*list, Fn fn, EvtData& data) {
+bool AttachToList(S* source, D S::*list, Fn fn, EvtData& data) {
   if (!source) return false;
   std::uint64_t entry = (source->*list).Add(std::move(fn));
   Ref<S> ref(source);
@@ -60,76 +60,76 @@ bool AttachTo(S* source, D S::*list, Fn fn, EvtData& data) {
 }
 
 template <class D, class Fn>
-void AttachToStatic(D& list, Fn fn, EvtData& data) {
+void AttachToGlobalList(D& list, Fn fn, EvtData& data) {
   std::uint64_t entry = list.Add(std::move(fn));
   data.evtDel = entry;
   data.detach = [&list, entry] { list.RemoveHandle(entry); };
 }
 
 // Attaches the callback the event name asks for; false when the object lacks the source.
-bool Attach(GameObject* go, UIEventHandle* handle, const std::string& e, EvtData& data) {
+bool AttachEventSource(GameObject* go, UIEventHandle* handle, const std::string& e, EvtData& data) {
   using namespace engine::ui;
   Ref<UIEventHandle> h(handle);
-  auto non = Guarded<>(h, [](UIEventHandle* u) { u->HandleNonCallBack(); });
-  auto goCb = Guarded<GameObject*>(h, [](UIEventHandle* u, GameObject* g) { u->HandleGoCallBack(g); });
-  auto boolCb = Guarded<GameObject*, bool>(h, [](UIEventHandle* u, GameObject* g, bool b) { u->HandleBoolCallBack(g, b); });
-  auto vecCb = Guarded<GameObject*, engine::Vector2>(
+  auto non = WhileHandleLives<>(h, [](UIEventHandle* u) { u->HandleNonCallBack(); });
+  auto goCb = WhileHandleLives<GameObject*>(h, [](UIEventHandle* u, GameObject* g) { u->HandleGoCallBack(g); });
+  auto boolCb = WhileHandleLives<GameObject*, bool>(h, [](UIEventHandle* u, GameObject* g, bool b) { u->HandleBoolCallBack(g, b); });
+  auto vecCb = WhileHandleLives<GameObject*, engine::Vector2>(
       h, [](UIEventHandle* u, GameObject* g, engine::Vector2 v) { u->HandleVectorCallBack(g, v); });
-  auto dirCb = Guarded<int>(h, [](UIEventHandle* u, int d) { u->HandleSpringDirectionCallBack(d); });
+  auto dirCb = WhileHandleLives<int>(h, [](UIEventHandle* u, int d) { u->HandleSpringDirectionCallBack(d); });
 
-  if (e == "onClick") return AttachTo(EventListener::Get(go), &EventListener::onClick, goCb, data);
-  if (e == "onDoubleClick") return AttachTo(EventListener::Get(go), &EventListener::onDoubleClick, goCb, data);
-  if (e == "onHover") return AttachTo(EventListener::Get(go), &EventListener::onHover, boolCb, data);
-  if (e == "onPress") return AttachTo(EventListener::Get(go), &EventListener::onPress, boolCb, data);
-  if (e == "onSelect") return AttachTo(EventListener::Get(go), &EventListener::onSelect, boolCb, data);
-  if (e == "onTooltip") return AttachTo(EventListener::Get(go), &EventListener::onTooltip, boolCb, data);
+  if (e == "onClick") return AttachToList(EventListener::Get(go), &EventListener::onClick, goCb, data);
+  if (e == "onDoubleClick") return AttachToList(EventListener::Get(go), &EventListener::onDoubleClick, goCb, data);
+  if (e == "onHover") return AttachToList(EventListener::Get(go), &EventListener::onHover, boolCb, data);
+  if (e == "onPress") return AttachToList(EventListener::Get(go), &EventListener::onPress, boolCb, data);
+  if (e == "onSelect") return AttachToList(EventListener::Get(go), &EventListener::onSelect, boolCb, data);
+  if (e == "onTooltip") return AttachToList(EventListener::Get(go), &EventListener::onTooltip, boolCb, data);
   if (e == "onScroll")
-    return AttachTo(EventListener::Get(go), &EventListener::onScroll,
-                    Guarded<GameObject*, float>(h, [](UIEventHandle* u, GameObject* g, float f) { u->HandleFloatCallBack(g, f); }),
+    return AttachToList(EventListener::Get(go), &EventListener::onScroll,
+                    WhileHandleLives<GameObject*, float>(h, [](UIEventHandle* u, GameObject* g, float f) { u->HandleFloatCallBack(g, f); }),
                     data);
-  if (e == "onDragStart") return AttachTo(EventListener::Get(go), &EventListener::onDragStart, vecCb, data);
-  if (e == "onDrag") return AttachTo(EventListener::Get(go), &EventListener::onDrag, vecCb, data);
-  if (e == "onDragOver") return AttachTo(EventListener::Get(go), &EventListener::onDragOver, goCb, data);
-  if (e == "onDragOut") return AttachTo(EventListener::Get(go), &EventListener::onDragOut, goCb, data);
-  if (e == "onDragEnd") return AttachTo(EventListener::Get(go), &EventListener::onDragEnd, goCb, data);
+  if (e == "onDragStart") return AttachToList(EventListener::Get(go), &EventListener::onDragStart, vecCb, data);
+  if (e == "onDrag") return AttachToList(EventListener::Get(go), &EventListener::onDrag, vecCb, data);
+  if (e == "onDragOver") return AttachToList(EventListener::Get(go), &EventListener::onDragOver, goCb, data);
+  if (e == "onDragOut") return AttachToList(EventListener::Get(go), &EventListener::onDragOut, goCb, data);
+  if (e == "onDragEnd") return AttachToList(EventListener::Get(go), &EventListener::onDragEnd, goCb, data);
   if (e == "onDrop")
-    return AttachTo(EventListener::Get(go), &EventListener::onDrop,
-                    Guarded<GameObject*, GameObject*>(
+    return AttachToList(EventListener::Get(go), &EventListener::onDrop,
+                    WhileHandleLives<GameObject*, GameObject*>(
                         h, [](UIEventHandle* u, GameObject* g, GameObject* o) { u->HandleObjectCallBack(g, o); }),
                     data);
   if (e == "onKey")
-    return AttachTo(EventListener::Get(go), &EventListener::onKey,
-                    Guarded<GameObject*, const std::string&>(
+    return AttachToList(EventListener::Get(go), &EventListener::onKey,
+                    WhileHandleLives<GameObject*, const std::string&>(
                         h, [](UIEventHandle* u, GameObject* g, const std::string& k) { u->HandleKeyCodeCallBack(g, k); }),
                     data);
-  if (e == "onSubmit") return AttachTo(go->GetComponent<InputField>(), &InputField::onSubmit, non, data);
-  if (e == "onInputChange") return AttachTo(go->GetComponent<InputField>(), &InputField::onChange, non, data);
-  if (e == "toggleOnChange") return AttachTo(go->GetComponent<Toggle>(), &Toggle::onChange, non, data);
-  if (e == "onProgressBarChange") return AttachTo(go->GetComponent<ProgressBar>(), &ProgressBar::onChange, non, data);
+  if (e == "onSubmit") return AttachToList(go->GetComponent<InputField>(), &InputField::onSubmit, non, data);
+  if (e == "onInputChange") return AttachToList(go->GetComponent<InputField>(), &InputField::onChange, non, data);
+  if (e == "toggleOnChange") return AttachToList(go->GetComponent<Toggle>(), &Toggle::onChange, non, data);
+  if (e == "onProgressBarChange") return AttachToList(go->GetComponent<ProgressBar>(), &ProgressBar::onChange, non, data);
   if (e == "onProgressBarDragFinish")
-    return AttachTo(go->GetComponent<ProgressBar>(), &ProgressBar::onDragFinished, non, data);
-  if (e == "onFinished") return AttachTo(go->GetComponent<Tweener>(), &Tweener::onFinished, non, data);
-  if (e == "onCenter") return AttachTo(go->GetComponent<CenterOnChild>(), &CenterOnChild::onCenter, goCb, data);
+    return AttachToList(go->GetComponent<ProgressBar>(), &ProgressBar::onDragFinished, non, data);
+  if (e == "onFinished") return AttachToList(go->GetComponent<Tweener>(), &Tweener::onFinished, non, data);
+  if (e == "onCenter") return AttachToList(go->GetComponent<CenterOnChild>(), &CenterOnChild::onCenter, goCb, data);
   if (e == "CenterOnChildOnFinish")
-    return AttachTo(go->GetComponent<CenterOnChild>(), &CenterOnChild::onFinished, non, data);
-  if (e == "SpringPanelOnFinish") return AttachTo(go->GetComponent<SpringPanel>(), &SpringPanel::onFinished, non, data);
+    return AttachToList(go->GetComponent<CenterOnChild>(), &CenterOnChild::onFinished, non, data);
+  if (e == "SpringPanelOnFinish") return AttachToList(go->GetComponent<SpringPanel>(), &SpringPanel::onFinished, non, data);
   if (e == "ScrollViewOnDragStarted")
-    return AttachTo(go->GetComponent<ScrollView>(), &ScrollView::onDragStarted, non, data);
+    return AttachToList(go->GetComponent<ScrollView>(), &ScrollView::onDragStarted, non, data);
   if (e == "ScrollViewOnDragFinish")
-    return AttachTo(go->GetComponent<ScrollView>(), &ScrollView::onDragFinished, non, data);
+    return AttachToList(go->GetComponent<ScrollView>(), &ScrollView::onDragFinished, non, data);
   if (e == "ScrollViewOnStoppedMoving")
-    return AttachTo(go->GetComponent<ScrollView>(), &ScrollView::onStoppedMoving, non, data);
-  if (e == "OnMomentumMove") return AttachTo(go->GetComponent<ScrollView>(), &ScrollView::onMomentumMove, non, data);
+    return AttachToList(go->GetComponent<ScrollView>(), &ScrollView::onStoppedMoving, non, data);
+  if (e == "OnMomentumMove") return AttachToList(go->GetComponent<ScrollView>(), &ScrollView::onMomentumMove, non, data);
   if (e == "OnSpringDirectionNotification")
-    return AttachTo(go->GetComponent<ScrollView>(), &ScrollView::onSpringDirection, dirCb, data);
+    return AttachToList(go->GetComponent<ScrollView>(), &ScrollView::onSpringDirection, dirCb, data);
   if (e == "OnContentGoToEnd")
-    return AttachTo(go->GetComponent<ScrollView>(), &ScrollView::onContentGoToEnd, dirCb, data);
+    return AttachToList(go->GetComponent<ScrollView>(), &ScrollView::onContentGoToEnd, dirCb, data);
   if (e == "OnClipMove")
-    return AttachTo(go->GetComponent<Panel>(), &Panel::onClipMove,
-                    Guarded<Panel*>(h, [](UIEventHandle* u, Panel* p) { u->HandlePanelCallBack(p); }), data);
-  if (e == "OnTableReposition") return AttachTo(static_cast<WidgetContainer*>(go->GetComponent<Table>()), &WidgetContainer::onReposition, non, data);
+    return AttachToList(go->GetComponent<Panel>(), &Panel::onClipMove,
+                    WhileHandleLives<Panel*>(h, [](UIEventHandle* u, Panel* p) { u->HandlePanelCallBack(p); }), data);
+  if (e == "OnTableReposition") return AttachToList(static_cast<WidgetContainer*>(go->GetComponent<Table>()), &WidgetContainer::onReposition, non, data);
   if (e == "OnScreenResize") {
-    AttachToStatic(engine::ui::Camera::onScreenResize, non, data);
+    AttachToGlobalList(engine::ui::Camera::onScreenResize, non, data);
     return true;
   }
   if (e == "TweenOnStart" || e == "TweenOnUpdate" || e == "TweenOnComplete") {
@@ -138,13 +138,13 @@ bool Attach(GameObject* go, UIEventHandle* handle, const std::string& e, EvtData
     auto list = e == "TweenOnStart"    ? &TweenMotionEvent::tweenOnStart
                 : e == "TweenOnUpdate" ? &TweenMotionEvent::tweenOnUpdate
                                        : &TweenMotionEvent::tweenOnComplete;
-    return AttachTo(motion, list, goCb, data);
+    return AttachToList(motion, list, goCb, data);
   }
   if (e == "SkeletonAnimationComplete") {
     auto* skeleton = go->GetComponent<engine::anim::SkeletonAnimation>();
     if (!skeleton) return false;
     std::uint64_t entry = skeleton->state()->Complete.Add(
-        Guarded<std::shared_ptr<engine::anim::TrackEntry>>(h, [](UIEventHandle* u, std::shared_ptr<engine::anim::TrackEntry> t) {
+        WhileHandleLives<std::shared_ptr<engine::anim::TrackEntry>>(h, [](UIEventHandle* u, std::shared_ptr<engine::anim::TrackEntry> t) {
           u->HandleSkeletonAnimationComplete(t);
         }));
     Ref<engine::anim::SkeletonAnimation> ref(skeleton);
@@ -162,7 +162,7 @@ bool Attach(GameObject* go, UIEventHandle* handle, const std::string& e, EvtData
   return true;  // any other name attaches nothing and fires nothing
 }
 
-void ResetTransform(engine::Transform* t) {
+void ResetLocalPlacement(engine::Transform* t) {
   t->set_localPosition({0, 0, 0});
   t->set_localRotation(engine::Quaternion::identity());
   t->set_localScale({1, 1, 1});
@@ -257,7 +257,7 @@ int UITools::AddEvtArg(GameObject* go, const std::string& tag, const std::string
   data.evtHandle = handle;
   data.evtStr = evtStr;
   data.go = go;
-  if (!Attach(go, handle, evtStr, data))
+  if (!AttachEventSource(go, handle, evtStr, data))
     Logger::Warning("(UITools.AddEvtArg) " + go->name() + " has no source for the event " + evtStr +
                     "; nothing is attached");
   return id;
@@ -310,7 +310,7 @@ GameObject* UITools::SetParentNoReset(GameObject* parent, GameObject* child) {
 
 GameObject* UITools::SetParent(GameObject* parent, GameObject* child) {
   if (!SetParentNoReset(parent, child)) return nullptr;
-  ResetTransform(child->transform());
+  ResetLocalPlacement(child->transform());
   return child;
 }
 
@@ -353,7 +353,7 @@ void UITools::SetComponentEnable(engine::Component* c, bool enable) {
 // ---- widgets ----
 
 void UITools::SetAlphaVal(GameObject* go, float alpha) {
-  for (engine::ui::Widget* w : WidgetsOf(go)) w->set_alpha(alpha);
+  for (engine::ui::Widget* w : SubtreeWidgets(go)) w->set_alpha(alpha);
 }
 
 void UITools::SetWidgetDepth(GameObject* go, int depth) {
@@ -370,7 +370,7 @@ void UITools::AddWidgetDepth(GameObject* go, int add) {
     Logger::Warning("(UITools.AddWidgetDepth) the object is null");
     return;
   }
-  for (engine::ui::Widget* w : WidgetsOf(go)) w->set_depth(w->depth() + add);
+  for (engine::ui::Widget* w : SubtreeWidgets(go)) w->set_depth(w->depth() + add);
 }
 
 void UITools::SetUIWidgetSize(GameObject* go, int width, int height) {
@@ -385,9 +385,9 @@ void UITools::WidgetSetFlip(GameObject* go, int flip) {
 // ---- tinting ----
 
 void UITools::SetRootGrey(GameObject* go) {
-  for (engine::ui::Widget* w : WidgetsOf(go)) {
+  for (engine::ui::Widget* w : SubtreeWidgets(go)) {
     engine::Color c = w->color();
-    if (IsExactlyLabel(w)) {
+    if (IsPlainLabel(w)) {
       auto* label = static_cast<engine::ui::Label*>(w);
       label->effectStyle = engine::ui::Effect::None;
       label->applyGradient = false;
@@ -400,13 +400,13 @@ void UITools::SetRootGrey(GameObject* go) {
 }
 
 void UITools::SetRootNorFromGrey(GameObject* go) {
-  for (engine::ui::Widget* w : WidgetsOf(go))
-    if (!IsExactlyLabel(w)) w->set_color({1, 1, 1, w->color().a});
+  for (engine::ui::Widget* w : SubtreeWidgets(go))
+    if (!IsPlainLabel(w)) w->set_color({1, 1, 1, w->color().a});
 }
 
 void UITools::SetRootDark(GameObject* go) {
-  for (engine::ui::Widget* w : WidgetsOf(go)) {
-    if (IsExactlyLabel(w)) {
+  for (engine::ui::Widget* w : SubtreeWidgets(go)) {
+    if (IsPlainLabel(w)) {
       auto* label = static_cast<engine::ui::Label*>(w);
       label->effectColor.a = 0;
       label->applyGradient = false;
@@ -417,8 +417,8 @@ void UITools::SetRootDark(GameObject* go) {
 }
 
 void UITools::SetRootNormal(GameObject* go) {
-  for (engine::ui::Widget* w : WidgetsOf(go)) {
-    if (IsExactlyLabel(w)) {
+  for (engine::ui::Widget* w : SubtreeWidgets(go)) {
+    if (IsPlainLabel(w)) {
       auto* label = static_cast<engine::ui::Label*>(w);
       label->effectColor.a = 1;
       label->applyGradient = true;
