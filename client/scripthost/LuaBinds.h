@@ -24,6 +24,7 @@ bool IsOfType(const engine::lua::detail::Runtime& rt, const engine::Component& c
 void RegisterGlobals(engine::lua::Binder& b);         // the shell's classes without a namespace
 void RegisterSettings(engine::lua::Binder& b);        //   settings, records, helpers, log, preferences
 void RegisterContentGlobals(engine::lua::Binder& b);  //   IMO, SceneUtils, MultiLanguageUtil
+void RegisterUiEvents(engine::lua::Binder& b);        //   UIEventHandle, GuestureCheck, UITools
 void RegisterEngine(engine::lua::Binder& b);          // the engine's table
 void RegisterEngineScene(engine::lua::Binder& b);     //   its scene kinds (cameras, sound, colliders, render, particles)
 void RegisterToolkit(engine::lua::Binder& b);         // the widget toolkit's classes (global table)

@@ -12,6 +12,8 @@
 #include "client/scripthost/LuaConst.h"
 #include "client/scripthost/LuaGameObjectBridge.h"
 #include "client/scripthost/NativeModule.h"
+#include "client/ui/GuestureCheck.h"
+#include "client/ui/UIEventHandle.h"
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/ScriptError.h"
 #include "engine/services/Services.h"
@@ -25,6 +27,12 @@ std::string WithoutExtension(std::string name) {
   if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".lua") == 0) name.resize(name.size() - 4);
   return name;
 }
+
+// The UI forwarders' entries in the shared handler fields (one module lives at a time).
+struct UiForwarderEntries {
+  std::uint64_t uiEvent = 0, uiClick = 0, uiVector = 0, gesturePress = 0, gestureDrag = 0;
+};
+UiForwarderEntries uiForwarderEntries;
 
 }  // namespace
 
@@ -267,12 +275,18 @@ void LuaModule::LuaGC() {
 // ---- forwarders ----
 
 void LuaModule::AttachForwarders() {
-  // The forwarders whose handler fields exist in this build; the others are attached by the
-  // subsystems that own those fields once they land.
+  // The forwarders whose handler fields exist in this build (the web file cache calls its two
+  // directly).
   if (!nativeHandle_) nativeHandle_ = NativeModule::CallBackNotify.Add(&LuaModule::HandleNativeEvent);
   if (!bridgeHandle_) bridgeHandle_ = LuaGameObjectBridge::gameobjectNotify.Add(&LuaModule::HandleGameObjectNotify);
   if (!assetHandle_) assetHandle_ = Brennic::ResourceManager::InitCallBack.Add(&LuaModule::AssetLoadedFinish);
   if (!groupAssetHandle_) groupAssetHandle_ = VersionManager::InitCallBack.Add(&LuaModule::AssetLoadedFinish);
+  UiForwarderEntries& ui = uiForwarderEntries;
+  if (!ui.uiEvent) ui.uiEvent = UIEventHandle::object2Handle.Add(&LuaModule::HandleUIEvent);
+  if (!ui.uiClick) ui.uiClick = UIEventHandle::objectHandle.Add(&LuaModule::HandleUIClickEvent);
+  if (!ui.uiVector) ui.uiVector = UIEventHandle::objectVector2Handle.Add(&LuaModule::HandleObjectVector2Event);
+  if (!ui.gesturePress) ui.gesturePress = GuestureCheck::pressNotify.Add(&LuaModule::HandleGuesturePressEvent);
+  if (!ui.gestureDrag) ui.gestureDrag = GuestureCheck::dragNotify.Add(&LuaModule::HandleGuestureDragEvent);
 }
 
 void LuaModule::DetachForwarders() {
@@ -281,6 +295,13 @@ void LuaModule::DetachForwarders() {
   if (assetHandle_) Brennic::ResourceManager::InitCallBack.RemoveHandle(assetHandle_);
   if (groupAssetHandle_) VersionManager::InitCallBack.RemoveHandle(groupAssetHandle_);
   nativeHandle_ = bridgeHandle_ = assetHandle_ = groupAssetHandle_ = 0;
+  UiForwarderEntries& ui = uiForwarderEntries;
+  if (ui.uiEvent) UIEventHandle::object2Handle.RemoveHandle(ui.uiEvent);
+  if (ui.uiClick) UIEventHandle::objectHandle.RemoveHandle(ui.uiClick);
+  if (ui.uiVector) UIEventHandle::objectVector2Handle.RemoveHandle(ui.uiVector);
+  if (ui.gesturePress) GuestureCheck::pressNotify.RemoveHandle(ui.gesturePress);
+  if (ui.gestureDrag) GuestureCheck::dragNotify.RemoveHandle(ui.gestureDrag);
+  ui = {};
 }
 
 void LuaModule::AssetLoadedFinish(const std::string& id, const std::any& args) {

@@ -15,6 +15,7 @@ namespace luabind {
 void RegisterGlobals(engine::lua::Binder& b) {
   RegisterSettings(b);
   RegisterContentGlobals(b);
+  RegisterUiEvents(b);
   using Bridge = LuaGameObjectBridge;
   b.Class<Bridge, engine::Behaviour>("LuaGameObjectBridge")
       // bridge.LuaObjectID: number (-1: not tracked)

@@ -48,4 +48,63 @@ Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
   return {r.x / n, r.y / n, r.z / n, r.w / n};
 }
 
+float Vector3::Angle(Vector3 from, Vector3 to) {
+  float m = from.Magnitude() * to.Magnitude();
+  if (m < 1e-10f) return 0;
+  return std::acos(std::clamp(Dot(from, to) / m, -1.0f, 1.0f)) * kRadToDeg;
+}
+
+Vector3 Vector3::Slerp(Vector3 a, Vector3 b, float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  float la = a.Magnitude(), lb = b.Magnitude();
+  if (la < 1e-5f || lb < 1e-5f) return Lerp(a, b, t);
+  Vector3 da = a / la, db = b / lb;
+  float d = std::clamp(Dot(da, db), -1.0f, 1.0f);
+  float th = std::acos(d);
+  float len = la + (lb - la) * t;
+  if (th < 1e-4f) return Lerp(da, db, t).normalized() * len;
+  Vector3 axis = Cross(da, db);
+  if (axis.Magnitude() < 1e-6f) {  // opposite: any axis at right angles
+    axis = Cross(da, {1, 0, 0});
+    if (axis.Magnitude() < 1e-6f) axis = Cross(da, {0, 1, 0});
+  }
+  return Quaternion::AngleAxis(th * t * kRadToDeg, axis) * da * len;
+}
+
+Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 upwards) {
+  Vector3 f = forward.normalized();
+  if (f == Vector3{}) return {};
+  Vector3 r = Vector3::Cross(upwards, f).normalized();
+  if (r == Vector3{}) {
+    r = Vector3::Cross({0, 1, 0}, f).normalized();
+    if (r == Vector3{}) r = Vector3::Cross({1, 0, 0}, f).normalized();
+  }
+  Vector3 u = Vector3::Cross(f, r);
+  // The rotation matrix has the columns r, u, f.
+  float m00 = r.x, m01 = u.x, m02 = f.x;
+  float m10 = r.y, m11 = u.y, m12 = f.y;
+  float m20 = r.z, m21 = u.z, m22 = f.z;
+  float trace = m00 + m11 + m22;
+  Quaternion q;
+  if (trace > 0) {
+    float s = std::sqrt(trace + 1.0f) * 2;
+    q = {(m21 - m12) / s, (m02 - m20) / s, (m10 - m01) / s, 0.25f * s};
+  } else if (m00 > m11 && m00 > m22) {
+    float s = std::sqrt(1.0f + m00 - m11 - m22) * 2;
+    q = {0.25f * s, (m01 + m10) / s, (m02 + m20) / s, (m21 - m12) / s};
+  } else if (m11 > m22) {
+    float s = std::sqrt(1.0f + m11 - m00 - m22) * 2;
+    q = {(m01 + m10) / s, 0.25f * s, (m12 + m21) / s, (m02 - m20) / s};
+  } else {
+    float s = std::sqrt(1.0f + m22 - m00 - m11) * 2;
+    q = {(m02 + m20) / s, (m12 + m21) / s, 0.25f * s, (m10 - m01) / s};
+  }
+  return q.normalized();
+}
+
+float Quaternion::Angle(Quaternion a, Quaternion b) {
+  float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+  return 2.0f * std::acos(std::min(d, 1.0f)) * kRadToDeg;
+}
+
 }  // namespace engine

@@ -15,6 +15,11 @@ struct Vector2 {
   constexpr Vector2 operator/(float s) const { return {x / s, y / s}; }
   constexpr bool operator==(const Vector2&) const = default;
   float Magnitude() const { return std::sqrt(x * x + y * y); }
+  // This direction with length 1; zero for a vector too short to have a direction.
+  Vector2 normalized() const {
+    float m = Magnitude();
+    return m > 1e-5f ? Vector2{x / m, y / m} : Vector2{};
+  }
   static Vector2 Lerp(Vector2 a, Vector2 b, float t) { return a + (b - a) * t; }
 };
 
@@ -36,6 +41,16 @@ struct Vector3 {
   float Magnitude() const { return std::sqrt(x * x + y * y + z * z); }
   static float Distance(Vector3 a, Vector3 b) { return (a - b).Magnitude(); }
   static Vector3 Lerp(Vector3 a, Vector3 b, float t) { return a + (b - a) * t; }
+  // This direction with length 1; zero for a vector too short to have a direction.
+  Vector3 normalized() const {
+    float m = Magnitude();
+    return m > 1e-5f ? *this / m : Vector3{};
+  }
+  // The angle between two directions in degrees (0..180); 0 when either has no direction.
+  static float Angle(Vector3 from, Vector3 to);
+  // Turns from a towards b by t (0..1) along the arc between their directions; the length goes
+  // linearly from a's to b's.
+  static Vector3 Slerp(Vector3 a, Vector3 b, float t);
   static constexpr Vector3 zero() { return {0, 0, 0}; }
   static constexpr Vector3 one() { return {1, 1, 1}; }
 };
@@ -74,6 +89,16 @@ struct Quaternion {
   static Quaternion Euler(Vector3 e) { return Euler(e.x, e.y, e.z); }
   Vector3 EulerAngles() const;  // degrees in 0..360
   static Quaternion Slerp(Quaternion a, Quaternion b, float t);
+  // The rotation whose forward (z) axis points along `forward` and whose up (y) axis lies in the
+  // plane of `forward` and `upwards`; identity for a zero forward. An up parallel to forward is
+  // replaced by another axis.
+  static Quaternion LookRotation(Vector3 forward, Vector3 upwards = {0, 1, 0});
+  // The angle between two rotations in degrees (0..180).
+  static float Angle(Quaternion a, Quaternion b);
+  Quaternion normalized() const {
+    float n = std::sqrt(x * x + y * y + z * z + w * w);
+    return n > 1e-6f ? Quaternion{x / n, y / n, z / n, w / n} : Quaternion{};
+  }
 };
 
 struct Color {

@@ -411,4 +411,45 @@ TEST_F(ScriptRun, TheConsoleRunsLuaLinesBetweenFrames) {
   EXPECT_TRUE(r.Has("broken")) << r.output;
 }
 
+// A click wired by a script with UITools.AddEvtArg reaches "LuaAPI.UI.OnEvent" with the binding's
+// id and the object; the click comes through the UI camera's mouse hooks, set by the script.
+TEST_F(ScriptRun, AClickWiredWithAddEvtArgReachesOnEvent) {
+  PlayerOutcome r = Run({{kMainPath, Main(R"(
+local frames, bound, button = 0, 0, nil
+function Main()
+  local root = engine.GameObject.New("TestRoot")
+  root:AddComponent("UIRoot")
+  local cam = engine.GameObject.New("TestCamera")
+  cam.transform.parent = root.transform
+  cam:AddComponent("UICamera")
+  button = engine.GameObject.New("Buy")
+  button.transform.parent = root.transform
+  local w = button:AddComponent("UIWidget")
+  w:SetDimensions(200, 200)
+  w.raycastTarget = true
+  bound = UITools.AddEvtArg(button, 1, "onClick")
+  Logger.Log("[t] bound " .. tostring(bound > 0))
+  UICamera.GetMousePosition = function() return engine.Vector2.New(engine.Screen.width / 2, engine.Screen.height / 2) end
+  UICamera.GetKey = function(name) return name == "mouse 0" and frames >= 10 and frames < 12 end
+end
+function LuaAPI.UI.OnEvent(id, go, ...)
+  Logger.Log("[t] event " .. tostring(id == bound) .. " " .. tostring(go and go.name))
+end
+function LuaAPI.GameUpdate()
+  frames = frames + 1
+  if frames == 20 then
+    UITools.DelEvtArg(bound)
+    Logger.Log("[t] unbound")
+  end
+  if frames == 22 then frames = 9 end
+  if frames == 11 then Logger.Log("[t] holding") end
+end
+)")}});
+  ASSERT_FALSE(r.timedOut) << r.output;
+  EXPECT_TRUE(r.Has("[t] bound true")) << r.output;
+  EXPECT_TRUE(r.Has("[t] unbound")) << r.output;
+  EXPECT_EQ(r.Count("[t] event true Buy"), 1) << "one click before the binding was undone, none after\n" << r.output;
+  EXPECT_GE(r.Count("[t] holding"), 2) << "the mouse was pressed again after the binding went\n" << r.output;
+}
+
 }  // namespace

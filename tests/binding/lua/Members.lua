@@ -100,6 +100,22 @@ M.classes = {
     InitCallBack = 's:rw', preloadResDownloadSize = 'rw', GroupConfigPath = 's:r', Instance = 's:r'}},
 }
 
+-- ---- UI events and the UI utility library ----
+M.classes['GuestureCheck'] = {new = false, make = function() return GuestureCheckSingleton.Instance end,
+  members = {Initialize = 'm', pressNotify = 's:rw', dragNotify = 's:rw'}}
+M.classes['GuestureCheckSingleton'] = {new = false, members = {Initialize = 'm', IsValid = 'r', Instance = 'r'}}
+M.classes['UITools'] = {new = true, members = {
+  ChangePanelDepth = 'm', ChangePanelRenderQueue = 'm', GetPanelList = 'm', GetGameObject = 'm', GetChildObject = 'm',
+  AddEvtArg = 'm', DelEvtArg = 'm', DelGameEvtArg = 'm', ShowHide = 'm', SetParent = 'm', SetParentNoReset = 'm',
+  SetGameObjectName = 'm', SetAlphaVal = 'm', SetWidgetDepth = 'm', SetGameObjectLayer = 'm', SetUIWidgetSize = 'm',
+  SetRootGrey = 'm', SetRootNorFromGrey = 'm', SetRootNorFixed = 'm', SetRootDarkFixed = 'm', SetRootDark = 'm',
+  SetRootNormal = 'm', AddWidgetDepth = 'm', GetGameObjectPath = 'm', SetPosition2 = 'm', SetPosition = 'm',
+  SetPositionByObject = 'm', SetLocalPosition2 = 'm', SetLocalPosition = 'm', SetLocalPositionByObject = 'm',
+  SetScale2 = 'm', SetScale = 'm', SetScaleByObject = 'm', SetRotation3 = 'm', SetRotation = 'm',
+  PlaySkeletonAnim = 'm', StopSkeletonAnim = 'm', SkeletonAnimTime = 'm', AddSkeletonAnim = 'm',
+  GetSkeletonAnimName = 'm', IsNullOrWhiteSpace = 'm', UIDebugStringUpdate = 'm', WidgetSetFlip = 'm', debugString = 'rw',
+  CloneGameObject = 'm', SetComponentEnable = 'm', SetParticleStartColor = 'm', NumLabelChange = 'm'}}
+
 -- ---- the toolkit's static helpers ----
 M.classes['UIToolkit'] = {new = false, members = {
   AddChild = 'm', AddWidget = 'm', AddLabel = 'm', AddSprite = 'm', SetActive = 'm', IsActive = 'm',
