@@ -176,31 +176,13 @@ TEST_F(ScriptRun, AQuitRequestEndsAScriptThatNeverReturns) {
     SCOPED_TRACE(c.loop);
     TempDir run("pc-quit");
     run.Write(kMainPath, Main(std::string("function Main() Logger.Log('[t] looping') ") + c.loop + " end\n"));
-    std::string log = run / "console.log";
-    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
-    pid_t pid = testsupport::SpawnTiedToTest(
-        {PC_PLAYER, "--content", run.path(), "--data", run / "data", "--seconds", "60"}, fd);
-    ::close(fd);
-    ASSERT_GT(pid, 0);
-    auto waitUntil = [](double seconds, auto done) {
-      auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-      while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      return done();
-    };
-    ASSERT_TRUE(waitUntil(30, [&] { return testsupport::ReadFile(log).find("[t] looping") != std::string::npos; }))
-        << testsupport::ReadFile(log);
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    bool reaped = false;
-    bool ended = waitUntil(15, [&] { return reaped || (reaped = ::waitpid(pid, &status, WNOHANG) == pid); });
-    if (!ended) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-    }
-    std::string out = testsupport::ReadFile(log);
-    ASSERT_TRUE(ended) << "the player did not end within 15 s of SIGTERM\n" << out;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exit) << out;
+    testsupport::RunningPlayer player(PC_PLAYER, {"--content", run.path(), "--data", run / "data", "--seconds", "60"});
+    ASSERT_TRUE(player.started());
+    ASSERT_TRUE(player.WaitForText("[t] looping")) << player.Output();
+    int exit = player.Signal(SIGTERM, 15);
+    std::string out = player.Output();
+    ASSERT_NE(exit, -2) << "the player did not end within 15 s of SIGTERM\n" << out;
+    EXPECT_EQ(exit, c.exit) << out;
     EXPECT_NE(out.find(c.line), std::string::npos) << out;
     EXPECT_TRUE(std::filesystem::exists(run / "data/prefs.json")) << "the store is saved\n" << out;
   }
@@ -234,34 +216,21 @@ end
     SCOPED_TRACE("SIGTERM");
     TempDir run("pc-flood");
     run.Write(kMainPath, main);
-    std::string log = run / "console.log";
-    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
-    pid_t pid = testsupport::SpawnTiedToTest(
-        {PC_PLAYER, "--content", run.path(), "--data", run / "data", "--seconds", "60", "--log-level", "warning"}, fd);
-    ::close(fd);
-    ASSERT_GT(pid, 0);
-    auto waitUntil = [](double seconds, auto done) {
-      auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-      while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      return done();
-    };
+    testsupport::RunningPlayer player(
+        PC_PLAYER, {"--content", run.path(), "--data", run / "data", "--seconds", "60", "--log-level", "warning"});
+    ASSERT_TRUE(player.started());
     // Packets are arriving while frames go on.
-    ASSERT_TRUE(waitUntil(30, [&] {
-      std::string out = testsupport::ReadFile(log);
-      auto at = out.find("[t] frame 30 packets ");
-      return at != std::string::npos && out.compare(at + 21, 2, "0\n") != 0;
-    })) << testsupport::ReadFile(log).substr(0, 4000);
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    bool reaped = false;
-    bool ended = waitUntil(15, [&] { return reaped || (reaped = ::waitpid(pid, &status, WNOHANG) == pid); });
-    if (!ended) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-    }
-    ASSERT_TRUE(ended) << "the player did not end within 15 s of SIGTERM\n" << testsupport::ReadFile(log).substr(0, 4000);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testsupport::ReadFile(log).substr(0, 4000);
+    ASSERT_TRUE(player.WaitUntil(
+        [&] {
+          std::string out = player.Output();
+          auto at = out.find("[t] frame 30 packets ");
+          return at != std::string::npos && out.compare(at + 21, 2, "0\n") != 0;
+        },
+        30))
+        << player.Output().substr(0, 4000);
+    int exit = player.Signal(SIGTERM, 15);
+    ASSERT_NE(exit, -2) << "the player did not end within 15 s of SIGTERM\n" << player.Output().substr(0, 4000);
+    EXPECT_EQ(exit, 0) << player.Output().substr(0, 4000);
   }
 }
 
@@ -366,34 +335,21 @@ end
 function LuaAPI.OnReload(name) Logger.Log('[t] reloaded ' .. name) end
 )");
   content.Write("lib/mod.lua", "local M = {} function M.version() return 'one' end return M");
-  std::string log = data / "console.log";
-  std::filesystem::create_directories(data.path());
-  int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  ASSERT_GE(fd, 0);
-  pid_t pid = testsupport::SpawnTiedToTest({PC_PLAYER, content.path(), "--data", data / "d", "--seconds", "60"}, fd);
-  ::close(fd);
-  ASSERT_GT(pid, 0);
-  auto seen = [&](const std::string& text) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (testsupport::ReadFile(log).find(text) == std::string::npos && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return testsupport::ReadFile(log).find(text) != std::string::npos;
-  };
-  EXPECT_TRUE(seen("[t] version one")) << testsupport::ReadFile(log);
+  testsupport::RunningPlayer player(PC_PLAYER, {content.path(), "--data", data / "d", "--seconds", "60"});
+  ASSERT_TRUE(player.started());
+  EXPECT_TRUE(player.WaitForText("[t] version one")) << player.Output();
   content.Write("lib/mod.lua", "local M = {} function M.version() return 'two' end return M");
-  EXPECT_TRUE(seen("[t] version two")) << testsupport::ReadFile(log);
-  EXPECT_TRUE(seen("[t] reloaded lib.mod")) << testsupport::ReadFile(log);
+  EXPECT_TRUE(player.WaitForText("[t] version two")) << player.Output();
+  EXPECT_TRUE(player.WaitForText("[t] reloaded lib.mod")) << player.Output();
   content.Write("lib/mod.lua", "local M = {} function M.version( return 'three' end return M");
-  EXPECT_TRUE(seen("(the old code keeps running)")) << testsupport::ReadFile(log);
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  std::string out = testsupport::ReadFile(log);
+  EXPECT_TRUE(player.WaitForText("(the old code keeps running)")) << player.Output();
+  int exit = player.Signal(SIGTERM, 15);
+  std::string out = player.Output();
   EXPECT_NE(out.find("Assets/Scripts_lua/lib/mod.lua:1:"), std::string::npos) << "the error names its line\n" << out;
   EXPECT_EQ(out.find("[t] version three"), std::string::npos) << out;
   size_t first = out.find("[t] reloaded lib.mod");
   EXPECT_EQ(out.find("[t] reloaded lib.mod", first + 1), std::string::npos) << "one notice per save\n" << out;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  EXPECT_EQ(exit, 0) << out;
 }
 
 // The console answers expressions, runs statements, waits for the rest of an incomplete chunk and

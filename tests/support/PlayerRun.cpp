@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "tests/support/Process.h"
@@ -52,4 +53,47 @@ PlayerOutcome RunPlayer(const std::string& player, const std::vector<std::string
   return out;
 }
 
+RunningPlayer::RunningPlayer(const std::string& player, const std::vector<std::string>& args) {
+  char tmpl[] = "/tmp/pc-running-XXXXXX";
+  if (!::mkdtemp(tmpl)) return;
+  dir_ = tmpl;
+  log_ = dir_ + "/console.log";
+  int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  std::vector<std::string> argv{player};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_ = SpawnTiedToTest(argv, fd);
+  ::close(fd);
+}
+
+RunningPlayer::~RunningPlayer() {
+  if (pid_ > 0) Signal(SIGKILL, 5);
+  if (!dir_.empty()) {
+    ::unlink(log_.c_str());
+    ::rmdir(dir_.c_str());
+  }
+}
+
+std::string RunningPlayer::Output() const { return log_.empty() ? std::string() : ReadFile(log_); }
+
+bool RunningPlayer::WaitForText(const std::string& text, double boundSeconds) const {
+  return WaitUntil([&] { return Output().find(text) != std::string::npos; }, boundSeconds);
+}
+
+int RunningPlayer::Signal(int sig, double boundSeconds) {
+  if (pid_ <= 0) return -2;
+  ::kill(pid_, sig);
+  int status = 0;
+  bool reaped = false;
+  bool ended = WaitUntil([&] { return reaped || (reaped = ::waitpid(pid_, &status, WNOHANG) == pid_); }, boundSeconds);
+  if (!ended) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &status, 0);
+  }
+  pid_ = -1;
+  if (!ended) return -2;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace testsupport
+
