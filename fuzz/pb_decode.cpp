@@ -1,7 +1,8 @@
 // Message bytes as the scripts decode them with the "pb" module (lua-protobuf). The first byte
 // picks the message type and the decode options; the rest is the message. Malformed bytes raise
 // a script error (never more); whatever decodes must encode again, and with 64-bit values as
-// strings (exact) that encoding must decode to an equal table.
+// strings (exact) what that encoding decodes to must survive encoding (empty and absent repeated
+// fields being the same message).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,10 @@ local types = { "game.test.AllKinds", "game.legacy.Legacy", "game.test.Card" }
 local int64 = { "int64_as_string", "int64_as_hexstring", "int64_as_number" }
 local enums = { "enum_as_name", "enum_as_value" }
 local defaults = { "auto_default_values", "no_default_values", "use_default_values", "use_default_metatable" }
-local function same(a, b, depth)
+-- Equal as messages: an empty repeated field or map and an absent one are the same message.
+local function empty(v) return v == nil or (type(v) == "table" and next(v) == nil) end
+local function same(a, b)
+  if empty(a) and empty(b) then return true end
   if type(a) ~= type(b) then return false end
   if type(a) ~= "table" then return a == b or (a ~= a and b ~= b) end
   for k, v in pairs(a) do if not same(v, b[k]) then return false end end
@@ -39,15 +43,33 @@ function run(selector, bytes)
   end
   local again = pb.encode(name, t)
   if mode == "int64_as_number" then return end  -- numbers beyond 2^53 are not exact
+  -- The first encoding is canonical (proto3 zeros and empty fields drop out); from there on the
+  -- table survives encoding.
   local u = pb.decode(name, again)
-  assert(same(t, u), "what was decoded does not survive encoding")
+  assert(same(u, pb.decode(name, pb.encode(name, u))), "what was decoded does not survive encoding")
 end
 )lua";
 
+// The interpreter's memory from malloc, where the leak checks look: lua-protobuf's own
+// allocations (its types) are referenced only from the interpreter's objects.
+void* Allocate(void*, void* block, size_t, size_t size) {
+  if (size == 0) {
+    std::free(block);
+    return nullptr;
+  }
+  return std::realloc(block, size);
+}
+
 lua_State* State() {
   static lua_State* L = [] {
-    lua_State* s = luaL_newstate();
+    lua_State* s = lua_newstate(Allocate, nullptr);
+    if (!s) {
+      std::fprintf(stderr, "the interpreter does not take an allocator\n");
+      std::abort();
+    }
     luaL_openlibs(s);
+    // Compiled traces hold references from their machine-code areas, which the checks do not scan.
+    luaJIT_setmode(s, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
     engine::lua::pb::OpenLibraries(s);
     if (luaL_loadstring(s, kScript) != 0) {
       std::fprintf(stderr, "%s\n", lua_tostring(s, -1));
@@ -65,8 +87,7 @@ lua_State* State() {
 
 }  // namespace
 
-// The state is made before any input runs and closed at exit: the module's objects are held from
-// the interpreter's own arenas, where the leak checks cannot see that they are still referenced.
+// The state is made before any input runs and closed at exit.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   State();
   std::atexit([] { lua_close(State()); });

@@ -27,7 +27,11 @@ end
 
 function Proto.Encode(name, value) return pb.encode("sample." .. name, value) end
 
--- The decoded table, or nil and the reason.
-function Proto.Decode(name, bytes) return pb.decode("sample." .. name, bytes) end
+-- The decoded table, or nil and the reason ("pb" raises for bytes that are not the message).
+function Proto.Decode(name, bytes)
+  local ok, result = pcall(pb.decode, "sample." .. name, bytes)
+  if ok then return result end
+  return nil, result
+end
 
 return Proto
