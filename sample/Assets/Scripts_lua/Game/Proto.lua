@@ -15,9 +15,9 @@ function Proto.Load()
     Log.Error("schema %s is missing", Proto.path)
     return false
   end
-  local ok, err = pb.load(bytes)
+  local ok, at = pb.load(bytes)
   if not ok then
-    Log.Error("schema %s does not load: %s", Proto.path, tostring(err))
+    Log.Error("schema %s does not load: not a descriptor set (stops at byte %s)", Proto.path, tostring(at))
     return false
   end
   Proto.loaded = pb.type("sample.LoginResp") ~= nil
