@@ -25,8 +25,9 @@ local function same(a, b)
   if empty(a) and empty(b) then return true end
   if type(a) ~= type(b) then return false end
   if type(a) ~= "table" then return a == b or (a ~= a and b ~= b) end
-  for k, v in pairs(a) do if not same(v, b[k]) then return false end end
-  for k, v in pairs(b) do if not same(a[k], v) then return false end end
+  -- raw fields: what a defaults metatable (use_default_metatable) would add is not the message
+  for k, v in pairs(a) do if not same(v, rawget(b, k)) then return false end end
+  for k, v in pairs(b) do if not same(rawget(a, k), v) then return false end end
   return true
 end
 function run(selector, bytes)
