@@ -32,7 +32,7 @@ void Open(lua_State* L, const char* name) {
 
 void OpenNativeLibraries(lua_State* L) {
 #ifdef PC_HAVE_PB
-  Open<luaopen_pb>(L, "pb");
+  pb::OpenLibraries(L);  // "pb" and its companion modules, "protoc" preloaded
 #endif
   Open<luaopen_lpeg>(L, "lpeg");
   Open<luaopen_bit>(L, "bit");

@@ -194,7 +194,8 @@ TEST(ResultCountFits, AcceptsZeroToTopResults) {
 }
 
 // Every C function engine/lua and client/ give to scripts goes through Protected.h: no other
-// source file pushes one itself.
+// source file pushes one itself. Pinned third-party C sources (any folder named third_party) are
+// not ours to rewrite and are skipped: they are C, so no C++ exception can leave their functions.
 TEST(Registration, OnlyTheBoundaryHeaderPushesCFunctions) {
   namespace fs = std::filesystem;
   const fs::path root = PC_SOURCE_DIR;
@@ -205,7 +206,12 @@ TEST(Registration, OnlyTheBoundaryHeaderPushesCFunctions) {
   size_t scanned = 0;
   for (const char* dir : {"engine/lua", "client"}) {
     ASSERT_TRUE(fs::is_directory(root / dir)) << dir;
-    for (const auto& entry : fs::recursive_directory_iterator(root / dir)) {
+    for (auto it = fs::recursive_directory_iterator(root / dir); it != fs::recursive_directory_iterator(); ++it) {
+      const fs::directory_entry& entry = *it;
+      if (entry.is_directory() && entry.path().filename() == "third_party") {
+        it.disable_recursion_pending();
+        continue;
+      }
       if (!entry.is_regular_file()) continue;
       const std::string ext = entry.path().extension().string();
       if (ext != ".cpp" && ext != ".h" && ext != ".hpp" && ext != ".c" && ext != ".cc") continue;

@@ -15,9 +15,9 @@ function Proto.Load()
     Log.Error("schema %s is missing", Proto.path)
     return false
   end
-  local ok, err = pb.load(bytes)
+  local ok, at = pb.load(bytes)
   if not ok then
-    Log.Error("schema %s does not load: %s", Proto.path, tostring(err))
+    Log.Error("schema %s does not load: not a descriptor set (stops at byte %s)", Proto.path, tostring(at))
     return false
   end
   Proto.loaded = pb.type("sample.LoginResp") ~= nil
@@ -27,7 +27,11 @@ end
 
 function Proto.Encode(name, value) return pb.encode("sample." .. name, value) end
 
--- The decoded table, or nil and the reason.
-function Proto.Decode(name, bytes) return pb.decode("sample." .. name, bytes) end
+-- The decoded table, or nil and the reason ("pb" raises for bytes that are not the message).
+function Proto.Decode(name, bytes)
+  local ok, result = pcall(pb.decode, "sample." .. name, bytes)
+  if ok then return result end
+  return nil, result
+end
 
 return Proto
