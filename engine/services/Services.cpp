@@ -1,6 +1,7 @@
 #include "engine/services/Services.h"
 
 #include <atomic>
+#include <stdexcept>
 
 #include "engine/core/Log.h"
 
@@ -11,6 +12,10 @@ std::mutex g_mu;
 std::vector<ServiceCall>& Journal() {
   static std::vector<ServiceCall> j;
   return j;
+}
+std::map<std::string, std::string>& Failures() {  // "service.method" -> why
+  static std::map<std::string, std::string> f;
+  return f;
 }
 std::atomic<bool> g_crashInit{false};
 std::atomic<bool> g_socialInit{false};
@@ -28,6 +33,15 @@ void Call(const std::string& service, const std::string& method, std::map<std::s
   for (auto& [k, v] : args) line += " " + k + "=" + Shown(k, v);
   Log::Info(line);
   ServiceJournal::Record({service, method, std::move(args)});
+  std::string why;
+  {
+    std::lock_guard<std::mutex> lock(g_mu);
+    auto it = Failures().find(service + "." + method);
+    if (it == Failures().end()) return;
+    why = it->second;
+    Failures().erase(it);
+  }
+  throw std::runtime_error(why);
 }
 }  // namespace
 
@@ -54,9 +68,15 @@ bool ServiceJournal::Has(const std::string& service, const std::string& method) 
   return false;
 }
 
+void ServiceJournal::FailNext(const std::string& service, const std::string& method, const std::string& why) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  Failures()[service + "." + method] = why;
+}
+
 void ServiceJournal::Clear() {
   std::lock_guard<std::mutex> lock(g_mu);
   Journal().clear();
+  Failures().clear();
   g_crashInit = false;
   g_socialInit = false;
 }

@@ -22,6 +22,9 @@ class ServiceJournal {
   static std::vector<ServiceCall> Calls();
   static std::vector<ServiceCall> CallsOf(const std::string& service);
   static bool Has(const std::string& service, const std::string& method);
+  // The next call of service.method fails as a vendor SDK can: it is recorded, then throws
+  // std::runtime_error(why). Once per request; Clear forgets requests not yet used.
+  static void FailNext(const std::string& service, const std::string& method, const std::string& why);
   static void Clear();
 };
 

@@ -5,6 +5,7 @@
 
 #include "HostFixture.h"
 #include "client/host/AppStartupState.h"
+#include "client/host/AppUpdateState.h"
 #include "client/localization/Localizable.h"
 #include "client/ui/TipsManager.h"
 
@@ -69,6 +70,39 @@ TEST_F(EnterFailureTest, StartupWithoutItsLoadingScreenShowsTheQuitOnlyInitFaild
   // Both answers quit.
   ASSERT_TRUE(d->confirmEvent && d->cancelEvent);
   EXPECT_FALSE(engine::Application::isQuitting());
+  d->cancelEvent();
+  EXPECT_TRUE(engine::Application::isQuitting());
+  engine::Application::Reset();
+  d->ConfirmHandler();
+  EXPECT_TRUE(engine::Application::isQuitting());
+}
+
+// The update state when entering it fails (here the social SDK's event call throws): the
+// "InitFaild" dialog with "Update:", the date and time and the failure's text, both buttons quit,
+// the same text reported and logged, and no flow runs.
+TEST_F(EnterFailureTest, UpdateStateThatCannotEnterShowsTheQuitOnlyInitFaildDialog) {
+  engine::services::ServiceJournal::FailNext("social", "LogAppEvent", "the SDK is not ready");
+  PokerClient::buildStates = [](Brennic::KelvoraFSMStateMachine& fsm) {
+    fsm.AddState(std::make_unique<Brennic::AppUpdateState>(), true);
+  };
+  MakeHost();
+  for (int i = 0; i < 10; ++i) Frame();
+  auto d = TipsManager::Instance()->Current();
+  ASSERT_TRUE(d) << log.All();
+  EXPECT_EQ(d->id, "InitFaild");
+  ASSERT_EQ(d->content.rfind("Update:", 0), 0u) << d->content;
+  ASSERT_GE(d->content.size(), std::string("the SDK is not ready").size());
+  EXPECT_EQ(d->content.substr(d->content.size() - std::string("the SDK is not ready").size()), "the SDK is not ready");
+  EXPECT_TRUE(log.Has(engine::LogType::Error, "the SDK is not ready")) << log.All();
+  int reports = 0;
+  for (const auto& c : engine::services::ServiceJournal::CallsOf("crash"))
+    if (c.method == "ReportException" && c.args.at("name") == "InitFaild") {
+      ++reports;
+      EXPECT_EQ(c.args.at("message"), d->content);
+    }
+  EXPECT_EQ(reports, 1);
+  EXPECT_FALSE(log.Contains("hotUpdateInfoUrl")) << "the flow never started";
+  ASSERT_TRUE(d->confirmEvent && d->cancelEvent);
   d->cancelEvent();
   EXPECT_TRUE(engine::Application::isQuitting());
   engine::Application::Reset();
