@@ -21,38 +21,6 @@ int PlayerOutcome::Count(const std::string& text) const {
   return n;
 }
 
-PlayerOutcome RunPlayer(const std::string& player, const std::vector<std::string>& args, double boundSeconds) {
-  PlayerOutcome out;
-  TempDir dir("pc-player-run");
-  std::string logPath = dir / "console.log";
-  int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (log < 0) return out;
-  std::vector<std::string> argv{player};
-  argv.insert(argv.end(), args.begin(), args.end());
-  pid_t pid = SpawnTiedToTest(argv, log);
-  ::close(log);
-  if (pid <= 0) return out;
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(boundSeconds);
-  bool ended = false;
-  while (!ended && std::chrono::steady_clock::now() < deadline) {
-    pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid) {
-      ended = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (!ended) {
-    out.timedOut = true;
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-  }
-  out.exit = !out.timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  out.output = ReadFile(logPath);
-  return out;
-}
-
 RunningPlayer::RunningPlayer(const std::string& player, const std::vector<std::string>& args) {
   char tmpl[] = "/tmp/pc-running-XXXXXX";
   if (!::mkdtemp(tmpl)) return;
@@ -82,7 +50,7 @@ bool RunningPlayer::WaitForText(const std::string& text, double boundSeconds) co
 
 int RunningPlayer::Signal(int sig, double boundSeconds) {
   if (pid_ <= 0) return -2;
-  ::kill(pid_, sig);
+  if (sig != 0) ::kill(pid_, sig);
   int status = 0;
   bool reaped = false;
   bool ended = WaitUntil([&] { return reaped || (reaped = ::waitpid(pid_, &status, WNOHANG) == pid_); }, boundSeconds);
@@ -93,6 +61,17 @@ int RunningPlayer::Signal(int sig, double boundSeconds) {
   pid_ = -1;
   if (!ended) return -2;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+PlayerOutcome RunPlayer(const std::string& player, const std::vector<std::string>& args, double boundSeconds) {
+  PlayerOutcome out;
+  RunningPlayer running(player, args);
+  if (!running.started()) return out;
+  int exit = running.Signal(0, boundSeconds);  // no signal: wait for its own end
+  out.timedOut = exit == -2;
+  out.exit = out.timedOut ? -1 : exit;
+  out.output = running.Output();
+  return out;
 }
 
 }  // namespace testsupport

@@ -30,8 +30,8 @@ class RunningPlayer {
   bool WaitForText(const std::string& text, double boundSeconds = 30) const;
   template <class F>
   bool WaitUntil(F done, double boundSeconds) const;
-  // Sends `sig` and waits (bounded) for the end: the exit status, -1 for a signal, or -2 when it
-  // did not end in time (it is then killed).
+  // Sends `sig` (0: none, just wait) and waits (bounded) for the end: the exit status, -1 for a
+  // signal, or -2 when it did not end in time (it is then killed).
   int Signal(int sig, double boundSeconds = 15);
 
  private:
