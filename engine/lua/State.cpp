@@ -387,14 +387,13 @@ void ArmHook(lua_State* L) {
     lua_sethook(L, nullptr, 0, 0);
 }
 
-void ArmInterrupt(lua_State* L) { ArmHook(L); }
 
 }  // namespace
 
 void State::RequestInterrupt() {
   g_interrupt.store(true);
   for (auto& slot : g_interruptible)
-    if (lua_State* L = slot.load()) ArmInterrupt(L);
+    if (lua_State* L = slot.load()) ArmHook(L);
 }
 
 void State::ClearInterrupt() {
