@@ -13,6 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <thread>
 #include <string>
@@ -406,6 +408,37 @@ end
   EXPECT_TRUE(r.Has("[t] unbound")) << r.output;
   EXPECT_EQ(r.Count("[t] event true Buy"), 1) << "one click before the binding was undone, none after\n" << r.output;
   EXPECT_GE(r.Count("[t] holding"), 2) << "the mouse was pressed again after the binding went\n" << r.output;
+}
+
+// The first game of README.md, exactly as printed there, run the way it says (the folder as the
+// player's only argument). The lines appended after it stand in for a hand on the mouse: they hold
+// the pointer on the screen's centre and press it on two frames, one click.
+TEST_F(ScriptRun, TheReadmesFirstGameOpensItsLobbyAndLogsAClick) {
+  std::ifstream in(std::string(PC_SOURCE_DIR) + "/README.md");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string readme = text.str();
+  const auto section = readme.find("## Write your first game");
+  ASSERT_NE(section, std::string::npos);
+  const auto open = readme.find("```lua\n", section);
+  ASSERT_NE(open, std::string::npos);
+  const auto close = readme.find("```", open + 7);
+  ASSERT_NE(close, std::string::npos);
+  const std::string game = readme.substr(open + 7, close - open - 7);
+
+  content.Write("Main.lua", game + R"(
+local frames = 0
+UICamera.GetMousePosition = function() return engine.Vector2.New(engine.Screen.width / 2, engine.Screen.height / 2) end
+UICamera.GetKey = function(name) return name == "mouse 0" and frames >= 10 and frames < 12 end
+local update = LuaAPI.GameUpdate
+function LuaAPI.GameUpdate(dt) frames = frames + 1; update(dt) end
+)");
+  PlayerOutcome r = testsupport::RunPlayer(
+      PC_PLAYER, {content.path(), "--data", data.path(), "--seconds", "4"}, 34);
+  ASSERT_FALSE(r.timedOut) << r.output;
+  EXPECT_EQ(r.exit, 0) << r.output;
+  EXPECT_TRUE(r.Has("[lua] the lobby is open: Buy chips")) << r.output;
+  EXPECT_EQ(r.Count("[lua] clicked Buy"), 1) << r.output;
 }
 
 }  // namespace
