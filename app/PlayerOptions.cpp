@@ -17,7 +17,7 @@ const char* PlayerUsage() {
   return "usage: pokerclient [--app DIR] [--data DIR] [--content DIR | DIR] [--seconds S | --frames N] [--fps N]\n"
          "                  [--step S] [--auto-dialog confirm|cancel] [--log-level debug|info|warning|error|none]\n"
          "                  [--dump-ui] [--audio null] [--renderer null] [--microphone null|wav:FILE]\n"
-         "                  [--script-budget MS] [--console] [--no-watch]\n";
+         "                  [--script-budget MS] [--console] [--no-watch] [--error-window on|off]\n";
 }
 
 bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& error) {
@@ -128,6 +128,13 @@ bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& 
       out.console = true;
     } else if (a == "--no-watch") {
       out.watch = false;
+    } else if (a == "--error-window") {
+      if (!value(i, "--error-window", v)) return false;
+      if (v != "on" && v != "off") {
+        error = "--error-window takes on or off, not '" + v + "'";
+        return false;
+      }
+      out.errorWindow = v == "on";
     } else if (!a.empty() && a[0] != '-') {
       // `pokerclient DIR`: the short form of --content DIR.
       if (!out.contentDir.empty()) {

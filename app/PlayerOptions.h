@@ -25,6 +25,9 @@ struct PlayerOptions {
   bool console = false;             // --console: a Lua console on standard input
   bool watch = true;                // scripts reload on save in development runs (--no-watch: off)
   int scriptBudgetMs = 0;           // --script-budget: warn about script calls longer than this (0: off)
+  // --error-window on|off: the error window of debug builds (off by default in headless runs,
+  // where nobody could read or close it and it would take the game's clicks).
+  bool errorWindow = false;
   bool help = false;
 };
 

@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
   engine::Log::SetConsoleLevel(opt.consoleLevel);
   Logger::SetLevel(opt.loggerLevel);
   TipsManager::autoAnswer = opt.autoDialog;
+  PokerClient::errorWindow = opt.errorWindow;
   ApplyBuildSettings(settings);
 
   engine::Prefs::Load(cfg.persistentDataPath + "/prefs.json");

@@ -12,3 +12,8 @@ void Logger::WriteLog(std::string_view data, LogLevel lvl) {
   else
     engine::Log::Error(data);
 }
+
+void Logger::Exception(std::string_view message, std::string_view stackTrace) {
+  if (static_cast<int>(LogLevel::ErrorLevel) < level_.load(std::memory_order_relaxed)) return;
+  engine::Log::Exception(message, stackTrace);
+}

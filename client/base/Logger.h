@@ -26,6 +26,8 @@ class Logger {
   static void Error(std::string_view message) { WriteLog(message, LogLevel::ErrorLevel); }
   static void Fatal(std::string_view message) { WriteLog(message, LogLevel::FatalLevel); }
   static void WriteLog(std::string_view data, LogLevel lvl);
+  // An error with the stack it was raised at (the engine log's exception kind), at error level.
+  static void Exception(std::string_view message, std::string_view stackTrace);
 
  private:
   static inline std::atomic<int> level_{static_cast<int>(LogLevel::DebugLevel)};

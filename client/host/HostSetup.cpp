@@ -16,6 +16,9 @@
 #include "client/net/http/NetWorkUtils.h"
 #include "client/ui/IMO.h"
 #include "client/scripthost/LuaGameObjectBridge.h"
+#include "client/scripthost/LuaModule.h"
+#include "client/services/Components.h"
+#include "client/services/WWWFileUtil.h"
 #include "client/scripthost/ScriptAssets.h"
 #include "engine/core/Application.h"
 #include "engine/lua/State.h"
@@ -44,6 +47,7 @@ void RegisterHostComponents() {
   Brennic::Net::NetWorkDetectionView::RegisterType();
   MultiLanguageChildUtil::RegisterType();
   LuaGameObjectBridge::RegisterType();
+  Brennic::Services::RegisterComponents();
   InstallHostServices();
 }
 
@@ -63,6 +67,13 @@ void InstallHostServices() {
   MultiLanguageUtil::uiRootObject = []() -> const engine::GameObject* { return IMO::_uiRoot.get(); };
   MultiLanguageUtil::uiCameraObject = []() -> const engine::GameObject* { return IMO::_guiCamera.get(); };
   // The run-time content check asks the hot-update flow (which itself drives the version manager).
+  // The web file cache reports to the scripts through the script module.
+  WWWFileUtil::onTextDownload = [](const std::string& url, int result, const std::string& text) {
+    LuaModule::HandleTextDownload(url, result, text);
+  };
+  WWWFileUtil::onTextureDownload = [](const std::string& url, int result, std::shared_ptr<engine::Texture> texture) {
+    LuaModule::HandleTextureDownload(url, result, std::move(texture));
+  };
   VersionManager::requestHotUpdateData = [] { return UpdateManager::RequestHotUpdateDataStatic(); };
   VersionManager::mustHotUpdateData = [] {
     return UpdateManager::CheckDataVersionStatic() == AppVersionState::MustHotUpdateData;

@@ -17,6 +17,10 @@
 #include "engine/core/Task.h"
 #include "engine/core/Time.h"
 #include "engine/services/Services.h"
+#include "client/services/ADLocalLog.h"
+#include "client/services/GameLogUtil.h"
+#include "client/services/LogManager.h"
+#include "client/services/ServiceKits.h"
 
 namespace {
 
@@ -76,19 +80,25 @@ void PokerClient::Initialize() {
 void PokerClient::StartOutsideServices() {
   namespace svc = engine::services;
   const ServiceSettings& s = BuildSettings::Current().services;
+  if (!gameObject()->GetComponent<ADLocalLog>()) gameObject()->AddComponent<ADLocalLog>();
   svc::Social::Init();
-  svc::Push::Init(s.oneSignalAppId);
+  OnesignalUtil::Init();
   svc::CrashReports::SetDebugMode(Orrinet::AppConst::DebugMode);
   svc::CrashReports::Init(s.buglyAppId);
   svc::CrashReports::EnableExceptionHandler();
-  svc::Analytics::Init("firebase");
-  svc::Analytics::Init("talkingdata", {{"appId", s.talkingDataAppId}, {"channel", s.talkingDataChannel}});
-  svc::Analytics::Init("umeng");
+  if ((Orrinet::AppConst::DebugMode || LocalHotfix::isLocalHotfix) && errorWindow) {
+    engine::GameObject* go = engine::GameObject::Create("LogManager");
+    engine::DontDestroyOnLoad(go);
+    logM = go->AddComponent<LogManager>();
+  }
+  FirebaseUtils::Instance();
+  TalkingDataToolKit::Instance()->Init("");
+  UmengToolKit::Instance()->Init();
   if (!s.amplitudeApiKey.empty()) {
     svc::Analytics::SetLogging("amplitude", true);
     svc::Analytics::Init("amplitude", {{"apiKey", s.amplitudeApiKey}});
   }
-  svc::Attribution::Init(s.adjustAppToken, Orrinet::AppConst::DebugMode ? "sandbox" : "production");
+  AdjustToolKit::Instance()->Init();
 }
 
 void PokerClient::ChangeState(uint32_t state) { fsm_->ChangeState(state); }
@@ -162,6 +172,7 @@ void PokerClient::OnDestroy() {
   RemoveAllModules();
   if (fsm_) fsm_->Release();
   Brennic::TCP::TcpClient::getInstance().disConnect();
+  GameLogUtil::CloseLogFile();
   if (Brennic::HostServices::modules == this) {
     Brennic::HostServices::modules = nullptr;
     Brennic::HostServices::host.reset();

@@ -62,6 +62,9 @@ class PokerClient final : public engine::Behaviour, public Brennic::IGameModuleM
   static void QuitApplication() { Brennic::HostServices::QuitApplication(); }
 
   Brennic::KelvoraFSMStateMachine* FSM() { return fsm_.get(); }
+  // The error window of debug runs (none otherwise, and none when the player turns it off).
+  engine::Ref<engine::Component> logM;
+  static inline bool errorWindow = true;
   bool mIsPause = true;
   float mPauseTime = -1;
   static inline KelvoraDelegates::UpdateProgressDelegate& updateProgress = Brennic::HostServices::updateProgress;

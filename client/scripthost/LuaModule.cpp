@@ -44,8 +44,7 @@ LuaModule::LuaModule(std::shared_ptr<const IScriptAssets> assets) : assets_(std:
   // Script errors that end at a boundary (handlers, forwarders, the per-frame calls) are logged
   // with their traceback and reported to the crash service.
   engine::lua::SetScriptErrorSink([](const engine::lua::ScriptError& e, const std::string& where) {
-    Logger::Error("[LuaModule] script error in " + where + ": " + e.message() +
-                  (e.traceback().empty() ? "" : "\n" + e.traceback()));
+    Logger::Exception("[LuaModule] script error in " + where + ": " + e.message(), e.traceback());
     engine::services::CrashReports::ReportException("LuaError", where + ": " + e.message(), e.traceback());
   });
   Orrinet::Util::scriptFullCollect = [] {
@@ -331,6 +330,6 @@ void LuaModule::HandleGuestureDragEvent(const std::string& csEvtId, engine::Game
 void LuaModule::HandleTextDownload(const std::string& url, int result, const std::string& text) {
   if (instance) instance->Forward("LuaAPI.OnTextDownload", url, result, text);
 }
-void LuaModule::HandleTextureDownload(const std::string& url, int result, engine::Texture* texture) {
+void LuaModule::HandleTextureDownload(const std::string& url, int result, std::shared_ptr<engine::Texture> texture) {
   if (instance) instance->Forward("LuaAPI.OnTextureDownload", url, result, texture);
 }

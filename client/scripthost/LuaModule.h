@@ -80,7 +80,7 @@ class LuaModule final : public Brennic::IGameModule, public Brennic::IScriptCall
   static void HandleGuesturePressEvent(const std::string& csEvtId, bool state, engine::GameObject* go);
   static void HandleGuestureDragEvent(const std::string& csEvtId, engine::GameObject* go);
   static void HandleTextDownload(const std::string& url, int result, const std::string& text);
-  static void HandleTextureDownload(const std::string& url, int result, engine::Texture* texture);
+  static void HandleTextureDownload(const std::string& url, int result, std::shared_ptr<engine::Texture> texture);
 
  private:
   // Calls a function that must exist with the arguments; a miss throws.

@@ -13,7 +13,7 @@ namespace {
 
 struct LogState {
   std::mutex mu;
-  std::map<int, Log::Listener> listeners;
+  std::map<int, Log::DetailedListener> listeners;
   int nextToken = 1;
   bool console = true;
   LogType consoleLevel = LogType::Log;
@@ -29,16 +29,20 @@ std::atomic<bool> g_enabled{true};
 const char* Tag(LogType t) {
   switch (t) {
     case LogType::Warning: return "W";
-    case LogType::Error: return "E";
+    case LogType::Error:
+    case LogType::Exception: return "E";
     default: return "I";
   }
 }
 
 }  // namespace
 
-void Log::Write(LogType type, std::string_view message) {
+namespace {
+
+void WriteLine(LogType type, std::string_view message, std::string_view stackTrace) {
   if (!g_enabled.load(std::memory_order_relaxed)) return;
   std::string line(message);
+  std::string trace(stackTrace);
   LogState& s = State();
   std::lock_guard<std::mutex> lock(s.mu);
   if (s.console && type >= s.consoleLevel) {
@@ -48,10 +52,18 @@ void Log::Write(LogType type, std::string_view message) {
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
     std::tm tm{};
     localtime_r(&t, &tm);
-    std::fprintf(stderr, "%02d:%02d:%02d.%03d %s %s\n", tm.tm_hour, tm.tm_min, tm.tm_sec, ms, Tag(type),
-                 line.c_str());
+    std::fprintf(stderr, "%02d:%02d:%02d.%03d %s %s%s%s\n", tm.tm_hour, tm.tm_min, tm.tm_sec, ms, Tag(type),
+                 line.c_str(), trace.empty() ? "" : "\n", trace.c_str());
   }
-  for (auto& [token, listener] : s.listeners) listener(type, line);
+  for (auto& [token, listener] : s.listeners) listener(type, line, trace);
+}
+
+}  // namespace
+
+void Log::Write(LogType type, std::string_view message) { WriteLine(type, message, {}); }
+
+void Log::Exception(std::string_view message, std::string_view stackTrace) {
+  WriteLine(LogType::Exception, message, stackTrace);
 }
 
 void Log::SetEnabled(bool enabled) { g_enabled.store(enabled); }
@@ -68,6 +80,13 @@ void Log::SetConsole(bool on) {
 }
 
 int Log::AddListener(Listener listener) {
+  return AddListener(DetailedListener(
+      [plain = std::move(listener)](LogType type, const std::string& message, const std::string& trace) {
+        plain(type, trace.empty() ? message : message + "\n" + trace);
+      }));
+}
+
+int Log::AddListener(DetailedListener listener) {
   LogState& s = State();
   std::lock_guard<std::mutex> lock(s.mu);
   int token = s.nextToken++;

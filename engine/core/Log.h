@@ -1,6 +1,7 @@
-// The engine log: three kinds of line (log, warning, error), an on/off switch, listeners.
-// Safe to call from any thread; listeners run on the calling thread under the log's lock,
-// so they must be quick and must not log themselves.
+// The engine log: four kinds of line (log, warning, error, and exception: an error with the
+// stack it was raised at), an on/off switch, listeners. Safe to call from any thread; listeners
+// run on the calling thread under the log's lock, so they must be quick and must not log
+// themselves (a listener that acts on the main thread queues and acts in its own update).
 #pragma once
 #include <functional>
 #include <string>
@@ -8,16 +9,21 @@
 
 namespace engine {
 
-enum class LogType { Log = 0, Warning = 1, Error = 2 };
+enum class LogType { Log = 0, Warning = 1, Error = 2, Exception = 3 };
 
 class Log {
  public:
   using Listener = std::function<void(LogType, const std::string&)>;
+  // Sees the message and the stack trace apart (empty for lines other than exceptions).
+  using DetailedListener = std::function<void(LogType, const std::string& message, const std::string& stackTrace)>;
 
   static void Write(LogType type, std::string_view message);
   static void Info(std::string_view message) { Write(LogType::Log, message); }
   static void Warning(std::string_view message) { Write(LogType::Warning, message); }
   static void Error(std::string_view message) { Write(LogType::Error, message); }
+  // The console shows the trace below the message; plain listeners get both as one text (message,
+  // a line feed, the trace), detailed listeners apart.
+  static void Exception(std::string_view message, std::string_view stackTrace);
 
   // Off: nothing is written anywhere (the release build's default is decided by the host).
   static void SetEnabled(bool enabled);
@@ -29,6 +35,7 @@ class Log {
 
   // Returns a token for RemoveListener.
   static int AddListener(Listener listener);
+  static int AddListener(DetailedListener listener);
   static void RemoveListener(int token);
 };
 

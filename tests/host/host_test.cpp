@@ -2,6 +2,9 @@
 
 #include "HostFixture.h"
 #include "client/base/AppConst.h"
+#include "client/base/BuildSettings.h"
+#include "client/services/ADLocalLog.h"
+#include "client/services/ServiceKits.h"
 #include "client/base/HostServices.h"
 #include "client/host/AppStates.h"
 #include "client/base/Logger.h"
@@ -106,22 +109,31 @@ TEST_F(Host, StateMachineEntersOnTheFirstUpdateAndRefusesMisuse) {
 
 TEST_F(Host, CreationBuildsTheStatesAndStartsTheServicesInOrder) {
   LogCapture log;
+  ServiceSettings& settings = BuildSettings::Current().services;
+  const ServiceSettings saved = settings;
+  settings.talkingDataAppId = "0123456789ABCDEF0123456789ABCDEF";
+  settings.talkingDataChannel = "desktop";
+  settings.adjustAppToken = "abc123def456";
   PokerClient* host = MakeHost();
   EXPECT_EQ(PokerClient::Instance(), host);
   EXPECT_FALSE(host->mIsPause);
   EXPECT_EQ(Application::targetFrameRate(), 30);
   EXPECT_EQ(host->FSM()->StateMap().size(), 3u);
+  EXPECT_NE(host->gameObject()->GetComponent<ADLocalLog>(), nullptr) << "the log-upload component is on the host";
+  EXPECT_NE(host->logM.get(), nullptr) << "debug runs have the error window's manager";
   EXPECT_FALSE(log.Contains("Enter state")) << "nothing is entered before the first frame";
   Frame();
   EXPECT_TRUE(log.Contains("Enter state AppStartup"));
   std::vector<std::string> order;
   for (auto& c : services::ServiceJournal::Calls()) order.push_back(c.service + "." + c.method);
-  std::vector<std::string> expected = {"social.Init",       "push.Init",      "crash.SetDebugMode", "crash.Init",
-                                       "crash.EnableExceptionHandler", "analytics.Init", "analytics.Init",
-                                       "analytics.Init"};
-  ASSERT_GE(order.size(), expected.size());
-  EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + static_cast<long>(expected.size())), expected);
-  EXPECT_EQ(order.back(), "attribution.Init");
+  // Creation starts them in this order; the analytics SDK's own dependency check (the last line)
+  // runs before its component's first frame.
+  std::vector<std::string> expected = {"social.Init",    "push.Init",        "push.SetLogLevel",
+                                       "crash.SetDebugMode", "crash.Init",   "crash.EnableExceptionHandler",
+                                       "analytics.Init", "attribution.Init", "analytics.Init"};
+  EXPECT_EQ(order, expected);
+  EXPECT_TRUE(FirebaseUtils::isSuccess);
+  settings = saved;
   DestroyImmediate(host->gameObject());
   EXPECT_TRUE(log.Contains("------OnDestroy------"));
 }

@@ -66,6 +66,12 @@ void KelvoraHttpClient::request(std::shared_ptr<WebRequest> www, WebRequestActio
   TaskRunner::AddTask(RunWithCallbacks(std::move(www), std::move(succAc), std::move(failedAc)));
 }
 
+void KelvoraHttpClient::sendTracked(std::shared_ptr<WebRequest> www, const std::string& id) {
+  if (!www) return;
+  if (www->timeout() <= 0) www->set_timeout(kRequestTimeout);
+  TaskRunner::AddTask(Run(std::move(www), id, Kind::Text));
+}
+
 void KelvoraHttpClient::Start(std::shared_ptr<WebRequest> www, const std::string& id, Kind kind) {
   www->set_timeout(kRequestTimeout);
   TaskRunner::AddTask(Run(std::move(www), id, kind));

@@ -56,6 +56,9 @@ class KelvoraHttpClient {
   // Runs a prepared request (30-second time-out) and calls failedAc on a network or HTTP error,
   // succAc otherwise, each only if given. Nothing is queued.
   void request(std::shared_ptr<engine::net::WebRequest> www, WebRequestAction succAc, WebRequestAction failedAc);
+  // Runs a prepared request (30-second time-out unless it has its own) as a tracked request: its
+  // answer is a text outcome under `id`, a failure one under "error:" + id, like get's.
+  void sendTracked(std::shared_ptr<engine::net::WebRequest> www, const std::string& id);
   // The per-frame delivery.
   void releaseMessage();
   // The task postChinese starts, for callers that run it themselves.
