@@ -17,6 +17,7 @@
 #include "client/ui/IMO.h"
 #include "client/scripthost/LuaGameObjectBridge.h"
 #include "client/scripthost/ScriptAssets.h"
+#include "client/slots/SlotsComponents.h"
 #include "engine/core/Application.h"
 #include "engine/lua/State.h"
 #include "client/host/StartGame.h"
@@ -44,6 +45,7 @@ void RegisterHostComponents() {
   Brennic::Net::NetWorkDetectionView::RegisterType();
   MultiLanguageChildUtil::RegisterType();
   LuaGameObjectBridge::RegisterType();
+  RegisterSlotsComponents();
   InstallHostServices();
 }
 
