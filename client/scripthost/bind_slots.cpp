@@ -70,7 +70,12 @@ void SlotsEnum(Binder& b, const std::string& name, std::initializer_list<std::pa
   auto* cls = const_cast<engine::lua::detail::ClassInfo*>(b.runtime().Find(typeid(E)));
   b.AddMethod(cls, "Push", false, false, engine::lua::detail::StaticOverload([member, name](double n) {
                 E v{};
-                if (!member(n, v)) throw std::invalid_argument(name + " has no member with the number " + std::to_string(n));
+                if (!member(n, v)) {
+                  std::string number = n == std::floor(n) && std::fabs(n) < 1e15
+                                           ? std::to_string(static_cast<long long>(n))
+                                           : std::to_string(n);
+                  throw std::invalid_argument(name + " has no member with the number " + number);
+                }
                 return v;
               }));
   b.AddMethod(cls, "CheckType", false, false, engine::lua::detail::StaticOverload([member](double n) {
