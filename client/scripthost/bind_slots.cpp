@@ -1,7 +1,7 @@
 // The reel machine for scripts: SlotsController (with its SymbolNameObjDic and LongSymbolConfig
 // records), SlotsReel, SlotsCell, SlotsData, SlotsSpeed, the enumerations SpinType,
 // SlotsDirection and Theme2SlotsReelType (each with Push, CheckType and IntToEnum), the theme
-// classes Theme2SlotsCell, Theme2SlotsReel and LineItem, and SlotsTrace (the headless trace).
+// classes Theme2SlotsCell, Theme2SlotsReel, Theme10_Pointer and LineItem, and SlotsTrace (the headless trace).
 // Curves are lists of keys {time, value, inTangent, outTangent}. Handler fields are multicast:
 // reel.stopedCallBack = reel.stopedCallBack + fn. Writing a reel's showReel or results checks the
 // names as SetShowReel and StopSpin do (a refused list leaves the field as it was).
@@ -22,7 +22,9 @@
 #include "client/slots/SlotsTrace.h"
 #include "client/slots/SlotsTypes.h"
 #include "client/slots/Theme2SlotsCell.h"
+#include "client/slots/Theme10_Pointer.h"
 #include "client/slots/Theme2SlotsReel.h"
+#include "engine/core/Transform.h"
 #include "engine/core/AnimationCurve.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/TextureWidget.h"
@@ -293,6 +295,16 @@ void RegisterSlots(engine::lua::Binder& b) {
       .Field("bg", &Theme2SlotsCell::bg)
       .Field("slotsReel", &Theme2SlotsCell::slotsReel)
       .Field("winValeLabel", &Theme2SlotsCell::winValeLabel);
+
+  // Theme10_Pointer: wheel: Transform; enterCollision, exitCollision: boolean; wheelRotation,
+  // pointerRotation: Vector3 (the local Euler angles at the contact); multi: number
+  b.Class<Theme10_Pointer, engine::Behaviour>("Theme10_Pointer")
+      .Field("wheel", &Theme10_Pointer::wheel)
+      .Field("enterCollision", &Theme10_Pointer::enterCollision)
+      .Field("exitCollision", &Theme10_Pointer::exitCollision)
+      .Field("wheelRotation", &Theme10_Pointer::wheelRotation)
+      .Field("pointerRotation", &Theme10_Pointer::pointerRotation)
+      .Field("multi", &Theme10_Pointer::multi);
 
   // LineItem: item:DrawLine(startPos, endPos, color, worldScale, depth) -> boolean; item:BeginTweenAlpha();
   // startPosition, endPosition: Vector3; color: Color; line: UITexture; lineTweenAlpha: TweenAlpha
