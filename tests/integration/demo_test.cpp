@@ -136,6 +136,7 @@ TEST(ScriptsDemo, TheSampleSpinsTheSlotsOnceOnTheServersResult) {
             1)
       << Demo().log;
   EXPECT_LT(At("[sample] login ok"), At("[sample] slots result from the server"));
+  EXPECT_EQ(Count(R"(\(Slots(Reel|Controller)\.)"), 0) << "no refusal or warning of the machine";
   EXPECT_NE(Demo().output.find("slots (one spin): slots landed: "), std::string::npos) << Demo().output;
 }
 

@@ -21,6 +21,7 @@ local Slots = {
   result = nil,      -- the nine symbols of the spin, reel after reel, bottom first
   win = 0,
   stopAt = nil,
+  asked = {},        -- reels already handed their results this spin
   autoDone = false,
 }
 
@@ -78,7 +79,7 @@ end
 
 function Slots.Spin()
   if not Slots.root or Slots.spinning then return false end
-  Slots.spinning, Slots.result, Slots.stopAt, Slots.clock = true, nil, nil, 0
+  Slots.spinning, Slots.result, Slots.stopAt, Slots.clock, Slots.asked = true, nil, nil, 0, {}
   Slots.spins = Slots.spins + 1
   for c = 0, REELS - 1 do Slots.machine:StartReelSpin(Slots.reels[c]) end
   Show("Result", "Spinning...")
@@ -119,11 +120,11 @@ function Slots.Update(dt, config)
   Slots.clock = Slots.clock + dt
   if not Slots.stopAt then return end
   for c = 0, REELS - 1 do
-    local reel = Slots.reels[c]
-    if not reel.inStop and Slots.clock >= Slots.stopAt + c * Slots.stagger then
+    if not Slots.asked[c] and Slots.clock >= Slots.stopAt + c * Slots.stagger then
       local mine = {}
       for r = 1, ROWS do mine[r] = Slots.result[c * ROWS + r] end
-      reel:StopSpin(mine)
+      Slots.asked[c] = Slots.reels[c]:StopSpin(mine)
+      if not Slots.asked[c] then Log.Error("slots reel %d refused its results", c) end
     end
   end
 end
