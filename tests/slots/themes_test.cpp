@@ -45,7 +45,7 @@ TEST_F(Themes, ATheme2CellShowsBetTimesItsNumberInItsWidthClass) {
     const char* symbol;
     const char* text;
   };
-  for (Case c : {Case{270, "5", "1K"}, Case{540, "5", "1,000"}, Case{269.5f, "5", "1K"}, Case{270, "x5", ""},
+  for (Case c : {Case{270, "5", "1K"}, Case{540, "5", "1,000"}, Case{270.5f, "5", "1K"}, Case{539.5f, "5", "1,000"}, Case{270, "x5", ""},
                  Case{270, "-5", ""}}) {
     SCOPED_TRACE(testing::Message() << c.width << " " << c.symbol);
     SetUp();
@@ -73,7 +73,8 @@ TEST_F(Themes, ATheme2CellShowsBetTimesItsNumberInItsWidthClass) {
     Frame();  // the cells start
     auto* cell = static_cast<Theme2SlotsCell*>(reel->slotsCells[0].get());
     EXPECT_EQ(cell->slotsReel.get(), reel);
-    EXPECT_EQ(cell->defaultWidth, static_cast<int>(std::nearbyint(c.width)));
+    EXPECT_EQ(cell->defaultWidth, c.width == 270.5f ? 270 : c.width == 539.5f ? 540 : static_cast<int>(c.width))
+        << "halves go to the even whole number";
     EXPECT_EQ(cell->bg->width(), cell->defaultWidth);
     EXPECT_EQ(cell->bg->height(), 240);
     EXPECT_EQ(cell->winValeLabel->text(), c.text);
