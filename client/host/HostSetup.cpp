@@ -20,6 +20,7 @@
 #include "client/services/Components.h"
 #include "client/services/WWWFileUtil.h"
 #include "client/scripthost/ScriptAssets.h"
+#include "client/slots/SlotsComponents.h"
 #include "engine/core/Application.h"
 #include "engine/lua/State.h"
 #include "client/host/StartGame.h"
@@ -48,6 +49,7 @@ void RegisterHostComponents() {
   MultiLanguageChildUtil::RegisterType();
   LuaGameObjectBridge::RegisterType();
   Brennic::Services::RegisterComponents();
+  RegisterSlotsComponents();
   InstallHostServices();
 }
 

@@ -17,6 +17,7 @@ void RegisterGlobals(engine::lua::Binder& b) {
   RegisterContentGlobals(b);
   RegisterUiEvents(b);
   RegisterServices(b);
+  RegisterSlots(b);
   using Bridge = LuaGameObjectBridge;
   b.Class<Bridge, engine::Behaviour>("LuaGameObjectBridge")
       // bridge.LuaObjectID: number (-1: not tracked)

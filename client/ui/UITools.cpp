@@ -153,6 +153,8 @@ bool AttachEventSource(GameObject* go, UIEventHandle* handle, const std::string&
     };
     return true;
   }
+  if (auto source = UITools::extraEventSources.find(e); source != UITools::extraEventSources.end())
+    return source->second(go, handle, data);
   // The animation widgets' and the reel machine's events: their components are not in this build.
   static const char* const kLater[] = {"OnFrameAnimFinish", "OnTraceAnimFinish", "SlotReelInit", "ResetSlotsBoard",
                                        "StartDamping",      "SlotSetSprite",     "InstanceSymbol", "SlotReelEndSpin",

@@ -3,6 +3,7 @@
 // (UIEventHandle), tinting, placement, skeletal animation and the debug text. Static only; main
 // thread. Where an operation takes an "object", a component stands for the object it sits on.
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,6 +59,10 @@ class UITools {
                        const std::string& evtStr);
   static void DelEvtArg(int id);
   static void DelGameEvtArg(engine::GameObject* go);
+  // Event sources of the libraries above this one (the reel machine's), by event name: attaches
+  // the binding's callback to go's source and records how to take it out; false when go lacks it.
+  using EventSource = std::function<bool(engine::GameObject*, UIEventHandle*, EvtData&)>;
+  static inline std::map<std::string, EventSource> extraEventSources;
 
   // ---- object tree ----
   static void ShowHide(engine::GameObject* go, bool show);

@@ -124,6 +124,22 @@ TEST(ScriptsDemo, TheSampleTalksToBothServers) {
   }
 }
 
+// After the log-in the sample opens its slots screen and spins once: the game server answers the
+// spin, the three reels land on its nine symbols, and the landing is logged once.
+TEST(ScriptsDemo, TheSampleSpinsTheSlotsOnceOnTheServersResult) {
+  EXPECT_EQ(Count(R"(\[sample\] slots opened: 3 reels of 3 rows)"), 1) << Demo().log;
+  EXPECT_EQ(Count(R"(\[sample\] slots result from the server: (\w+,){8}\w+ \(win [0-9]+\))"), 1) << Demo().log;
+  const std::string symbol = "(Cherry|Bell|Seven|Bar|Lemon)";
+  const std::string reel = symbol + "," + symbol + "," + symbol;
+  EXPECT_EQ(Count(R"(\[sample\] slots landed: )" + reel + " \\| " + reel + " \\| " + reel +
+                  R"( \(bottom row first; matches the result; win [0-9]+\))"),
+            1)
+      << Demo().log;
+  EXPECT_LT(At("[sample] login ok"), At("[sample] slots result from the server"));
+  EXPECT_EQ(Count(R"(\(Slots(Reel|Controller)\.)"), 0) << "no refusal or warning of the machine";
+  EXPECT_NE(Demo().output.find("slots (one spin): slots landed: "), std::string::npos) << Demo().output;
+}
+
 TEST(ScriptsDemo, StopsEveryProcessItStarted) {
   ASSERT_GE(Demo().pids.size(), 3u) << Demo().output;  // game server, nginx, player
   for (int pid : Demo().pids) {

@@ -135,7 +135,7 @@ TEST(SampleGameServer, RefusesBadRequestsAndLeavesOtherCommandsAlone) {
       {"truncated string", 1001, {0x0a, 0x05, 'a'}, gameserver::sample::kMalformed, true},
       {"field number 0", 1002, {0x00, 0x01}, gameserver::sample::kMalformed, true},
       {"endless varint", 1002, Bytes(11, 0xff), gameserver::sample::kMalformed, true},
-      {"another command", 1003, {1, 2, 3}, 0, true},
+      {"another command", 1099, {1, 2, 3}, 0, true},
   };
   auto server = StartServer(SampleOptions());
   for (const auto& c : cases) {

@@ -128,7 +128,56 @@ Reply Heartbeat(const std::uint8_t* body, std::size_t size, std::int64_t nowMs) 
   return reply;
 }
 
+// SpinReq {bet = 1} -> SpinResp {code = 1, symbols = 2 (repeated), win = 3}.
+Reply Spin(const std::uint8_t* body, std::size_t size, std::int64_t nowMs) {
+  std::int64_t bet = 0;
+  Reader reader(body, size);
+  if (!reader.Each(
+          [&](int field, std::uint64_t v) {
+            if (field == 1) bet = static_cast<std::int64_t>(v);
+          },
+          [](int, const std::string&) {}))
+    return {kMalformed, {}};
+  Reply reply;
+  if (bet <= 0) {
+    reply.errorCode = kBadBet;
+    PutInt(reply.body, 1, kBadBet);
+    return reply;
+  }
+  const std::vector<std::string> symbols = SpinSymbols(static_cast<std::uint64_t>(nowMs));
+  for (const std::string& name : symbols) {
+    PutTag(reply.body, 2, kLen);
+    PutVarint(reply.body, name.size());
+    reply.body.insert(reply.body.end(), name.begin(), name.end());
+  }
+  PutInt(reply.body, 3, SpinWin(symbols, bet));
+  return reply;
+}
+
 }  // namespace
+
+std::vector<std::string> SpinSymbols(std::uint64_t seed) {
+  std::vector<std::string> out;
+  std::uint64_t x = seed * 6364136223846793005ull + 1442695040888963407ull;
+  for (int i = 0; i < kSlotsReels * kSlotsRows; ++i) {
+    x = x * 6364136223846793005ull + 1442695040888963407ull;
+    out.emplace_back(kSlotsSymbols[(x >> 33) % (sizeof kSlotsSymbols / sizeof kSlotsSymbols[0])]);
+  }
+  return out;
+}
+
+std::int64_t SpinWin(const std::vector<std::string>& symbols, std::int64_t bet) {
+  if (symbols.size() != static_cast<std::size_t>(kSlotsReels * kSlotsRows)) return 0;
+  std::int64_t win = 0;
+  for (int row = 0; row < kSlotsRows; ++row) {
+    const std::string& first = symbols[static_cast<std::size_t>(row)];
+    bool alike = true;
+    for (int reel = 1; reel < kSlotsReels; ++reel)
+      alike = alike && symbols[static_cast<std::size_t>(reel * kSlotsRows + row)] == first;
+    if (alike) win += bet * (row == 1 ? 10 : 2);
+  }
+  return win;
+}
 
 std::int64_t UidFor(const std::string& account) {
   std::uint32_t h = 2166136261u;  // FNV-1a
@@ -139,6 +188,7 @@ std::int64_t UidFor(const std::string& account) {
 std::optional<Reply> Answer(std::uint16_t cmd, const std::uint8_t* body, std::size_t size, std::int64_t nowMs) {
   if (cmd == kLogin) return Login(body, size, nowMs);
   if (cmd == kHeartbeat) return Heartbeat(body, size, nowMs);
+  if (cmd == kSpin) return Spin(body, size, nowMs);
   return std::nullopt;
 }
 

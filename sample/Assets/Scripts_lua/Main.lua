@@ -7,6 +7,7 @@ local Proto = require "Game.Proto"
 local Lobby = require "Game.Lobby"
 local Net = require "Game.Net"
 local Notice = require "Game.Notice"
+local Slots = require "Game.Slots"
 
 LuaAPI = LuaAPI or {}
 LuaAPI.Tcp = LuaAPI.Tcp or {}
@@ -33,6 +34,7 @@ function Main()
   Config.Load()
   Proto.Load()
   Lobby.Open()
+  Slots.BindLobby(Lobby.root)
   if VersionManager and VersionManager.IsDownloaded then
     Log.Try("group check", function()
       Log.Info("groups: Lobby downloaded=%s, Table downloaded=%s", tostring(VersionManager.IsDownloaded("Lobby")),
@@ -47,6 +49,7 @@ function LuaAPI.GameUpdate(deltaTime, unscaledDeltaTime)
   frames = frames + 1
   elapsed = elapsed + unscaledDeltaTime
   Net.Update(unscaledDeltaTime)
+  Slots.Update(deltaTime, Config)
   if elapsed >= nextSummary then
     nextSummary = nextSummary + summaryEvery
     Log.Info("running: %d frames, %.1fs, logged in %s, %d heartbeats", frames, elapsed, tostring(Net.loggedIn),
@@ -60,6 +63,10 @@ end
 
 function LuaAPI.Tcp.OnSocket(cmd, second, third)
   local name = HOST_EVENTS[cmd]
+  if cmd == Proto.SPIN then
+    Slots.OnAnswer(second, third)
+    return
+  end
   if not name then
     Net.OnPacket(cmd, second, third)
     return
@@ -88,6 +95,7 @@ function LuaAPI.UI.OnNotify(id, a, b)
 end
 
 function LuaAPI.UI.OnEvent(id, a, b, c)
+  if Slots.OnEvent(id) then return end
   Log.Info("ui event %s", tostring(id))
 end
 

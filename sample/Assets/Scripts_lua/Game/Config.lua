@@ -10,6 +10,7 @@ local Config = {
   account = "demo",
   noticeUrl = "",
   heartbeatSeconds = 3,
+  slotsAutoSpin = false,  -- open the slots screen and spin once after the log-in (the demo)
 }
 
 function Config.Load()
@@ -23,7 +24,7 @@ function Config.Load()
     Log.Error("config %s is not JSON: %s", Config.path, tostring(err))
     return Config
   end
-  for _, key in ipairs({"host", "port", "account", "noticeUrl", "heartbeatSeconds"}) do
+  for _, key in ipairs({"host", "port", "account", "noticeUrl", "heartbeatSeconds", "slotsAutoSpin"}) do
     if values[key] ~= nil and type(values[key]) == type(Config[key]) then Config[key] = values[key] end
   end
   if Config.heartbeatSeconds < 1 then Config.heartbeatSeconds = 1 end

@@ -8,6 +8,7 @@ local Proto = {path = "Assets/Arts/Config/Runtime/sample.pb", loaded = false}
 -- Command ids of the game server.
 Proto.LOGIN = 1001
 Proto.HEARTBEAT = 1002
+Proto.SPIN = 1003
 
 function Proto.Load()
   local bytes = Log.Try("reading " .. Proto.path, function() return VersionManager.LoadBytes(Proto.path) end)
