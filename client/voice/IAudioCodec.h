@@ -18,10 +18,11 @@ class IAudioCodec {
   // out untouched) while the FIFO holds less than one frame, or for a rate the codec cannot encode.
   virtual bool GetNextEncodedFrame(int rate, std::vector<std::uint8_t>& out) = 0;
   // The samples of one frame (-1..1) decoded with `rate`'s decoder; an unreadable frame is
-  // concealed like a lost one. The span stays valid until the next call of either decode.
-  virtual std::span<const float> DecodeFrame(int rate, std::span<const std::uint8_t> frame) = 0;
+  // concealed like a lost one; none for a rate the codec does not know. The buffer is the codec's
+  // own, overwritten by the next call of either decode.
+  virtual const std::vector<float>& DecodeFrame(int rate, std::span<const std::uint8_t> frame) = 0;
   // One frame of concealment for a lost frame at `rate`.
-  virtual std::span<const float> LostFrame(int rate) = 0;
+  virtual const std::vector<float>& LostFrame(int rate) = 0;
   // Samples in the FIFO.
   virtual std::size_t BufferedSamples() const = 0;
 };

@@ -106,24 +106,24 @@ bool SpeexCodec::GetNextEncodedFrame(int rate, std::vector<std::uint8_t>& out) {
   return true;
 }
 
-std::span<const float> SpeexCodec::Output(const std::int16_t* pcm, int count) {
+const std::vector<float>& SpeexCodec::Output(const std::int16_t* pcm, int count) {
   output_.resize(std::size_t(count));
   for (int i = 0; i < count; ++i) output_[std::size_t(i)] = float(pcm[i]) / 32767.0f;
   return output_;
 }
 
-std::span<const float> SpeexCodec::DecodeFrame(int rate, std::span<const std::uint8_t> frame) {
+const std::vector<float>& SpeexCodec::DecodeFrame(int rate, std::span<const std::uint8_t> frame) {
   Band* b = Find(rate);
-  if (!b) return {};
+  if (!b) return Output(nullptr, 0);
   speex_bits_read_from(&decodeBits_, reinterpret_cast<const char*>(frame.data()), int(frame.size()));
   if (frame.empty() || speex_decode_int(b->decoder, &decodeBits_, pcm_.data()) != 0)
     speex_decode_int(b->decoder, nullptr, pcm_.data());  // unreadable: concealed as lost
   return Output(pcm_.data(), b->frameSize);
 }
 
-std::span<const float> SpeexCodec::LostFrame(int rate) {
+const std::vector<float>& SpeexCodec::LostFrame(int rate) {
   Band* b = Find(rate);
-  if (!b) return {};
+  if (!b) return Output(nullptr, 0);
   speex_decode_int(b->decoder, nullptr, pcm_.data());
   return Output(pcm_.data(), b->frameSize);
 }

@@ -28,8 +28,8 @@ class SpeexCodec final : public IAudioCodec {
   void AppendSamples(std::span<const float> samples) override;
   void ClearSamples() override;
   bool GetNextEncodedFrame(int rate, std::vector<std::uint8_t>& out) override;
-  std::span<const float> DecodeFrame(int rate, std::span<const std::uint8_t> frame) override;
-  std::span<const float> LostFrame(int rate) override;
+  const std::vector<float>& DecodeFrame(int rate, std::span<const std::uint8_t> frame) override;
+  const std::vector<float>& LostFrame(int rate) override;
   std::size_t BufferedSamples() const override { return fifo_.size() - fifoHead_; }
 
   bool encodable(int rate) const;
@@ -47,7 +47,7 @@ class SpeexCodec final : public IAudioCodec {
   };
   Band* Find(int rate);
   const Band* Find(int rate) const;
-  std::span<const float> Output(const std::int16_t* pcm, int count);
+  const std::vector<float>& Output(const std::int16_t* pcm, int count);
 
   int quality_;
   std::array<Band, 3> bands_;  // 8000, 16000, 32000

@@ -41,9 +41,15 @@ void VoiceClipPlayer::SetSampleRate(int rate, int seconds) {
   Attach(rate, std::clamp(seconds, 1, RecordMaxLength));
 }
 
-void VoiceClipPlayer::BufferAudio(std::span<const float> samples) {
+void VoiceClipPlayer::BufferAudio(const std::vector<float>& samples) {
   if (!playClip_ || samples.empty()) return;
   const int length = playClip_->samples();
+  if (samples.size() <= std::size_t(length - writeHead_)) {  // the usual case: no wrap
+    playClip_->SetData(samples, writeHead_);
+    writeHead_ = int((writeHead_ + (long long)samples.size()) % length);
+    totalWritten_ += (long long)samples.size();
+    return;
+  }
   // Only the last clip's worth can remain; skip what would be overwritten anyway.
   std::size_t from = 0;
   if (samples.size() > std::size_t(length)) {

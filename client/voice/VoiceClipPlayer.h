@@ -20,7 +20,7 @@ class VoiceClipPlayer final : public engine::Behaviour, public IAudioPlayer {
 
   bool PlayingSound() const override;
   void SetSampleRate(int rate, int seconds) override;
-  void BufferAudio(std::span<const float> samples) override;
+  void BufferAudio(const std::vector<float>& samples) override;
   void Play(const std::string& path) override;
   std::shared_ptr<engine::AudioClip> GetAudioClip() const override { return playClip_; }
 
