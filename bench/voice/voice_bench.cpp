@@ -4,7 +4,8 @@
 //           codec, numbering, the kept-frame list, the clip byte string); peer = the same frames
 //           through bare libspeex calls (float to 16 bits, speex_encode_int, speex_bits_write);
 //   decode: ours = MicrophoneManager.Decode of that clip (packet checks, decoding, the player's
-//           clip); peer = bare speex_bits_read_from + speex_decode_int of the same frames, to float.
+//           clip); peer = bare speex_bits_read_from + speex_decode_int of the same frames, to float
+//           in a new buffer of the clip's length.
 // Rounds interleave ours and the peer's (alternating which goes first); each prints the median
 // round, the ratio and the goal (within 1.1x of bare libspeex).
 #include <speex/speex.h>
@@ -111,8 +112,10 @@ struct Bare {
       sizes.push_back(n);
     }
   }
-  void Decode(const std::vector<char>& in, const std::vector<int>& sizes, std::vector<float>& out) {
-    out.resize(sizes.size() * std::size_t(frame));
+  // Into a new buffer per clip, as Decode makes a new clip per call (the scripts may still hold
+  // the one before); the buffer before is let go.
+  void Decode(const std::vector<char>& in, const std::vector<int>& sizes, std::vector<float>& clip) {
+    std::vector<float> out(sizes.size() * std::size_t(frame));
     std::vector<spx_int16_t> pcm(static_cast<std::size_t>(frame));
     std::size_t at = 0;
     float* o = out.data();
@@ -122,6 +125,7 @@ struct Bare {
       for (int i = 0; i < frame; ++i) *o++ = float(pcm[std::size_t(i)]) / 32767.0f;
       at += std::size_t(n);
     }
+    clip = std::move(out);
   }
 };
 
