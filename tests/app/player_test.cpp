@@ -365,8 +365,8 @@ TEST_F(PlayerRun, DevicesArePickedByNameAndABadNameOrFileIsRefused) {
   } cases[] = {
       {"--audio loud", "--audio takes null, not 'loud'"},
       {"--renderer gl", "--renderer takes null, not 'gl'"},
-      {"--microphone mic0", "--microphone takes null or wav:FILE, not 'mic0'"},
-      {"--microphone wav:", "--microphone takes null or wav:FILE, not 'wav:'"},
+      {"--microphone mic0", "--microphone takes null, wav:FILE or sdl, not 'mic0'"},
+      {"--microphone wav:", "--microphone takes null, wav:FILE or sdl, not 'wav:'"},
       {"--audio", "--audio needs a value"},
       {"--microphone wav:" + (data / "missing.wav").string(), "cannot read the microphone's WAV file"},
   };
