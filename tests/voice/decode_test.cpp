@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/media/null/NullAudioDevice.h"
 #include "tests/voice/VoiceFixture.h"
 
 namespace {
@@ -150,6 +151,27 @@ TEST_F(DecodeTest, AJumpOfTheIndexConcealsAtMostOneSecond) {
   next.Index = 4;  // late: ignored
   m->ReceiveAudioData(next);
   EXPECT_EQ(player->totalWritten(), 320 + 51 * 320 + 3 * 320);
+}
+
+}  // namespace
+
+namespace {
+
+// What the player plays sounds through the engine's audio output (the null output in tests).
+TEST_F(DecodeTest, PlayingTheDecodedClipSoundsItThroughTheAudioOutput) {
+  Bytes clip = Clip(0.3);
+  MicrophoneManager* m = MicrophoneManager::Instance();
+  auto decoded = m->Decode(1, clip);
+  auto* output = dynamic_cast<engine::media::NullAudioDevice*>(&engine::media::audioDevice());
+  ASSERT_NE(output, nullptr);
+  const int before = output->started();
+  Player(m)->Play("ignored");
+  EXPECT_TRUE(Player(m)->PlayingSound());
+  ASSERT_EQ(output->started(), before + 1);
+  EXPECT_EQ(output->voices().back().clip.get(), decoded.get());
+  clock->Advance(1.1);
+  engine::Player::RunFrame();
+  EXPECT_FALSE(Player(m)->PlayingSound()) << "a one-second clip has ended";
 }
 
 }  // namespace
