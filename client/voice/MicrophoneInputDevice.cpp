@@ -33,7 +33,6 @@ void MicrophoneInputDevice::StartRecording() {
     OnNoRecordingPerimission();
     return;
   }
-  captured_ = 0;
   full_ = false;
   OnRecordingStart();
   recording = true;
@@ -84,7 +83,6 @@ void MicrophoneInputDevice::Update() {
     pos = length;
     full_ = true;
   }
-  captured_ = pos;
   if (pos >= prevReadPosition_ + ChunkSize) {
     while (recording && pos >= prevReadPosition_ + ChunkSize) {
       ReadChunk(prevReadPosition_);

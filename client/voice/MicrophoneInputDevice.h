@@ -52,7 +52,6 @@ class MicrophoneInputDevice final : public AudioInputDeviceBase {
   std::shared_ptr<engine::AudioClip> recordedAudio_;
   int prevReadPosition_ = 0;
   int recordingFrequency_ = 0;
-  int captured_ = 0;  // the capture's frames as last seen
   bool full_ = false;  // the capture filled its clip and stopped
   bool recording = false;
   std::vector<float> chunk_;
