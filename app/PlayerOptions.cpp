@@ -16,7 +16,7 @@
 const char* PlayerUsage() {
   return "usage: pokerclient [--app DIR] [--data DIR] [--content DIR | DIR] [--seconds S | --frames N] [--fps N]\n"
          "                  [--step S] [--auto-dialog confirm|cancel] [--log-level debug|info|warning|error|none]\n"
-         "                  [--dump-ui] [--audio null] [--renderer null] [--microphone null|wav:FILE]\n"
+         "                  [--dump-ui] [--audio null|sdl] [--renderer null] [--microphone null|wav:FILE|sdl]\n"
          "                  [--script-budget MS] [--console] [--no-watch] [--error-window on|off]\n";
 }
 

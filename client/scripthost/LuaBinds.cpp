@@ -19,6 +19,7 @@ void RegisterLuaTypes(engine::lua::State& state) {
   luabind::RegisterTextAlignment(b);
   luabind::RegisterBrennic(b);
   luabind::RegisterToolkitNested(b);
+  luabind::RegisterVoice(b);
   luabind::RegisterSystem(b);
   luabind::RegisterDelegates(b);
   luabind::RegisterToolkitCallbacks(b);

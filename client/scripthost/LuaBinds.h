@@ -45,5 +45,7 @@ void RegisterToolkitCallbacks(engine::lua::Binder& b);  // the toolkit's handler
 // with empty values: no input, no text, no hits, every toggle refused.
 void ReleaseToolkitHooks();
 void RegisterVersionManager(engine::lua::Binder& b);
+void RegisterVoiceGlobals(engine::lua::Binder& b);  // MicrophoneManager, VoiceData
+void RegisterVoice(engine::lua::Binder& b);         // the voice kit's table (VoIP)
 void RegisterVersionManagerCallbacks(engine::lua::Binder& b);  // VersionManager.DownloadHandler
 }  // namespace luabind

@@ -16,3 +16,8 @@ void NativeModule::NotifyHandle(const std::string& csID, engine::Texture* tex) {
   if (!tex) return;
   Execute(CallBackNotify, csID, {std::any(tex)});
 }
+
+void NativeModule::NotifyHandle(const std::string& csID, std::shared_ptr<VoiceData> data) {
+  if (!data) return;
+  Execute(CallBackNotify, csID, {std::any(std::move(data))});
+}

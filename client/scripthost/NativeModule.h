@@ -2,10 +2,12 @@
 // names the event) and texture results into "LuaAPI.Native.OnNotify" calls, once per
 // script event id registered for the event.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "client/base/KelvoraDelegates.h"
 #include "client/scripthost/ToolBaseModule.h"
+#include "client/voice/VoiceData.h"
 #include "engine/core/Texture.h"
 
 class NativeModule final : public ToolBaseModule<std::string> {
@@ -20,4 +22,6 @@ class NativeModule final : public ToolBaseModule<std::string> {
   void NotifyHandle(const std::string& jsonData);
   // Texture results (ignored without a texture).
   void NotifyHandle(const std::string& csID, engine::Texture* tex);
+  // Voice results (ignored without data): the VoiceData is the one argument.
+  void NotifyHandle(const std::string& csID, std::shared_ptr<VoiceData> data);
 };

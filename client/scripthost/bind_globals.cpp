@@ -18,6 +18,7 @@ void RegisterGlobals(engine::lua::Binder& b) {
   RegisterUiEvents(b);
   RegisterServices(b);
   RegisterSlots(b);
+  RegisterVoiceGlobals(b);
   using Bridge = LuaGameObjectBridge;
   b.Class<Bridge, engine::Behaviour>("LuaGameObjectBridge")
       // bridge.LuaObjectID: number (-1: not tracked)

@@ -1,6 +1,9 @@
 #include "engine/media/AudioDevice.h"
 
 #include "engine/media/null/NullAudioDevice.h"
+#if PC_MEDIA_SDL2
+#include "engine/media/sdl/SdlAudioDevice.h"
+#endif
 
 namespace engine::media {
 
@@ -36,6 +39,9 @@ std::uint64_t audioDeviceGeneration() { return Output().generation; }
 
 std::shared_ptr<AudioDevice> CreateAudioDevice(std::string_view name, std::string* error) {
   if (name == "null") return std::make_shared<NullAudioDevice>();
+#if PC_MEDIA_SDL2
+  if (name == "sdl") return std::make_shared<SdlAudioDevice>();
+#endif
   if (error) {
     std::string known;
     for (const std::string& n : AudioDeviceNames()) known += (known.empty() ? "" : ", ") + n;
@@ -44,6 +50,12 @@ std::shared_ptr<AudioDevice> CreateAudioDevice(std::string_view name, std::strin
   return nullptr;
 }
 
-std::vector<std::string> AudioDeviceNames() { return {"null"}; }
+std::vector<std::string> AudioDeviceNames() {
+#if PC_MEDIA_SDL2
+  return {"null", "sdl"};
+#else
+  return {"null"};
+#endif
+}
 
 }  // namespace engine::media

@@ -64,7 +64,8 @@ void SetAudioDevice(std::shared_ptr<AudioDevice> device);
 // Counts the choices: a voice belongs to the device of the generation it was started in.
 std::uint64_t audioDeviceGeneration();
 
-// The output backends by name ("null"); none, and *error set, for a name it does not know.
+// The output backends by name ("null", and "sdl" where SDL2 is found: sdl/SdlAudioDevice.h); none,
+// and *error set, for a name it does not know.
 std::shared_ptr<AudioDevice> CreateAudioDevice(std::string_view name, std::string* error = nullptr);
 std::vector<std::string> AudioDeviceNames();
 

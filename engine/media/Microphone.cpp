@@ -3,6 +3,9 @@
 #include "engine/core/Log.h"
 #include "engine/media/file/WavFileMicrophone.h"
 #include "engine/media/null/NullMicrophone.h"
+#if PC_MEDIA_SDL2
+#include "engine/media/sdl/SdlMicrophone.h"
+#endif
 
 namespace engine {
 
@@ -54,11 +57,24 @@ void SetMicrophone(std::shared_ptr<MicrophoneDevice> device) { Choice().chosen =
 std::shared_ptr<MicrophoneDevice> CreateMicrophone(std::string_view name, std::string* error) {
   if (name == "null") return std::make_shared<NullMicrophone>();
   if (name.starts_with("wav:") && name.size() > 4) return WavFileMicrophone::Load(std::string(name.substr(4)), error);
-  if (error) *error = "unknown microphone '" + std::string(name) + "' (known: null, wav:FILE)";
+#if PC_MEDIA_SDL2
+  if (name == "sdl") return SdlMicrophone::Create(error);
+#endif
+  if (error) {
+    std::string known;
+    for (const std::string& n : MicrophoneNames()) known += (known.empty() ? "" : ", ") + n;
+    *error = "unknown microphone '" + std::string(name) + "' (known: " + known + ")";
+  }
   return nullptr;
 }
 
-std::vector<std::string> MicrophoneNames() { return {"null", "wav:FILE"}; }
+std::vector<std::string> MicrophoneNames() {
+#if PC_MEDIA_SDL2
+  return {"null", "wav:FILE", "sdl"};
+#else
+  return {"null", "wav:FILE"};
+#endif
+}
 
 }  // namespace media
 

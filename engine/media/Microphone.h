@@ -3,8 +3,8 @@
 // next frame to be written in that clip), End. It speaks to the engine's microphone backend,
 // chosen at start-up (the player picks it by name): the null backend is "no device" (an empty
 // list; Start fails cleanly with a warning and gives none); the WAV-file backend hears a file's
-// sound as the engine clock moves (file/WavFileMicrophone.h); a capture backend will hear a real
-// one. The empty device name is the first device. Main thread only.
+// sound as the engine clock moves (file/WavFileMicrophone.h); the SDL2 backend hears a real one
+// (sdl/SdlMicrophone.h, where SDL2 is found). The empty device name is the first device. Main thread only.
 //
 // Recording: lengthSec (1..3600) x frequency (1..384000) frames of one channel. A recording that
 // does not loop ends by itself when its clip is full; a looping one writes on from the start of
@@ -58,10 +58,11 @@ MicrophoneDevice& microphone();
 // Chooses the backend (none: the built-in null backend again); the one before is let go.
 void SetMicrophone(std::shared_ptr<MicrophoneDevice> device);
 
-// Backends by name: "null", or "wav:FILE" (the WAV-file backend on FILE); none, and *error set,
-// for a name it does not know or a file it cannot read.
+// Backends by name: "null", "wav:FILE" (the WAV-file backend on FILE) or, where SDL2 is found,
+// "sdl" (capture devices); none, and *error set, for a name it does not know, a file it cannot
+// read or audio that cannot start.
 std::shared_ptr<MicrophoneDevice> CreateMicrophone(std::string_view name, std::string* error = nullptr);
-std::vector<std::string> MicrophoneNames();  // as a usage text shows them: "null", "wav:FILE"
+std::vector<std::string> MicrophoneNames();  // as a usage text shows them: "null", "wav:FILE"[, "sdl"]
 
 }  // namespace media
 }  // namespace engine

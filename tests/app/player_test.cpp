@@ -33,6 +33,17 @@
 
 namespace fs = std::filesystem;
 
+// The device names of this build (the SDL2 backends exist where SDL2 was found).
+#if PC_MEDIA_SDL2
+#define kAudioNames "--audio takes null or sdl,"
+#define kMicrophoneNames "--microphone takes null, wav:FILE or sdl,"
+#define kKnownAudio "null, sdl"
+#else
+#define kAudioNames "--audio takes null,"
+#define kMicrophoneNames "--microphone takes null or wav:FILE,"
+#define kKnownAudio "null"
+#endif
+
 namespace {
 
 struct PlayerResult {
@@ -363,10 +374,10 @@ TEST_F(PlayerRun, DevicesArePickedByNameAndABadNameOrFileIsRefused) {
     std::string args;
     std::string text;
   } cases[] = {
-      {"--audio loud", "--audio takes null, not 'loud'"},
+      {"--audio loud", kAudioNames " not 'loud'"},
       {"--renderer gl", "--renderer takes null, not 'gl'"},
-      {"--microphone mic0", "--microphone takes null or wav:FILE, not 'mic0'"},
-      {"--microphone wav:", "--microphone takes null or wav:FILE, not 'wav:'"},
+      {"--microphone mic0", kMicrophoneNames " not 'mic0'"},
+      {"--microphone wav:", kMicrophoneNames " not 'wav:'"},
       {"--audio", "--audio needs a value"},
       {"--microphone wav:" + (data / "missing.wav").string(), "cannot read the microphone's WAV file"},
   };
@@ -455,7 +466,7 @@ TEST_F(PlayerDevicesInProcess, AnUnknownBackendLeavesTheBuiltInDevices) {
   opt.renderer = "null";
   opt.audio = "loud";
   EXPECT_FALSE(InstallPlayerDevices(opt, "Cards", error));
-  EXPECT_EQ(error, "unknown audio output 'loud' (known: null)");
+  EXPECT_EQ(error, "unknown audio output 'loud' (known: " kKnownAudio ")");
 }
 
 }  // namespace

@@ -29,7 +29,11 @@ TEST(AudioOutput, TheNullOutputIsTheDefaultAndTheFactoryKnowsOnlyItsNames) {
   EXPECT_FALSE(made->isOpen());
 
   EXPECT_FALSE(engine::media::CreateAudioDevice("loud", &error));
+#if PC_MEDIA_SDL2
+  EXPECT_EQ(error, "unknown audio output 'loud' (known: null, sdl)");
+#else
   EXPECT_EQ(error, "unknown audio output 'loud' (known: null)");
+#endif
 }
 
 // Every source plays through a null output of the test's own, so its voices can be read.
