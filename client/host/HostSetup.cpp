@@ -14,7 +14,12 @@
 #include "client/base/Util.h"
 #include "client/content/ResourceManager.h"
 #include "client/net/http/NetWorkUtils.h"
+#include "client/ui/GuideMask.h"
 #include "client/ui/IMO.h"
+#include "client/ui/UIButtonOffset.h"
+#include "client/ui/UIPointer.h"
+#include "engine/media/AudioSource.h"
+#include "engine/assets/ComponentRegistry.h"
 #include "client/scripthost/LuaGameObjectBridge.h"
 #include "client/scripthost/ScriptAssets.h"
 #include "engine/core/Application.h"
@@ -44,6 +49,16 @@ void RegisterHostComponents() {
   Brennic::Net::NetWorkDetectionView::RegisterType();
   MultiLanguageChildUtil::RegisterType();
   LuaGameObjectBridge::RegisterType();
+  GuideMask::RegisterType();
+  engine::ComponentRegistry::Register<UIButtonOffset>("UIButtonOffset")
+      .Field("clickOffset", &UIButtonOffset::clickOffset)
+      .Field("duration", &UIButtonOffset::duration);
+  engine::ComponentRegistry::Register<UIPointer>("UIPointer")
+      .Field("wheel", &UIPointer::wheel)
+      .Field("ColliderRange", &UIPointer::ColliderRange)
+      .Field("upDirection", &UIPointer::upDirection)
+      .Field("revert", &UIPointer::revert)
+      .Field("wheelPointClickSound", &UIPointer::wheelPointClickSound);
   InstallHostServices();
 }
 
