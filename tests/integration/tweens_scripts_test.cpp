@@ -67,7 +67,7 @@ function LuaAPI.GameUpdate() end
 }
 
 // The player's component table has the guide mask and the button's helpers, so scripts (and
-// templates) can add them; the mask's calls answer.
+// templates) can add them; the mask's calls answer; layers go by number or by name.
 TEST_F(TweenScripts, TheGuideMaskAndTheButtonHelpersAreInThePlayersComponentTable) {
   PlayerOutcome r = Run(R"(
 function Main()
@@ -83,6 +83,11 @@ function Main()
   local b = engine.GameObject.New("Button")
   Logger.Log("[t] offset " .. tostring(b:AddComponent("UIButtonOffset") ~= nil))
   Logger.Log("[t] pointer " .. tostring(b:AddComponent("UIPointer") ~= nil))
+  UITools.SetGameObjectLayer(b, "UI")
+  local byName = b.layer
+  UITools.SetGameObjectLayer(b, 0)
+  UITools.SetGameObjectLayer(b, "No Such Layer")
+  Logger.Log("[t] layers " .. byName .. " " .. b.layer)
 end
 function LuaAPI.GameUpdate() end
 )");
@@ -90,6 +95,8 @@ function LuaAPI.GameUpdate() end
   EXPECT_TRUE(r.Has("[t] offset true")) << r.output;
   EXPECT_TRUE(r.Has("[t] pointer true")) << r.output;
   EXPECT_TRUE(r.Has("[t] mask GuideMask")) << r.output;
+  EXPECT_TRUE(r.Has("[t] layers 5 0")) << "by name, by number, and an unknown name changes nothing\n" << r.output;
+  EXPECT_TRUE(r.Has("SetGameObjectLayer: no layer is named \"No Such Layer\"")) << r.output;
 }
 
 }  // namespace
