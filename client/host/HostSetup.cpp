@@ -50,15 +50,16 @@ void RegisterHostComponents() {
   MultiLanguageChildUtil::RegisterType();
   LuaGameObjectBridge::RegisterType();
   GuideMask::RegisterType();
+  // Files only: scripts reach neither class.
   engine::ComponentRegistry::Register<UIButtonOffset>("UIButtonOffset")
-      .Field("clickOffset", &UIButtonOffset::clickOffset)
-      .Field("duration", &UIButtonOffset::duration);
+      .Field("clickOffset", &UIButtonOffset::clickOffset).TemplateOnly()
+      .Field("duration", &UIButtonOffset::duration).TemplateOnly();
   engine::ComponentRegistry::Register<UIPointer>("UIPointer")
-      .Field("wheel", &UIPointer::wheel)
-      .Field("ColliderRange", &UIPointer::ColliderRange)
-      .Field("upDirection", &UIPointer::upDirection)
-      .Field("revert", &UIPointer::revert)
-      .Field("wheelPointClickSound", &UIPointer::wheelPointClickSound);
+      .Field("wheel", &UIPointer::wheel).TemplateOnly()
+      .Field("ColliderRange", &UIPointer::ColliderRange).TemplateOnly()
+      .Field("upDirection", &UIPointer::upDirection).TemplateOnly()
+      .Field("revert", &UIPointer::revert).TemplateOnly()
+      .Field("wheelPointClickSound", &UIPointer::wheelPointClickSound).TemplateOnly();
   InstallHostServices();
 }
 
