@@ -94,11 +94,16 @@ void RaisePostFill(const std::vector<DrawEntry>& list) {
   }
 }
 
-// The widgets' draw hook, as RaisePostFill.
-void RaiseRender(const std::vector<DrawEntry>& list) {
-  std::vector<std::pair<Ref<Widget>, std::shared_ptr<Material>>> widgets;
+// The widgets' draw hook. The widgets are held by reference before any hook of the list runs:
+// an onPostFill or onRender handler may destroy what a later one would be told about.
+using RenderTargets = std::vector<std::pair<Ref<Widget>, std::shared_ptr<Material>>>;
+RenderTargets RenderTargetsOf(const std::vector<DrawEntry>& list) {
+  RenderTargets widgets;
   for (const DrawEntry& e : list)
     if (!e.widget->onRender.Empty()) widgets.emplace_back(e.widget, e.drawCallMaterial);
+  return widgets;
+}
+void RaiseRender(const RenderTargets& widgets) {
   for (auto& [ref, material] : widgets)
     if (Widget* w = ref.get()) w->onRender.Invoke(material.get());
 }
@@ -176,8 +181,9 @@ std::vector<DrawEntry> BuildDrawList() {
   std::vector<std::pair<Ref<Panel>, int>> panels;
   for (const DrawEntry& e : out)
     if (e.panel && (panels.empty() || panels.back().first.get() != e.panel)) panels.emplace_back(e.panel, e.renderQueue);
+  RenderTargets renderTargets = RenderTargetsOf(out);
   RaisePostFill(out);
-  RaiseRender(out);
+  RaiseRender(renderTargets);
   for (auto& [ref, q] : panels) {
     if (Panel* p = ref.get(); p && p->drawnRenderQueue_ != q) {
       p->drawnRenderQueue_ = q;

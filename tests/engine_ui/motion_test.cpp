@@ -240,8 +240,13 @@ TEST_F(DrawHook, EachCallKeepsItsMaterialWhileItDrawsTheSameAndTheHookGetsIt) {
   EXPECT_NE(fourth[2].drawCallMaterial, fourth[0].drawCallMaterial);
   plainA->transform()->gameObject()->SetActive(false);
   plainA->onRender.Clear();
-  masked->onRender.Clear();
   EXPECT_EQ(BuildDrawList().size(), 2u);
+
+  // A post-fill handler may destroy a widget whose draw hook would come next: it is not told.
+  size_t told = seenMask.size();
+  plainB->onPostFill.Add([&](Widget*, const std::vector<Vector3>&, Color) { DestroyImmediate(masked->gameObject()); });
+  BuildDrawList();
+  EXPECT_EQ(seenMask.size(), told);
 }
 
 TEST(MaterialValues, NamedValuesKeywordsAndTheirDefaults) {
