@@ -14,7 +14,12 @@
 #include "client/base/Util.h"
 #include "client/content/ResourceManager.h"
 #include "client/net/http/NetWorkUtils.h"
+#include "client/ui/GuideMask.h"
 #include "client/ui/IMO.h"
+#include "client/ui/UIButtonOffset.h"
+#include "client/ui/UIPointer.h"
+#include "engine/media/AudioSource.h"
+#include "engine/assets/ComponentRegistry.h"
 #include "client/scripthost/LuaGameObjectBridge.h"
 #include "client/scripthost/LuaModule.h"
 #include "client/services/Components.h"
@@ -50,6 +55,17 @@ void RegisterHostComponents() {
   LuaGameObjectBridge::RegisterType();
   Brennic::Services::RegisterComponents();
   RegisterSlotsComponents();
+  GuideMask::RegisterType();
+  // Files only: scripts reach neither class.
+  engine::ComponentRegistry::Register<UIButtonOffset>("UIButtonOffset")
+      .Field("clickOffset", &UIButtonOffset::clickOffset).TemplateOnly()
+      .Field("duration", &UIButtonOffset::duration).TemplateOnly();
+  engine::ComponentRegistry::Register<UIPointer>("UIPointer")
+      .Field("wheel", &UIPointer::wheel).TemplateOnly()
+      .Field("ColliderRange", &UIPointer::ColliderRange).TemplateOnly()
+      .Field("upDirection", &UIPointer::upDirection).TemplateOnly()
+      .Field("revert", &UIPointer::revert).TemplateOnly()
+      .Field("wheelPointClickSound", &UIPointer::wheelPointClickSound).TemplateOnly();
   InstallHostServices();
 }
 

@@ -19,6 +19,7 @@ void RegisterGlobals(engine::lua::Binder& b) {
   RegisterServices(b);
   RegisterSlots(b);
   RegisterVoiceGlobals(b);
+  RegisterTweenUtil(b);
   using Bridge = LuaGameObjectBridge;
   b.Class<Bridge, engine::Behaviour>("LuaGameObjectBridge")
       // bridge.LuaObjectID: number (-1: not tracked)

@@ -135,6 +135,9 @@ void RegisterUiEvents(engine::lua::Binder& b) {
   c.Static("SetGameObjectName", [](engine::Object* obj, const std::string& n) { UITools::SetGameObjectName(obj, n); });
   // UITools.SetGameObjectLayer(obj, layer number)
   ForObjectArg<int>(c, "SetGameObjectLayer", [](GameObject* go, int layer) { UITools::SetGameObjectLayer(go, layer); });
+  // UITools.SetGameObjectLayer(obj, layer name): a name no layer has warns and changes nothing
+  ForObjectArg<std::string>(c, "SetGameObjectLayer",
+                            [](GameObject* go, const std::string& n) { UITools::SetGameObjectLayer(go, n); });
 
   // UITools.CloneGameObject(source, parent or nil, name) -> the copy, active
   c.Static("CloneGameObject", [](GameObject* src, GameObject* parent, const std::string& n) {

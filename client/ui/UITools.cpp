@@ -7,6 +7,7 @@
 #include "client/ui/NumberLabelChange.h"
 #include "engine/anim/SkeletonAnimation.h"
 #include "engine/assets/Template.h"
+#include "engine/core/LayerMask.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/BasicSprite.h"
 #include "engine/ui/Camera.h"
@@ -329,6 +330,15 @@ void UITools::SetGameObjectLayer(GameObject* go, int layer) {
     return;
   }
   engine::ui::Tools::SetLayer(go, layer);
+}
+
+void UITools::SetGameObjectLayer(GameObject* go, const std::string& layerName) {
+  int layer = engine::LayerMask::NameToLayer(layerName);
+  if (layer < 0) {
+    Logger::Warning("SetGameObjectLayer: no layer is named \"" + layerName + "\"");
+    return;
+  }
+  SetGameObjectLayer(go, layer);
 }
 
 GameObject* UITools::CloneGameObject(GameObject* source, GameObject* parent, const std::string& name) {

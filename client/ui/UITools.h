@@ -70,6 +70,8 @@ class UITools {
   static engine::GameObject* SetParentNoReset(engine::GameObject* parent, engine::GameObject* child);
   static void SetGameObjectName(engine::Object* obj, const std::string& name);
   static void SetGameObjectLayer(engine::GameObject* go, int layer);
+  // By the layer's name (engine/core/LayerMask.h); a name no layer has: a warning, nothing changed.
+  static void SetGameObjectLayer(engine::GameObject* go, const std::string& layerName);
   // A copy of source named `name`, active; under parent (when given) at local zero, scale one.
   static engine::GameObject* CloneGameObject(engine::GameObject* source, engine::GameObject* parent,
                                              const std::string& name);

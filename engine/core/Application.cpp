@@ -38,8 +38,15 @@ void Application::Quit(int exitCode) {
   quitRequested_ = true;
 }
 
+void Application::SetFocused(bool focused) {
+  if (focused_ == focused) return;
+  focused_ = focused;
+  focusChanged.Invoke(focused);
+}
+
 void Application::Reset() {
   paused_ = false;
+  focused_ = true;
   quitRequested_ = false;
   exitCode_ = 0;
   targetFrameRate_ = -1;

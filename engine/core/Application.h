@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/Delegate.h"
+
 namespace engine {
 
 enum class RuntimePlatform { Android, IPhonePlayer, WindowsPlayer, LinuxPlayer, OSXPlayer };
@@ -58,6 +60,11 @@ class Application {
   static bool runInBackground;
 
   static bool isPaused() { return paused_; }
+  // Whether the app has the user's focus (it loses it when sent to the background). A change
+  // raises focusChanged with the new state, after the behaviours heard of the pause or resume.
+  static bool isFocused() { return focused_; }
+  static void SetFocused(bool focused);
+  static inline Delegate<bool> focusChanged;
   // Asks the player to quit at the end of the current frame.
   static void Quit(int exitCode = 0);
   static bool isQuitting() { return quitRequested_; }
@@ -71,6 +78,7 @@ class Application {
   static inline int targetFrameRate_ = -1;
   static inline int sleepTimeout_ = -2;
   static inline bool paused_ = false;
+  static inline bool focused_ = true;
   static inline bool quitRequested_ = false;
   static inline int exitCode_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "engine/core/Math.h"
 
+#include "engine/core/Transform.h"
+
 namespace engine {
 
 namespace {
@@ -105,6 +107,83 @@ Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 upwards) {
 float Quaternion::Angle(Quaternion a, Quaternion b) {
   float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
   return 2.0f * std::acos(std::min(d, 1.0f)) * kRadToDeg;
+}
+
+Matrix4x4 Matrix4x4::TRS(Vector3 p, Quaternion q, Vector3 s) {
+  // The rotation's columns are the turned axes, each stretched by its scale.
+  Vector3 ax = q * Vector3{1, 0, 0}, ay = q * Vector3{0, 1, 0}, az = q * Vector3{0, 0, 1};
+  Matrix4x4 r;
+  r.m[0][0] = ax.x * s.x, r.m[0][1] = ay.x * s.y, r.m[0][2] = az.x * s.z, r.m[0][3] = p.x;
+  r.m[1][0] = ax.y * s.x, r.m[1][1] = ay.y * s.y, r.m[1][2] = az.y * s.z, r.m[1][3] = p.y;
+  r.m[2][0] = ax.z * s.x, r.m[2][1] = ay.z * s.y, r.m[2][2] = az.z * s.z, r.m[2][3] = p.z;
+  r.m[3][3] = 1;
+  return r;
+}
+
+namespace {
+// Cofactor expansion in doubles: the inverse of a UI transform (sizes in the hundreds, scales of
+// a thousandth) keeps its digits.
+double Det3(const double a[4][4], int r0, int r1, int r2, int c0, int c1, int c2) {
+  return a[r0][c0] * (a[r1][c1] * a[r2][c2] - a[r1][c2] * a[r2][c1]) -
+         a[r0][c1] * (a[r1][c0] * a[r2][c2] - a[r1][c2] * a[r2][c0]) +
+         a[r0][c2] * (a[r1][c0] * a[r2][c1] - a[r1][c1] * a[r2][c0]);
+}
+void Cofactors(const Matrix4x4& src, double a[4][4], double cof[4][4]) {
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) a[i][j] = src.m[i][j];
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      int r[3], c[3];
+      for (int k = 0, n = 0; k < 4; ++k)
+        if (k != i) r[n++] = k;
+      for (int k = 0, n = 0; k < 4; ++k)
+        if (k != j) c[n++] = k;
+      double minor = Det3(a, r[0], r[1], r[2], c[0], c[1], c[2]);
+      cof[i][j] = (i + j) % 2 ? -minor : minor;
+    }
+}
+}  // namespace
+
+float Matrix4x4::determinant() const {
+  double a[4][4], cof[4][4];
+  Cofactors(*this, a, cof);
+  double d = 0;
+  for (int j = 0; j < 4; ++j) d += a[0][j] * cof[0][j];
+  return static_cast<float>(d);
+}
+
+Matrix4x4 Matrix4x4::inverse() const {
+  double a[4][4], cof[4][4];
+  Cofactors(*this, a, cof);
+  double d = 0;
+  for (int j = 0; j < 4; ++j) d += a[0][j] * cof[0][j];
+  Matrix4x4 r;
+  if (d == 0 || !std::isfinite(d)) return r;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) r.m[i][j] = static_cast<float>(cof[j][i] / d);
+  return r;
+}
+
+// ---- the transform's matrices (declared in Transform.h; they follow TransformPoint and
+// InverseTransformPoint: world = position + rotation * (lossy scale * local))
+
+Matrix4x4 Transform::localToWorldMatrix() const { return Matrix4x4::TRS(position(), rotation(), lossyScale()); }
+
+Matrix4x4 Transform::worldToLocalMatrix() const {
+  // Built from the parts rather than inverted, so that a zero scale gives 0 on that axis (as
+  // InverseTransformPoint does) instead of no matrix at all.
+  Vector3 s = lossyScale();
+  Vector3 inv{s.x != 0 ? 1 / s.x : 0, s.y != 0 ? 1 / s.y : 0, s.z != 0 ? 1 / s.z : 0};
+  Quaternion back = rotation().Inverse();
+  Matrix4x4 r = Matrix4x4::TRS({}, back, {1, 1, 1});
+  for (int j = 0; j < 3; ++j) {
+    r.m[0][j] *= inv.x;
+    r.m[1][j] *= inv.y;
+    r.m[2][j] *= inv.z;
+  }
+  Vector3 t = r.MultiplyVector(-position());
+  r.m[0][3] = t.x, r.m[1][3] = t.y, r.m[2][3] = t.z;
+  return r;
 }
 
 }  // namespace engine

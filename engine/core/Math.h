@@ -125,6 +125,65 @@ struct Vector4 {
   constexpr bool operator==(const Vector4&) const = default;
 };
 
+// A 4 x 4 matrix of floats, m[row][column]; points are columns multiplied from the right
+// (M * p), so A * B applies B first. Used for transforms between spaces and as material values.
+struct Matrix4x4 {
+  float m[4][4] = {};
+  constexpr Matrix4x4() = default;
+  static constexpr Matrix4x4 zero() { return {}; }
+  static constexpr Matrix4x4 identity() {
+    Matrix4x4 r;
+    for (int i = 0; i < 4; ++i) r.m[i][i] = 1;
+    return r;
+  }
+  constexpr float& operator()(int row, int column) { return m[row][column]; }
+  constexpr float operator()(int row, int column) const { return m[row][column]; }
+  constexpr Matrix4x4 operator*(const Matrix4x4& b) const {
+    Matrix4x4 r;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) {
+        float s = 0;
+        for (int k = 0; k < 4; ++k) s += m[i][k] * b.m[k][j];
+        r.m[i][j] = s;
+      }
+    return r;
+  }
+  constexpr Vector4 operator*(Vector4 v) const {
+    return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z + m[0][3] * v.w,
+            m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z + m[1][3] * v.w,
+            m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z + m[2][3] * v.w,
+            m[3][0] * v.x + m[3][1] * v.y + m[3][2] * v.z + m[3][3] * v.w};
+  }
+  constexpr bool operator==(const Matrix4x4& o) const {
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j)
+        if (m[i][j] != o.m[i][j]) return false;
+    return true;
+  }
+  // An affine point (w = 1), the projective row ignored.
+  constexpr Vector3 MultiplyPoint3x4(Vector3 p) const {
+    return {m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3],
+            m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3],
+            m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3]};
+  }
+  // A direction (w = 0): no translation.
+  constexpr Vector3 MultiplyVector(Vector3 v) const {
+    return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+            m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
+  }
+  constexpr Matrix4x4 transpose() const {
+    Matrix4x4 r;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) r.m[i][j] = m[j][i];
+    return r;
+  }
+  // Translation times rotation times scale: scales first, then rotates, then moves.
+  static Matrix4x4 TRS(Vector3 position, Quaternion rotation, Vector3 scale);
+  // The inverse; the zero matrix for a singular one (a zero scale has no inverse).
+  Matrix4x4 inverse() const;
+  float determinant() const;
+};
+
 struct Rect {
   float x = 0, y = 0, width = 0, height = 0;
   constexpr Rect() = default;

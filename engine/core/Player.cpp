@@ -112,6 +112,11 @@ void Player::SetPaused(bool paused) {
       Log::Error("Engine fault: " + b->TypeName() + ".OnApplicationPause threw: " + e.what());
     }
   });
+  try {
+    Application::SetFocused(!paused);
+  } catch (const std::exception& e) {
+    Log::Error(std::string("Engine fault: a focus handler threw: ") + e.what());
+  }
 }
 
 void Player::Shutdown() {

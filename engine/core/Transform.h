@@ -47,6 +47,9 @@ class Transform final : public Component {
   Vector3 lossyScale() const;
 
   Vector3 TransformPoint(Vector3 local) const;
+  // The matrices of TransformPoint and InverseTransformPoint (a zero scale maps that axis to 0).
+  Matrix4x4 localToWorldMatrix() const;
+  Matrix4x4 worldToLocalMatrix() const;
   Vector3 InverseTransformPoint(Vector3 world) const;
   void Translate(Vector3 delta) { localPosition_ = localPosition_ + delta; }
 

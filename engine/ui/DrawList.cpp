@@ -1,10 +1,14 @@
 #include "engine/ui/DrawList.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/render/Material.h"
+#include "engine/render/Shader.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/Widget.h"
 
@@ -90,6 +94,35 @@ void RaisePostFill(const std::vector<DrawEntry>& list) {
   }
 }
 
+// The widgets' draw hook. The widgets are held by reference before any hook of the list runs:
+// an onPostFill or onRender handler may destroy what a later one would be told about.
+using RenderTargets = std::vector<std::pair<Ref<Widget>, std::shared_ptr<Material>>>;
+RenderTargets RenderTargetsOf(const std::vector<DrawEntry>& list) {
+  RenderTargets widgets;
+  for (const DrawEntry& e : list)
+    if (!e.widget->onRender.Empty()) widgets.emplace_back(e.widget, e.drawCallMaterial);
+  return widgets;
+}
+void RaiseRender(const RenderTargets& widgets) {
+  for (auto& [ref, material] : widgets)
+    if (Widget* w = ref.get()) w->onRender.Invoke(material.get());
+}
+
+// The draw calls' materials of the last list, by what the call draws.
+std::map<std::string, std::shared_ptr<Material>>& CallMaterials() {
+  static std::map<std::string, std::shared_ptr<Material>> materials;
+  return materials;
+}
+
+std::shared_ptr<Material> NewCallMaterial(const Widget& first) {
+  if (Material* own = first.material.get()) {
+    auto m = std::make_shared<Material>(*own);
+    m->set_name(own->name() + " (draw call)");
+    return m;
+  }
+  return std::make_shared<Material>(Shader::Find("Unlit/Transparent Colored"));
+}
+
 }  // namespace
 
 std::vector<DrawEntry> BuildDrawList() {
@@ -98,9 +131,13 @@ std::vector<DrawEntry> BuildDrawList() {
   bool first = true;
   const Panel* lastPanel = nullptr;
   std::string lastKey, material;
+  std::map<std::string, std::shared_ptr<Material>> callMaterials;
+  std::shared_ptr<Material> callMaterial;
+  int callInPanel = 0;
   for (const Item& it : Ordered()) {
     if (!it.widget->HasGeometry()) continue;
     std::string key = it.widget->MaterialKey();
+    if (const Material* own = it.widget->material.get()) key += "#material" + std::to_string(own->GetInstanceID());
     bool newPanel = first || it.panel != lastPanel;
     if (newPanel || key != lastKey) {
       ++drawCall;
@@ -113,6 +150,13 @@ std::vector<DrawEntry> BuildDrawList() {
         callQueue = queue++;
       }
       material = it.panel && it.panel->onCreateMaterial ? it.panel->onCreateMaterial(it.widget, key) : key;
+      callInPanel = newPanel ? 0 : callInPanel + 1;
+      std::string identity = std::to_string(it.panel ? it.panel->GetInstanceID() : 0) + "/" +
+                             std::to_string(callInPanel) + "/" + key + "/" + material;
+      auto& kept = CallMaterials()[identity];
+      if (!kept) kept = NewCallMaterial(*it.widget);
+      callMaterial = kept;
+      callMaterials[identity] = callMaterial;
     }
     first = false;
     lastPanel = it.panel;
@@ -129,13 +173,17 @@ std::vector<DrawEntry> BuildDrawList() {
     e.color.a = e.finalAlpha;
     e.clipped = it.panel && !it.panel->IsVisible(it.widget);
     e.visible = !e.clipped && e.finalAlpha >= 0.001f;
+    e.drawCallMaterial = callMaterial;
     out.push_back(std::move(e));
   }
+  CallMaterials() = std::move(callMaterials);  // calls that are gone let go of theirs
   // A panel's widgets are consecutive in the list: its first entry has its first draw call.
   std::vector<std::pair<Ref<Panel>, int>> panels;
   for (const DrawEntry& e : out)
     if (e.panel && (panels.empty() || panels.back().first.get() != e.panel)) panels.emplace_back(e.panel, e.renderQueue);
+  RenderTargets renderTargets = RenderTargetsOf(out);
   RaisePostFill(out);
+  RaiseRender(renderTargets);
   for (auto& [ref, q] : panels) {
     if (Panel* p = ref.get(); p && p->drawnRenderQueue_ != q) {
       p->drawnRenderQueue_ = q;

@@ -12,12 +12,24 @@
 // onPostFill in draw order, and per panel (in draw order) onRenderQueueChanged when its first
 // draw call's queue changed and onGeometryUpdated. Handlers of the second group may change the
 // tree; what they change shows in the next list.
+//
+// Each draw call has a material object: a copy of its first widget's own material, or a plain
+// one of the default UI shader. It stays the same object from one list to the next while the
+// call draws with the same panel, key, own material and place among the panel's calls; otherwise
+// (and when a call goes and comes back) the call gets a new one. With the list complete and the
+// onPostFill handlers done, every widget's onRender is raised, in draw order, with its call's
+// material.
 #pragma once
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
+
+namespace engine {
+class Material;
+}
 
 namespace engine::ui {
 
@@ -35,6 +47,7 @@ struct DrawEntry {
   float finalAlpha = 1;
   bool clipped = false;     // entirely outside a clip region
   bool visible = false;     // not clipped and not transparent
+  std::shared_ptr<Material> drawCallMaterial;  // the draw call's material object
 };
 
 // Every widget with geometry that is active and enabled, in draw order.

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "engine/core/Delegate.h"
+#include "engine/core/Held.h"
 #include "engine/core/Math.h"
+#include "engine/render/Material.h"
 #include "engine/ui/Fields.h"
 #include "engine/ui/UIRect.h"
 
@@ -72,6 +74,14 @@ class Widget : public UIRect {
   // world corners of its drawn rectangle (bottom-left, top-left, top-right, bottom-right) and the
   // colour it is drawn with (its alpha the final alpha).
   Delegate<Widget*, const std::vector<Vector3>&, Color> onPostFill;
+  // The widget's own material (none: the default of its kind). A widget with one is drawn in a
+  // draw call of its own, whose material starts as a copy of it (DrawList.h).
+  Held<Material> material;
+  // The draw hook: raised for each widget the draw list holds, after the whole list is built and
+  // the onPostFill handlers ran, with the material of the draw call that draws it. A draw call
+  // keeps its material from one list to the next while it draws the same thing; handlers may
+  // write their values into it.
+  Delegate<Material*> onRender;
 
   // Corners in order bottom-left, top-left, top-right, bottom-right.
   std::array<Vector3, 4> localCorners() const override;
