@@ -25,6 +25,8 @@ struct PlayerOptions {
   bool console = false;             // --console: a Lua console on standard input
   bool watch = true;                // scripts reload on save in development runs (--no-watch: off)
   int scriptBudgetMs = 0;           // --script-budget: warn about script calls longer than this (0: off)
+  std::string nativeEvents;         // --native-events FILE: native answers delivered on given frames
+  bool openUrls = true;             // addresses open with the desktop's opener (--open-urls record: off)
   bool help = false;
 };
 

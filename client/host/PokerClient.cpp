@@ -16,6 +16,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Task.h"
 #include "engine/core/Time.h"
+#include "client/native/FBToolKit.h"
 #include "engine/services/Services.h"
 
 namespace {
@@ -76,7 +77,7 @@ void PokerClient::Initialize() {
 void PokerClient::StartOutsideServices() {
   namespace svc = engine::services;
   const ServiceSettings& s = BuildSettings::Current().services;
-  svc::Social::Init();
+  FBToolKit::FacebookInit();  // its init answer waits in SDKMgr until the scripts run
   svc::Push::Init(s.oneSignalAppId);
   svc::CrashReports::SetDebugMode(Orrinet::AppConst::DebugMode);
   svc::CrashReports::Init(s.buglyAppId);

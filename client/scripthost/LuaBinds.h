@@ -25,6 +25,7 @@ void RegisterGlobals(engine::lua::Binder& b);         // the shell's classes wit
 void RegisterSettings(engine::lua::Binder& b);        //   settings, records, helpers, log, preferences
 void RegisterContentGlobals(engine::lua::Binder& b);  //   IMO, SceneUtils, MultiLanguageUtil
 void RegisterUiEvents(engine::lua::Binder& b);        //   UIEventHandle, GuestureCheck, UITools
+void RegisterNative(engine::lua::Binder& b);          //   the native bridge and the social classes
 void RegisterEngine(engine::lua::Binder& b);          // the engine's table
 void RegisterEngineScene(engine::lua::Binder& b);     //   its scene kinds (cameras, sound, colliders, render, particles)
 void RegisterToolkit(engine::lua::Binder& b);         // the widget toolkit's classes (global table)

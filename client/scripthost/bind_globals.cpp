@@ -16,6 +16,7 @@ void RegisterGlobals(engine::lua::Binder& b) {
   RegisterSettings(b);
   RegisterContentGlobals(b);
   RegisterUiEvents(b);
+  RegisterNative(b);
   using Bridge = LuaGameObjectBridge;
   b.Class<Bridge, engine::Behaviour>("LuaGameObjectBridge")
       // bridge.LuaObjectID: number (-1: not tracked)

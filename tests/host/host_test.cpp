@@ -121,7 +121,10 @@ TEST_F(Host, CreationBuildsTheStatesAndStartsTheServicesInOrder) {
                                        "analytics.Init"};
   ASSERT_GE(order.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + static_cast<long>(expected.size())), expected);
-  EXPECT_EQ(order.back(), "attribution.Init");
+  // The social SDK's init answers on the first frame, and its answer activates the app.
+  ASSERT_GE(order.size(), 2u);
+  EXPECT_EQ(order[order.size() - 2], "attribution.Init");
+  EXPECT_EQ(order.back(), "social.ActivateApp");
   DestroyImmediate(host->gameObject());
   EXPECT_TRUE(log.Contains("------OnDestroy------"));
 }
