@@ -1,11 +1,15 @@
 #include "engine/native/Device.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -54,12 +58,14 @@ bool OnPath(const std::string& tool) {
   return false;
 }
 
-// Runs argv with `input` on its standard input (when given) and returns its standard output;
-// false when it could not run or ended with a failure.
+// Runs argv with `input` on its standard input (when given) and, when `output` is given, returns
+// its standard output (read for at most two seconds; a tool that hangs is killed). Without
+// `output` the tool writes to /dev/null, so a tool that leaves a helper running in the
+// background (clipboard owners do) is not waited for. False when it could not run or failed.
 bool RunTool(const std::vector<std::string>& argv, const std::string* input, std::string* output) {
   int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1};
-  if (::pipe(inPipe) != 0) return false;
-  if (::pipe(outPipe) != 0) {
+  if (::pipe2(inPipe, O_CLOEXEC) != 0) return false;
+  if (output && ::pipe2(outPipe, O_CLOEXEC) != 0) {
     ::close(inPipe[0]);
     ::close(inPipe[1]);
     return false;
@@ -67,9 +73,11 @@ bool RunTool(const std::vector<std::string>& argv, const std::string* input, std
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, inPipe[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
-  posix_spawn_file_actions_addclose(&fa, inPipe[1]);
-  posix_spawn_file_actions_addclose(&fa, outPipe[0]);
+  if (output)
+    posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
+  else
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -77,10 +85,10 @@ bool RunTool(const std::vector<std::string>& argv, const std::string* input, std
   int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   ::close(inPipe[0]);
-  ::close(outPipe[1]);
+  if (output) ::close(outPipe[1]);
   if (rc != 0) {
     ::close(inPipe[1]);
-    ::close(outPipe[0]);
+    if (output) ::close(outPipe[0]);
     return false;
   }
   if (input) {
@@ -92,15 +100,30 @@ bool RunTool(const std::vector<std::string>& argv, const std::string* input, std
     }
   }
   ::close(inPipe[1]);
-  std::string got;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(outPipe[0], buf, sizeof buf)) > 0 && got.size() < (1u << 20)) got.append(buf, static_cast<std::size_t>(n));
-  ::close(outPipe[0]);
+  bool killed = false;
+  if (output) {
+    std::string got;
+    char buf[4096];
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+      int left = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+      pollfd p{outPipe[0], POLLIN, 0};
+      if (left <= 0 || ::poll(&p, 1, left) <= 0) {
+        ::kill(pid, SIGKILL);
+        killed = true;
+        break;
+      }
+      ssize_t n = ::read(outPipe[0], buf, sizeof buf);
+      if (n <= 0) break;
+      if (got.size() < (1u << 20)) got.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(outPipe[0]);
+    *output = std::move(got);
+  }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  if (output) *output = std::move(got);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return !killed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 struct LocationState {
