@@ -24,11 +24,15 @@ function Main()
   mgr:RegisterOperateType("OnFBLogin", "login-2")
   mgr:RegisterOperateType("OnDialogPress", "dialog-1")
   mgr:RegisterOperateType("OnPickContact", "contact-1")
+  mgr:RegisterOperateType("OnAppleLogin", "apple-1")
   mgr:RegisterOperateType("Gone", "gone-1")
   mgr:RemoveOperateType("Gone", "gone-1")
   NativeUtils.CallBackToLua({Method = "OnDialogPress", res = true})
   NativeToolkit.ShowConfirm("Leave the table?", "Your seat is kept", "", "Yes", "No")
   Logger.Log("[n] system " .. tostring(NativeUtils.GetSystemInfo():find(" ") == nil))
+  Logger.Log("[n] installed " .. tostring(SDKUtils.IsInstalled("com.example.none")))
+  Logger.Log("[n] channel " .. tostring(SDKUtils.InitSDK("{}")))
+  AppleToolkit.Login()
 end
 function LuaAPI.Native.OnNotify(id, args)
   Logger.Log("[n] " .. tostring(id) .. " " .. tostring(args.Length) .. " " .. tostring(args[0]))
@@ -63,6 +67,11 @@ TEST(NativeScripts, RegisteredIdsHearNativeAnswersFedOnTheirFrames) {
   EXPECT_TRUE(r.Has(R"([n] contact-1 1 {"Method":"OnPickContact","name":"Ann","number":"","email":""})")) << r.output;
   EXPECT_FALSE(r.Has("[n] gone-1")) << r.output;
   EXPECT_TRUE(r.Has("[n] system true")) << r.output;
+  EXPECT_TRUE(r.Has("[n] installed false")) << r.output;
+  EXPECT_TRUE(r.Has("[n] channel -1")) << "the desktop has no channel SDK object\n" << r.output;
+  EXPECT_TRUE(r.Has("[n] apple-1 1 ")) << r.output;
+  EXPECT_TRUE(r.Has(R"(\"error\":\"Sign in with Apple is not available on this platform\")")) << r.output;
+  EXPECT_FALSE(r.Has("invalid arguments")) << r.output;
   // The native confirm dialog, answered as --auto-dialog says: one press from the script's call,
   // and the one the script raised itself.
   EXPECT_EQ(r.Count(R"([n] dialog-1 1 {"Method":"OnDialogPress","res":true})"), 2) << r.output;

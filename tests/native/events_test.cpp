@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "client/content/VersionManager.h"
+#include "client/host/HostSetup.h"
+#include "client/ui/NetWorkDetectionView.h"
 #include "client/native/NativeEventConst.h"
 #include "client/native/NativeToolkit.h"
 #include "client/native/NativeUtils.h"
@@ -98,14 +100,26 @@ TEST_F(Events, TheEarlyQueueIsBounded) {
   EXPECT_EQ(heard.back().text, R"({"Method":"E","i":"last"})");
 }
 
-TEST_F(Events, DownloadInitFinishReachesTheRegisteredIdAsOneMessage) {
+// The host's set-up points the content library's notice and the detection view's settings
+// buttons at the bridge: "DownloadInitFinish" reaches the registered id as a one-element array.
+TEST_F(Events, TheHostSetUpRoutesLowerLibrariesThroughTheBridge) {
   AddModule({"DownloadInitFinish"});
-  VersionManager::callBackToLua = [](const std::map<std::string, std::string>& e) { NativeUtils::CallBackToLua(e); };
+  InstallHostServices();
+  Brennic::HostServices::modules = &registry;
   VersionManager::DownloadInitFinishCallBackToLua();
-  VersionManager::callBackToLua = nullptr;
   ASSERT_EQ(heard.size(), 1u);
   EXPECT_EQ(heard[0].id, "s:DownloadInitFinish");
   EXPECT_EQ(heard[0].text, R"({"Method":"DownloadInitFinish"})");
+  ASSERT_TRUE(Brennic::Net::NetWorkDetectionView::openSysSetting);
+  Brennic::Net::NetWorkDetectionView::openSysSetting();
+  Brennic::Net::NetWorkDetectionView::openAppDetailsSetting();
+  const char* kit = engine::native::plugin::kNativeToolKit;
+  EXPECT_EQ(Java::CallsOf(kit, "openSystemUI").at(0).args,
+            std::vector<std::string>{R"({"settings":"android.settings.SETTINGS"})"});
+  EXPECT_EQ(Java::CallsOf(kit, "openAppDetailsSetting").size(), 1u);
+  VersionManager::callBackToLua = nullptr;
+  Brennic::Net::NetWorkDetectionView::openSysSetting = nullptr;
+  Brennic::Net::NetWorkDetectionView::openAppDetailsSetting = nullptr;
 }
 
 TEST_F(Events, PickedImagesArriveAsImagesAndACancelRaisesNothing) {
