@@ -26,6 +26,17 @@ class GraphServer {
       Note("POST /me/feed message=" + req.get_param_value("message"));
       res.set_content(R"({"id":"u1_post9"})", "application/json");
     });
+    s.Post("/me/photos", [this](const httplib::Request& req, httplib::Response& res) {
+      std::string line = "POST /me/photos";
+      if (req.has_file("image")) {
+        auto f = req.get_file_value("image");
+        auto pic = engine::Texture2D::Decode(f.content);
+        line += " image=" + f.filename + (pic ? " " + std::to_string(pic->width()) + "x" + std::to_string(pic->height()) : " undecodable");
+      }
+      if (req.has_file("message")) line += " message=" + req.get_file_value("message").content;
+      Note(line);
+      res.set_content(R"({"id":"photo1"})", "application/json");
+    });
     s.Delete(R"(/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
       Note("DELETE /" + std::string(req.matches[1]));
       res.set_content(R"({"success":true})", "application/json");
@@ -155,6 +166,19 @@ TEST_F(Social, DeletingARequestAsksForTheUserIdThenDeletesRequestUnderscoreId) {
   Frames(3);
   EXPECT_TRUE(heard.empty());
   EXPECT_EQ(graph.Requests().size(), 3u) << "no deletion without an id";
+}
+
+TEST_F(Social, ImagesUploadAsAPngFormEvenAfterATokenRefresh) {
+  AddModule({"OnFBUploadImage"});
+  FBToolKit::FacebookInit();
+  Frames(1);
+  heard.clear();
+  engine::LogCapture log;
+  FBToolKit::Instance()->FacebookUploadImage(std::make_shared<engine::Texture2D>(6, 3), "my hand");
+  ASSERT_TRUE(FramesUntil([&] { return !heard.empty(); }));
+  EXPECT_TRUE(log.Contains("User not logged in!"));
+  EXPECT_EQ(graph.Requests(), std::vector<std::string>{"POST /me/photos image=MyImage.png 6x3 message=my hand"});
+  EXPECT_EQ(heard[0].text, R"({"Method":"OnFBUploadImage","info":"{\"id\":\"photo1\"}"})");
 }
 
 TEST_F(Social, TheProfilePictureArrivesAsAnImage) {
