@@ -17,7 +17,8 @@ const char* PlayerUsage() {
   return "usage: pokerclient [--app DIR] [--data DIR] [--content DIR | DIR] [--seconds S | --frames N] [--fps N]\n"
          "                  [--step S] [--auto-dialog confirm|cancel] [--log-level debug|info|warning|error|none]\n"
          "                  [--dump-ui] [--audio null|sdl] [--renderer null] [--microphone null|wav:FILE|sdl]\n"
-         "                  [--script-budget MS] [--console] [--no-watch] [--error-window on|off]\n";
+         "                  [--script-budget MS] [--console] [--no-watch] [--error-window on|off]\n"
+         "                  [--native-events FILE] [--open-urls desktop|record]\n";
 }
 
 bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& error) {
@@ -71,6 +72,15 @@ bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& 
       } else {
         out.scriptBudgetMs = n;
       }
+    } else if (a == "--native-events") {
+      if (!value(i, "--native-events", out.nativeEvents)) return false;
+    } else if (a == "--open-urls") {
+      if (!value(i, "--open-urls", v)) return false;
+      if (v != "desktop" && v != "record") {
+        error = "--open-urls takes desktop or record, not '" + v + "'";
+        return false;
+      }
+      out.openUrls = v == "desktop";
     } else if (a == "--auto-dialog") {
       if (!value(i, "--auto-dialog", v)) return false;
       if (v == "confirm")

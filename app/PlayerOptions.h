@@ -28,6 +28,8 @@ struct PlayerOptions {
   // --error-window on|off: the error window of debug builds (off by default in headless runs,
   // where nobody could read or close it and it would take the game's clicks).
   bool errorWindow = false;
+  std::string nativeEvents;         // --native-events FILE: native answers delivered on given frames
+  bool openUrls = true;             // addresses open with the desktop's opener (--open-urls record: off)
   bool help = false;
 };
 

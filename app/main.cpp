@@ -26,6 +26,9 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/lua/State.h"
+#include "engine/native/DesktopPlugins.h"
+#include "engine/native/Device.h"
+#include "engine/native/NativeMessages.h"
 #include "engine/ui/UI.h"
 
 namespace fs = std::filesystem;
@@ -123,6 +126,16 @@ int main(int argc, char** argv) {
   Logger::SetLevel(opt.loggerLevel);
   TipsManager::autoAnswer = opt.autoDialog;
   PokerClient::errorWindow = opt.errorWindow;
+  // The native side's confirm and alert dialogs answer as the tips dialogs do.
+  if (opt.autoDialog != TipsManager::AutoAnswer::None)
+    engine::native::DesktopPlugins::answers().dialogAnswer =
+        opt.autoDialog == TipsManager::AutoAnswer::Confirm ? "Yes" : "No";
+  engine::native::UrlOpener::UseDesktop(opt.openUrls);
+  engine::native::Clipboard::UseSystem(true);
+  if (!opt.nativeEvents.empty() && !engine::native::NativeEventFeed::Install(opt.nativeEvents, &error)) {
+    std::fprintf(stderr, "pokerclient: --native-events: %s\n", error.c_str());
+    return 2;
+  }
   ApplyBuildSettings(settings);
 
   engine::Prefs::Load(cfg.persistentDataPath + "/prefs.json");

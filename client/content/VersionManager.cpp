@@ -11,7 +11,6 @@
 #include "client/content/ResourceManager.h"
 #include "client/base/AppData.h"
 #include "client/base/BuildSettings.h"
-#include "client/base/IScriptCaller.h"
 #include "client/base/Logger.h"
 #include "client/base/HostServices.h"
 #include "client/base/Util.h"
@@ -62,20 +61,6 @@ void RemoveClone(engine::GameObject* go) {
   std::string name = go->name();
   for (auto at = name.find("(Clone)"); at != std::string::npos; at = name.find("(Clone)")) name.erase(at, 7);
   go->set_name(name);
-}
-
-// The scripts' native-event entry, reached through the script module while it runs.
-void DefaultCallBackToLua(const std::map<std::string, std::string>& event) {
-  auto method = event.find("Method");
-  if (method == event.end()) {
-    Logger::Warning("CallBackToLua: the event has no Method");
-    return;
-  }
-  auto* lua = Brennic::HostServices::FindModule<Brennic::IScriptCaller>("LuaModule");
-  if (!lua) return;
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  for (const auto& [k, v] : event) j[k] = v;
-  lua->CallScriptFunction("LuaAPI.Native.OnNotify", {method->second, j.dump()});
 }
 
 }  // namespace
@@ -271,11 +256,12 @@ void VersionManager::InitDownloadStatusAndCallBack() {
 
 void VersionManager::DownloadInitFinishCallBackToLua() {
   std::map<std::string, std::string> event{{"Method", "DownloadInitFinish"}};
-  if (callBackToLua) {
+  // The native bridge (installed by the host's set-up) raises it as a native event: scripts
+  // registered for "DownloadInitFinish" get the whole message as their one argument.
+  if (callBackToLua)
     callBackToLua(event);
-  } else {
-    DefaultCallBackToLua(event);
-  }
+  else
+    Logger::Warning("DownloadInitFinish: no native bridge installed; the scripts are not told");
 }
 
 engine::TaskHandle VersionManager::GetPreloadResDownloadSize() {

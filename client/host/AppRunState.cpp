@@ -13,6 +13,7 @@
 #include "client/net/http/KelvoraHttpClient.h"
 #include "client/scripthost/InputModule.h"
 #include "client/scripthost/LuaModule.h"
+#include "client/native/SDKMgr.h"
 #include "client/scripthost/NativeModule.h"
 #include "client/scripthost/NetModule.h"
 #include "client/ui/TipsManager.h"
@@ -51,6 +52,7 @@ void AppRunState::OnEnter(KelvoraFSMState*) {
       IGameModule* module = host->FindModule(name);
       if (module && !module->Initialize(host)) Logger::Error("Error : GameModule(" + module->Name() + ") Initialize false.");
     }
+    SDKMgr::Instance();  // made on first use; native messages kept until now go to the scripts from here
     isInited = true;
     HostServices::GameStarted();
   } catch (const std::exception& e) {

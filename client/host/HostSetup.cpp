@@ -13,8 +13,11 @@
 #include "client/base/HostServices.h"
 #include "client/base/Util.h"
 #include "client/content/ResourceManager.h"
+#include "client/native/NativeUtils.h"
 #include "client/net/http/NetWorkUtils.h"
 #include "client/ui/GuideMask.h"
+#include "engine/native/DesktopPlugins.h"
+#include "engine/services/SocialSdk.h"
 #include "client/ui/IMO.h"
 #include "client/ui/UIButtonOffset.h"
 #include "client/ui/UIPointer.h"
@@ -96,12 +99,20 @@ void InstallHostServices() {
   VersionManager::mustHotUpdateData = [] {
     return UpdateManager::CheckDataVersionStatic() == AppVersionState::MustHotUpdateData;
   };
+  // Native events raised below the bridge, and the detection view's settings button, go through it.
+  engine::native::DesktopPlugins::Install();
+  VersionManager::callBackToLua = [](const std::map<std::string, std::string>& e) { NativeUtils::CallBackToLua(e); };
+  Brennic::Net::NetWorkDetectionView::openSysSetting = [] { NativeUtils::OpenSysSetting(); };
+  Brennic::Net::NetWorkDetectionView::openAppDetailsSetting = [] { NativeUtils::OpenAppDetailsSetting(); };
 }
 
 void ApplyBuildSettings(const BuildSettings& settings) {
   settings.Apply();
   Brennic::Net::NetWorkUtils::PublicReachabilityHost = settings.reachabilityHost;
   engine::lua::State::defaultMemoryLimit = static_cast<std::size_t>(settings.scriptMemoryLimitMB) << 20;
+  engine::native::DesktopPlugins::answers().apiLevel = settings.androidApiLevel;
+  if (settings.raw.is_object() && settings.raw.contains("graphBaseUrl") && settings.raw["graphBaseUrl"].is_string())
+    engine::services::SocialSdk::set_graphBaseUrl(settings.raw["graphBaseUrl"].get<std::string>());
 }
 
 bool HostHitFatalError() { return PokerClient::fatalErrorShown || Brennic::HostServices::startFailed(); }

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-class BuildSettings;
+struct BuildSettings;
 
 // Makes the shell's components known to templates and scenes, and lends the services of the UI
 // library (tips dialogs, the network-detection view) and the content library (real asset paths,

@@ -16,6 +16,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Task.h"
 #include "engine/core/Time.h"
+#include "client/native/FBToolKit.h"
 #include "engine/services/Services.h"
 #include "client/services/ADLocalLog.h"
 #include "client/services/GameLogUtil.h"
@@ -81,7 +82,7 @@ void PokerClient::StartOutsideServices() {
   namespace svc = engine::services;
   const ServiceSettings& s = BuildSettings::Current().services;
   if (!gameObject()->GetComponent<ADLocalLog>()) gameObject()->AddComponent<ADLocalLog>();
-  svc::Social::Init();
+  FBToolKit::FacebookInit();  // its init answer waits in SDKMgr until the scripts run
   OnesignalUtil::Init();
   svc::CrashReports::SetDebugMode(Orrinet::AppConst::DebugMode);
   svc::CrashReports::Init(s.buglyAppId);

@@ -28,6 +28,7 @@ void RegisterUiEvents(engine::lua::Binder& b);        //   UIEventHandle, Guestu
 void RegisterServices(engine::lua::Binder& b);        //   the collector, analytics, log files, web cache
 void RegisterSlots(engine::lua::Binder& b);           //   the reel machine and the slots themes
 void RegisterTweenUtil(engine::lua::Binder& b);       //   TweenUtil, GuideMask
+void RegisterNative(engine::lua::Binder& b);          //   the native bridge and the social classes
 void RegisterEngine(engine::lua::Binder& b);          // the engine's table
 void RegisterEngineScene(engine::lua::Binder& b);     //   its scene kinds (cameras, sound, colliders, render, particles)
 void RegisterToolkit(engine::lua::Binder& b);         // the widget toolkit's classes (global table)

@@ -20,6 +20,7 @@ void RegisterGlobals(engine::lua::Binder& b) {
   RegisterSlots(b);
   RegisterVoiceGlobals(b);
   RegisterTweenUtil(b);
+  RegisterNative(b);
   using Bridge = LuaGameObjectBridge;
   b.Class<Bridge, engine::Behaviour>("LuaGameObjectBridge")
       // bridge.LuaObjectID: number (-1: not tracked)

@@ -147,6 +147,8 @@ TEST_F(PlayerRun, BadInvocationsPrintOneLineAndFail) {
       {"--auto-dialog maybe", "--auto-dialog takes confirm or cancel"},
       {"--fps", "--fps needs a value"},
       {"--fps 2.5", "--fps needs a positive whole number"},
+      {"--open-urls always", "--open-urls takes desktop or record"},
+      {"--native-events /nonexistent/feed.jsonl", "--native-events: cannot read /nonexistent/feed.jsonl"},
   };
   for (auto& c : cases) {
     PlayerResult r = Player("--data " + data.string() + " " + c.args);

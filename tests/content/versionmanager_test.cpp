@@ -471,7 +471,10 @@ class ScriptRecorder : public Brennic::IGameModule, public Brennic::IScriptCalle
   std::vector<std::string>* calls = nullptr;
 };
 
-TEST_F(VersionManagerTest, StatusesReadyReachTheScriptsThroughTheScriptModule) {
+// "DownloadInitFinish" travels only through the native bridge the host installs (the scripts'
+// registered ids then get the message as their one argument); the content library never calls the
+// script module by event name itself.
+TEST_F(VersionManagerTest, StatusesReadyGoOnlyThroughTheInstalledNativeBridge) {
   VM::callBackToLua = nullptr;
   PokerClient* host = MakeHost();
   std::vector<std::string> calls;
@@ -479,8 +482,18 @@ TEST_F(VersionManagerTest, StatusesReadyReachTheScriptsThroughTheScriptModule) {
   recorder->calls = &calls;
   ASSERT_TRUE(host->AddModule(std::move(recorder)));
   MakeManager();
+  {
+    engine::LogCapture log;
+    VM::DownloadInitFinishCallBackToLua();
+    EXPECT_TRUE(log.Contains("DownloadInitFinish: no native bridge installed"));
+  }
+  EXPECT_TRUE(calls.empty());
+  std::vector<std::map<std::string, std::string>> raised;
+  VM::callBackToLua = [&](const std::map<std::string, std::string>& e) { raised.push_back(e); };
   VM::DownloadInitFinishCallBackToLua();
-  EXPECT_EQ(calls, std::vector<std::string>{R"(LuaAPI.Native.OnNotify DownloadInitFinish {"Method":"DownloadInitFinish"})"});
+  ASSERT_EQ(raised.size(), 1u);
+  EXPECT_EQ(raised[0], (std::map<std::string, std::string>{{"Method", "DownloadInitFinish"}}));
+  EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(VersionManagerTest, RunTimeCheckRefreshesAndQueuesAutoGroups) {

@@ -1,4 +1,5 @@
 #include <any>
+#include <set>
 
 #include "HostFixture.h"
 #include "client/base/AppConst.h"
@@ -126,12 +127,15 @@ TEST_F(Host, CreationBuildsTheStatesAndStartsTheServicesInOrder) {
   EXPECT_TRUE(log.Contains("Enter state AppStartup"));
   std::vector<std::string> order;
   for (auto& c : services::ServiceJournal::Calls()) order.push_back(c.service + "." + c.method);
-  // Creation starts them in this order; the analytics SDK's own dependency check (the last line)
-  // runs before its component's first frame.
+  // Creation starts them in this order; on the first frame the analytics SDK's dependency check
+  // runs (before its component's first frame) and the social SDK's init answer activates the app.
   std::vector<std::string> expected = {"social.Init",    "push.Init",        "push.SetLogLevel",
                                        "crash.SetDebugMode", "crash.Init",   "crash.EnableExceptionHandler",
-                                       "analytics.Init", "attribution.Init", "analytics.Init"};
-  EXPECT_EQ(order, expected);
+                                       "analytics.Init", "attribution.Init"};
+  ASSERT_EQ(order.size(), expected.size() + 2);
+  EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + static_cast<long>(expected.size())), expected);
+  std::multiset<std::string> firstFrame(order.begin() + static_cast<long>(expected.size()), order.end());
+  EXPECT_EQ(firstFrame, (std::multiset<std::string>{"analytics.Init", "social.ActivateApp"}));
   EXPECT_TRUE(FirebaseUtils::isSuccess);
   settings = saved;
   DestroyImmediate(host->gameObject());
