@@ -8,6 +8,7 @@
 #include "engine/assets/Template.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/native/Device.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
 
@@ -19,17 +20,7 @@ T* LogViewChild(engine::GameObject* root, const char* path) {
   return t ? t->gameObject()->GetComponent<T>() : nullptr;
 }
 
-std::string& Clipboard() {
-  static std::string text;
-  return text;
-}
-
 }  // namespace
-
-namespace Brennic::Services {
-void SetClipboardText(const std::string& text) { Clipboard() = text; }
-std::string ClipboardText() { return Clipboard(); }
-}  // namespace Brennic::Services
 
 void LogView::Awake() {
   engine::GameObject* root = gameObject();
@@ -126,5 +117,5 @@ void LogManager::Clear() {
 void LogManager::Copy() {
   engine::GameObject* w = window.get();
   LogView* view = w ? w->GetComponent<LogView>() : nullptr;
-  if (view && view->errorTex.get()) Brennic::Services::SetClipboardText(view->errorTex->text());
+  if (view && view->errorTex.get()) engine::native::Clipboard::SetText(view->errorTex->text());
 }

@@ -66,9 +66,3 @@ class LogManager : public engine::Behaviour {
   std::mutex mu_;
   std::vector<LogInfo> arrived_;  // from the listener, any thread
 };
-
-// The app's clipboard text (in the process; the native side may mirror it to the system's).
-namespace Brennic::Services {
-void SetClipboardText(const std::string& text);
-std::string ClipboardText();
-}  // namespace Brennic::Services

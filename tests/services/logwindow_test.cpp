@@ -4,6 +4,7 @@
 #include "client/base/Logger.h"
 #include "client/services/LogManager.h"
 #include "engine/core/GameObject.h"
+#include "engine/native/Device.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/UI.h"
@@ -40,7 +41,7 @@ TEST_F(LogWindow, ShowsErrorsAndExceptionsOneAtATime) {
   ASSERT_EQ(Shown(), "Error\n\nthe table is gone\n\n");
   EXPECT_EQ(manager->queueInfos.size(), 1u);
   manager->window->GetComponent<LogView>()->btnCopy->OnClick();
-  EXPECT_EQ(Brennic::Services::ClipboardText(), "Error\n\nthe table is gone\n\n");
+  EXPECT_EQ(engine::native::Clipboard::GetText(), "Error\n\nthe table is gone\n\n");
   manager->window->GetComponent<LogView>()->btnClose->OnClick();
   EXPECT_EQ(Shown(), "Exception\n\nattempt to index a nil value\n\nstack traceback:\n\tMain.lua:3: in main chunk");
   Logger::Error("one more");
