@@ -25,6 +25,13 @@ struct PlayerOptions {
   bool console = false;             // --console: a Lua console on standard input
   bool watch = true;                // scripts reload on save in development runs (--no-watch: off)
   int scriptBudgetMs = 0;           // --script-budget: warn about script calls longer than this (0: off)
+  // --window [WxH]: a window (SDL2) of that size, 1280x720 without one; the UI lays out for it.
+  bool window = false;
+  int windowWidth = 0, windowHeight = 0;
+  // --screenshot FILE: a PNG of the frame --screenshot-frame N (0: the last), painted by the
+  // software renderer (headless unless --window).
+  std::string screenshot;
+  int screenshotFrame = 0;
   bool help = false;
 };
 

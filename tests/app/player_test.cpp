@@ -364,7 +364,7 @@ TEST_F(PlayerRun, DevicesArePickedByNameAndABadNameOrFileIsRefused) {
     std::string text;
   } cases[] = {
       {"--audio loud", "--audio takes null, not 'loud'"},
-      {"--renderer gl", "--renderer takes null, not 'gl'"},
+      {"--renderer gl", "--renderer takes null, soft or sdl, not 'gl'"},
       {"--microphone mic0", "--microphone takes null or wav:FILE, not 'mic0'"},
       {"--microphone wav:", "--microphone takes null or wav:FILE, not 'wav:'"},
       {"--audio", "--audio needs a value"},
@@ -450,7 +450,7 @@ TEST_F(PlayerDevicesInProcess, AnUnknownBackendLeavesTheBuiltInDevices) {
   opt.renderer = "gl";
   std::string error;
   EXPECT_FALSE(InstallPlayerDevices(opt, "Cards", error));
-  EXPECT_EQ(error, "unknown renderer 'gl' (known: null)");
+  EXPECT_EQ(error, "unknown renderer 'gl' (known: null, soft, sdl)");
   EXPECT_FALSE(engine::render::hasRenderDevice());
   opt.renderer = "null";
   opt.audio = "loud";
