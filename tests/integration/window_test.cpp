@@ -1,0 +1,204 @@
+// What a script writer sees of drawing: the player run on a small content folder, painting its
+// UI headless into a screenshot, and with a real window under a virtual display (Xvfb, started
+// here on a display number it picks itself and stopped after), clicked through the display.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/media/Texture2D.h"
+#include "tests/support/PlayerRun.h"
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::PlayerOutcome;
+using testsupport::TempDir;
+
+constexpr const char* kMainPath = "Assets/Scripts_lua/Main.lua";
+
+// A UI root with its camera, a white label "HELLO" at the centre and a 200 x 200 button there
+// whose click is logged.
+constexpr const char* kScreen = R"(
+LuaAPI = LuaAPI or {}
+LuaAPI.UI = LuaAPI.UI or {}
+local frames, bound = 0, 0
+function Main()
+  local root = engine.GameObject.New("TestRoot")
+  root:AddComponent("UIRoot")
+  local cam = engine.GameObject.New("TestCamera")
+  cam.transform:SetParent(root.transform, false)
+  cam:AddComponent("UICamera")
+  local text = engine.GameObject.New("Hello")
+  text.transform:SetParent(root.transform, false)
+  local label = text:AddComponent("UILabel")
+  label.width, label.height, label.fontSize = 400, 60, 40
+  label.text = "HELLO"
+  local button = engine.GameObject.New("Buy")
+  button.transform:SetParent(root.transform, false)
+  local w = button:AddComponent("UIWidget")
+  w:SetDimensions(200, 200)
+  w.raycastTarget = true
+  bound = UITools.AddEvtArg(button, 1, "onClick")
+  Logger.Log("[w] printed " .. math.floor(label.printedSize.x) .. "x" .. math.floor(label.printedSize.y))
+end
+function LuaAPI.UI.OnEvent(id, go, ...)
+  Logger.Log("[w] clicked " .. tostring(id == bound) .. " " .. tostring(go and go.name))
+end
+function LuaAPI.GameUpdate()
+  frames = frames + 1
+  if frames == 5 then Logger.Log("[w] ready") end
+end
+)";
+
+class DrawnRun : public ::testing::Test {
+ protected:
+  void SetUp() override { content.Write(kMainPath, kScreen); }
+  std::vector<std::string> Args(std::vector<std::string> extra) const {
+    std::vector<std::string> args{"--content", content.path(), "--data", data.path()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  }
+  TempDir content{"pc-window"};
+  TempDir data{"pc-window-data"};
+};
+
+// The label's ink in the screenshot: white pixels within the middle band, none in the corners.
+void ExpectLabelDrawn(const std::string& png, int width, int height) {
+  std::string error;
+  auto shot = engine::Texture2D::Decode(testsupport::ReadFile(png), &error);
+  ASSERT_TRUE(shot) << error;
+  ASSERT_EQ(shot->width(), width);
+  ASSERT_EQ(shot->height(), height);
+  int ink = 0;
+  for (int y = height / 2 - 30; y < height / 2 + 30; ++y)
+    for (int x = width / 2 - 200; x < width / 2 + 200; ++x)
+      if (shot->GetPixel(x, y).r > 200 && shot->GetPixel(x, y).b > 200) ++ink;
+  EXPECT_GT(ink, 200) << "the label's glyphs";
+  for (auto [x, y] : {std::pair{2, 2}, std::pair{width - 3, height - 3}})
+    EXPECT_LT(shot->GetPixel(x, y).r, 100) << "a corner holds the background";
+}
+
+TEST_F(DrawnRun, AHeadlessScreenshotPaintsTheScriptsLabel) {
+  std::string png = data.path() + "/shots/frame.png";
+  PlayerOutcome r = testsupport::RunPlayer(
+      PC_PLAYER, Args({"--frames", "80", "--step", "0.05", "--screenshot", png, "--screenshot-frame", "75"}), 60);
+  ASSERT_FALSE(r.timedOut) << r.output;
+  ASSERT_EQ(r.exit, 0) << r.output;
+  EXPECT_TRUE(r.Has("Screenshot saved: " + png)) << r.output;
+  EXPECT_TRUE(r.Has("[w] printed ")) << r.output;
+  EXPECT_FALSE(r.Has("[w] printed 100x")) << "the label measures with the font, not the simple metric\n" << r.output;
+  ExpectLabelDrawn(png, 1280, 720);
+}
+
+TEST_F(DrawnRun, BadScreenshotAndWindowOptionsAreRefusedInOneLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string text;
+  } cases[] = {
+      {{"--screenshot-frame", "3"}, "--screenshot-frame needs --screenshot FILE"},
+      {{"--screenshot"}, "--screenshot needs a value"},
+      {{"--window", "10x10"}, "--window needs a size from 64x64 to 8192x8192, not '10x10'"},
+      {{"--screenshot", "/proc/no/such/dir/x.png", "--frames", "2"}, "screenshot: cannot write /proc/no/such/dir/x.png"},
+  };
+  for (const Case& c : cases) {
+    PlayerOutcome r = testsupport::RunPlayer(PC_PLAYER, Args(c.args), 30);
+    EXPECT_EQ(r.exit, 2) << r.output;
+    EXPECT_TRUE(r.Has(c.text)) << r.output;
+  }
+}
+
+// An Xvfb server on a display it chooses (-displayfd), stopped with the object.
+class VirtualDisplay {
+ public:
+  VirtualDisplay(int width, int height) {
+    std::string xvfb = testsupport::FindProgram("Xvfb");
+    if (xvfb.empty()) {
+      why_ = "Xvfb is not installed";
+      return;
+    }
+    log_ = dir_.path() + "/xvfb.out";
+    int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_ = testsupport::SpawnTiedToTest(
+        {xvfb, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24"},
+        fd);
+    ::close(fd);
+    if (pid_ <= 0) {
+      why_ = "Xvfb could not be started";
+      return;
+    }
+    // It writes the display's number once it takes connections.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < end) {
+      std::string out = testsupport::ReadFile(log_);
+      size_t nl = out.find('\n');
+      if (nl != std::string::npos && nl > 0 && out.find_first_not_of("0123456789") >= nl) {
+        display_ = ":" + out.substr(0, nl);
+        return;
+      }
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        why_ = "Xvfb ended at start: " + out;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    why_ = "Xvfb gave no display number in 15 s";
+  }
+  ~VirtualDisplay() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool ready() const { return !display_.empty(); }
+  const std::string& display() const { return display_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  TempDir dir_{"pc-xvfb"};
+  std::string log_, display_, why_;
+  pid_t pid_ = -1;
+};
+
+TEST_F(DrawnRun, AWindowUnderAVirtualDisplayTakesAClickAndTheScreenshotKey) {
+  VirtualDisplay x(640, 360);
+  if (!x.ready()) GTEST_SKIP() << "no virtual display: " << x.why();
+  std::string xdotool = testsupport::FindProgram("xdotool");
+  if (xdotool.empty()) GTEST_SKIP() << "xdotool is not installed";
+  ::setenv("DISPLAY", x.display().c_str(), 1);
+  std::string png = data.path() + "/window.png";
+  testsupport::RunningPlayer player(PC_PLAYER, Args({"--window", "640x360", "--seconds", "60", "--screenshot", png}));
+  ASSERT_TRUE(player.started());
+  ASSERT_TRUE(player.WaitForText("[w] ready", 30)) << player.Output();
+  // The window fills the display (no window manager: it sits centred, as large as the screen).
+  auto xdo = [&](std::vector<std::string> args) { return testsupport::RunPlayer("/bin/sh", {"-c", "exec " + xdotool + " " + [&] {
+    std::string s;
+    for (auto& a : args) s += a + " ";
+    return s;
+  }()}, 15); };
+  PlayerOutcome moved = xdo({"mousemove", "320", "180", "click", "1"});
+  ASSERT_EQ(moved.exit, 0) << moved.output;
+  EXPECT_TRUE(player.WaitForText("[w] clicked true Buy", 15)) << player.Output();
+  PlayerOutcome key = xdo({"key", "F12"});
+  ASSERT_EQ(key.exit, 0) << key.output;
+  EXPECT_TRUE(player.WaitForText("Screenshot saved: " + data.path() + "/screenshot-", 15)) << player.Output();
+  EXPECT_EQ(player.Signal(SIGTERM, 15), 0) << player.Output();
+  ExpectLabelDrawn(png, 640, 360);
+  bool keyShot = false;
+  for (const auto& e : fs::directory_iterator(data.path()))
+    keyShot = keyShot || e.path().filename().string().starts_with("screenshot-");
+  EXPECT_TRUE(keyShot) << "F12 wrote its file into the data folder";
+}
+
+}  // namespace
