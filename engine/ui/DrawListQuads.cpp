@@ -23,15 +23,20 @@ using render::DrawTriangle;
 constexpr float kPi = 3.14159265358979f;
 constexpr int kMaxTiles = 16384;
 
-// Local (widget space) to screen pixels.
+// Local (widget space) to screen pixels: the transform and the camera's view are affine, so
+// three points fix the map and every other point costs two multiply-adds per axis.
 struct ToScreen {
-  const Transform* t = nullptr;
-  const Camera* cam = nullptr;
-  Vector2 operator()(float x, float y) const {
-    Vector3 w = t ? t->TransformPoint(Vector3{x, y, 0}) : Vector3{x, y, 0};
-    if (!cam) return {w.x, w.y};
-    return cam->WorldToScreenPoint(w);
+  Vector2 o, ax, ay;
+  ToScreen(const Transform* t, const Camera* cam) {
+    auto full = [&](float x, float y) {
+      Vector3 w = t ? t->TransformPoint(Vector3{x, y, 0}) : Vector3{x, y, 0};
+      return cam ? cam->WorldToScreenPoint(w) : Vector2{w.x, w.y};
+    };
+    o = full(0, 0);
+    ax = full(1, 0) - o;
+    ay = full(0, 1) - o;
   }
+  Vector2 operator()(float x, float y) const { return {o.x + ax.x * x + ay.x * y, o.y + ax.y * x + ay.y * y}; }
 };
 
 const Camera* CameraFor(const GameObject* go) {
@@ -404,7 +409,7 @@ bool LabelGlyphs(const Label& l, const ToScreen& map, float alphaScale, render::
 void ClipRegions(const Panel* panel, render::DrawQuad& q) {
   for (const Panel* p = panel; p; p = p->parentPanel()) {
     if (!p->hasClipping()) continue;
-    ToScreen map{p->transform(), CameraFor(p->gameObject())};
+    ToScreen map(p->transform(), CameraFor(p->gameObject()));
     Vector4 r = p->finalClipRegion();
     Vector2 a = map(r.x - r.z / 2, r.y - r.w / 2), b = map(r.x + r.z / 2, r.y + r.w / 2);
     render::ClipRegion c;
@@ -431,7 +436,7 @@ render::DrawQuad MakeDrawQuad(const DrawEntry& e) {
   q.material = e.material;
   Widget* w = e.widget;
   if (!w || !w->gameObject()) return q;
-  drawquads::ToScreen map{w->transform(), drawquads::CameraFor(w->gameObject())};
+  drawquads::ToScreen map(w->transform(), drawquads::CameraFor(w->gameObject()));
   drawquads::ClipRegions(e.panel, q);
   if (auto* sp = dynamic_cast<Sprite*>(w)) {
     drawquads::SpriteQuad(*sp, map, q.color, q);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 namespace engine::render {
@@ -36,6 +37,27 @@ inline void Blend(uint32_t* dst, uint32_t r, uint32_t g, uint32_t b, uint32_t a)
   if (oa == 0) return;
   uint32_t wd = Mul255(da, inv);
   *dst = Pack((r * a + dr * wd) / oa, (g * a + dg * wd) / oa, (b * a + db * wd) / oa, oa);
+}
+
+// Source-over of a packed texel with alpha a (0..255) onto *dst, two channels per multiply when
+// the destination is opaque.
+inline void BlendPacked(uint32_t* dst, uint32_t src, uint32_t a) {
+  if (a == 0) return;
+  if (a >= 255) {
+    *dst = src | 0xFF000000u;
+    return;
+  }
+  uint32_t d = *dst;
+  if ((d >> 24) != 255) {
+    Blend(dst, src & 0xFF, (src >> 8) & 0xFF, (src >> 16) & 0xFF, a);
+    return;
+  }
+  uint32_t inv = 255 - a;
+  uint32_t rb = (src & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * inv + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  uint32_t g = ((src >> 8) & 0xFFu) * a + ((d >> 8) & 0xFFu) * inv + 0x80u;
+  g = ((g + (g >> 8)) >> 8) & 0xFFu;
+  *dst = rb | (g << 8) | 0xFF000000u;
 }
 
 inline uint32_t To255(float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
@@ -133,6 +155,9 @@ void SoftRenderer::PaintRect(const DrawRect& r, const Texture2D* tex, bool alpha
   const float dv = (r.v1 - r.v0) / (fy1 - fy0);
   const bool gradient = !(r.top == r.bottom);
   uint32_t cr = To255(r.top.r), cg = To255(r.top.g), cb = To255(r.top.b), ca = To255(r.top.a);
+  bool flatCols = true;
+  for (int x = x0; x < x1 && flatCols; ++x) flatCols = colFactor_[x] == 256;
+  const bool plain = sampled && !alphaTexture && !gradient && flatCols && cr == 255 && cg == 255 && cb == 255;
   for (int y = y0; y < y1; ++y) {
     float ty = (static_cast<float>(y) + 0.5f - fy0) / (fy1 - fy0);
     if (gradient) {
@@ -143,12 +168,35 @@ void SoftRenderer::PaintRect(const DrawRect& r, const Texture2D* tex, bool alpha
     if (rowA == 0) continue;
     uint32_t* row = &pixels_[static_cast<size_t>(y) * width_];
     if (!sampled) {
-      for (int x = x0; x < x1; ++x) Blend(row + x, cr, cg, cb, (rowA * static_cast<uint32_t>(colFactor_[x])) >> 8);
+      const uint32_t packed = Pack(cr, cg, cb, 0);
+      if (flatCols)
+        for (int x = x0; x < x1; ++x) BlendPacked(row + x, packed, rowA);
+      else
+        for (int x = x0; x < x1; ++x) BlendPacked(row + x, packed, (rowA * static_cast<uint32_t>(colFactor_[x])) >> 8);
       continue;
     }
     float v = r.v0 + (static_cast<float>(y) + 0.5f - fy0) * dv;
     int tyi = std::clamp(static_cast<int>(std::floor(v * static_cast<float>(th))), 0, th - 1);
     const uint8_t* trow = texels + static_cast<size_t>(tyi) * tw * 4;
+    if (plain) {  // untinted texels, no soft edge across the row: the common sprite
+      if (rowA >= 255) {
+        for (int x = x0; x < x1; ++x) {
+          uint32_t t;
+          std::memcpy(&t, trow + texX_[x] * 4, 4);
+          if (t >= 0xFF000000u)
+            row[x] = t;
+          else
+            BlendPacked(row + x, t, t >> 24);
+        }
+      } else {
+        for (int x = x0; x < x1; ++x) {
+          uint32_t t;
+          std::memcpy(&t, trow + texX_[x] * 4, 4);
+          BlendPacked(row + x, t, Mul255(t >> 24, rowA));
+        }
+      }
+      continue;
+    }
     for (int x = x0; x < x1; ++x) {
       const uint8_t* t = trow + texX_[x] * 4;
       uint32_t a = Mul255(t[3], (rowA * static_cast<uint32_t>(colFactor_[x])) >> 8);
