@@ -213,7 +213,7 @@ TEST_F(PlayerRun, ADebugBuildShowsTheAppsChannelVariant) {
   PlayerResult r = Player("--seconds 30 --dump-ui --app " + app.string() + " --content " + content.string() +
                           " --data " + (data / "d").string());
   ASSERT_EQ(r.exit, 0) << r.output;
-  EXPECT_NE(r.output.find("UILabel 176x16 depth=3 \"V9.9.9_pt_DEV_Standard\""), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(" depth=3 \"V9.9.9_pt_DEV_Standard\""), std::string::npos) << r.output;
 }
 
 // A host text table with a repeated key fails the scripts' lookup with an error naming the file

@@ -28,11 +28,11 @@ using testsupport::TempDir;
 constexpr const char* kMainPath = "Assets/Scripts_lua/Main.lua";
 
 // A UI root with its camera, a white label "HELLO" at the centre and a 200 x 200 button there
-// whose click is logged.
+// whose click is logged; the game quits itself QUIT_AT frames after Main (0: never).
 constexpr const char* kScreen = R"(
 LuaAPI = LuaAPI or {}
 LuaAPI.UI = LuaAPI.UI or {}
-local frames, bound = 0, 0
+local frames, bound, quitAt = 0, 0, QUIT_AT
 function Main()
   local root = engine.GameObject.New("TestRoot")
   root:AddComponent("UIRoot")
@@ -58,12 +58,17 @@ end
 function LuaAPI.GameUpdate()
   frames = frames + 1
   if frames == 5 then Logger.Log("[w] ready") end
+  if frames == quitAt then engine.Application.Quit() end
 end
 )";
 
 class DrawnRun : public ::testing::Test {
  protected:
-  void SetUp() override { content.Write(kMainPath, kScreen); }
+  void Write(int quitAt) {
+    std::string main = kScreen;
+    main.replace(main.find("QUIT_AT"), 7, std::to_string(quitAt));
+    content.Write(kMainPath, main);
+  }
   std::vector<std::string> Args(std::vector<std::string> extra) const {
     std::vector<std::string> args{"--content", content.path(), "--data", data.path()};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -90,9 +95,9 @@ void ExpectLabelDrawn(const std::string& png, int width, int height) {
 }
 
 TEST_F(DrawnRun, AHeadlessScreenshotPaintsTheScriptsLabel) {
-  std::string png = data.path() + "/shots/frame.png";
-  PlayerOutcome r = testsupport::RunPlayer(
-      PC_PLAYER, Args({"--frames", "80", "--step", "0.05", "--screenshot", png, "--screenshot-frame", "75"}), 60);
+  Write(10);
+  std::string png = data.path() + "/shots/last.png";
+  PlayerOutcome r = testsupport::RunPlayer(PC_PLAYER, Args({"--seconds", "60", "--step", "0.05", "--screenshot", png}), 60);
   ASSERT_FALSE(r.timedOut) << r.output;
   ASSERT_EQ(r.exit, 0) << r.output;
   EXPECT_TRUE(r.Has("Screenshot saved: " + png)) << r.output;
@@ -101,7 +106,24 @@ TEST_F(DrawnRun, AHeadlessScreenshotPaintsTheScriptsLabel) {
   ExpectLabelDrawn(png, 1280, 720);
 }
 
+TEST_F(DrawnRun, AScreenshotFrameIsTakenAtThatFrame) {
+  Write(10);
+  // Frame 2 is in the splash, long before the scripts start: nothing of theirs is drawn yet.
+  std::string png = data.path() + "/early.png";
+  PlayerOutcome r = testsupport::RunPlayer(
+      PC_PLAYER, Args({"--seconds", "60", "--step", "0.05", "--screenshot", png, "--screenshot-frame", "2"}), 60);
+  ASSERT_EQ(r.exit, 0) << r.output;
+  std::string error;
+  auto shot = engine::Texture2D::Decode(testsupport::ReadFile(png), &error);
+  ASSERT_TRUE(shot) << error;
+  int ink = 0;
+  for (int x = 440; x < 840; ++x) ink += shot->GetPixel(x, 360).r > 200;
+  EXPECT_EQ(ink, 0) << "no label yet at frame 2";
+  EXPECT_EQ(r.Count("Screenshot saved: "), 1) << "one screenshot, not another at the end\n" << r.output;
+}
+
 TEST_F(DrawnRun, BadScreenshotAndWindowOptionsAreRefusedInOneLine) {
+  Write(1);
   struct Case {
     std::vector<std::string> args;
     std::string text;
@@ -176,6 +198,7 @@ TEST_F(DrawnRun, AWindowUnderAVirtualDisplayTakesAClickAndTheScreenshotKey) {
   if (!x.ready()) GTEST_SKIP() << "no virtual display: " << x.why();
   std::string xdotool = testsupport::FindProgram("xdotool");
   if (xdotool.empty()) GTEST_SKIP() << "xdotool is not installed";
+  Write(0);
   ::setenv("DISPLAY", x.display().c_str(), 1);
   std::string png = data.path() + "/window.png";
   testsupport::RunningPlayer player(PC_PLAYER, Args({"--window", "640x360", "--seconds", "60", "--screenshot", png}));
