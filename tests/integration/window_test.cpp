@@ -28,11 +28,12 @@ using testsupport::TempDir;
 constexpr const char* kMainPath = "Assets/Scripts_lua/Main.lua";
 
 // A UI root with its camera, a white label "HELLO" at the centre and a 200 x 200 button there
-// whose click is logged; the game quits itself QUIT_AT frames after Main (0: never).
+// whose click is logged, an input field 120 units below it whose value is logged as it changes;
+// the game quits itself QUIT_AT frames after Main (0: never).
 constexpr const char* kScreen = R"(
 LuaAPI = LuaAPI or {}
 LuaAPI.UI = LuaAPI.UI or {}
-local frames, bound, quitAt = 0, 0, QUIT_AT
+local frames, bound, quitAt, input, typed = 0, 0, QUIT_AT, nil, ""
 function Main()
   local root = engine.GameObject.New("TestRoot")
   root:AddComponent("UIRoot")
@@ -51,6 +52,17 @@ function Main()
   w.raycastTarget = true
   bound = UITools.AddEvtArg(button, 1, "onClick")
   Logger.Log("[w] printed " .. math.floor(label.printedSize.x) .. "x" .. math.floor(label.printedSize.y))
+  local field = engine.GameObject.New("Name")
+  field.transform:SetParent(root.transform, false)
+  field.transform.localPosition = engine.Vector3.New(0, -120, 0)
+  local shown = field:AddComponent("UILabel")
+  shown.width, shown.height, shown.fontSize = 300, 40, 24
+  shown.raycastTarget = true
+  input = field:AddComponent("UIInput")
+  input.label = shown
+  UICamera.onScreenResize = UICamera.onScreenResize + function()
+    Logger.Log("[w] resized to " .. engine.Screen.width .. "x" .. engine.Screen.height)
+  end
 end
 function LuaAPI.UI.OnEvent(id, go, ...)
   Logger.Log("[w] clicked " .. tostring(id == bound) .. " " .. tostring(go and go.name))
@@ -58,6 +70,10 @@ end
 function LuaAPI.GameUpdate()
   frames = frames + 1
   if frames == 5 then Logger.Log("[w] ready") end
+  if input.value ~= typed then
+    typed = input.value
+    Logger.Log("[w] typed " .. typed)
+  end
   if frames == quitAt then engine.Application.Quit() end
 end
 )";
@@ -193,7 +209,7 @@ class VirtualDisplay {
   pid_t pid_ = -1;
 };
 
-TEST_F(DrawnRun, AWindowUnderAVirtualDisplayTakesAClickAndTheScreenshotKey) {
+TEST_F(DrawnRun, AWindowUnderAVirtualDisplayTakesClicksTypingTheScreenshotKeyAndAResize) {
   VirtualDisplay x(640, 360);
   if (!x.ready()) GTEST_SKIP() << "no virtual display: " << x.why();
   std::string xdotool = testsupport::FindProgram("xdotool");
@@ -213,11 +229,19 @@ TEST_F(DrawnRun, AWindowUnderAVirtualDisplayTakesAClickAndTheScreenshotKey) {
   PlayerOutcome moved = xdo({"mousemove", "320", "180", "click", "1"});
   ASSERT_EQ(moved.exit, 0) << moved.output;
   EXPECT_TRUE(player.WaitForText("[w] clicked true Buy", 15)) << player.Output();
+  // Typed text goes to the input field the click selected.
+  PlayerOutcome typing = xdo({"mousemove", "320", "300", "click", "1", "type", "abc"});
+  ASSERT_EQ(typing.exit, 0) << typing.output;
+  EXPECT_TRUE(player.WaitForText("[w] typed abc", 15)) << player.Output();
   PlayerOutcome key = xdo({"key", "F12"});
   ASSERT_EQ(key.exit, 0) << key.output;
   EXPECT_TRUE(player.WaitForText("Screenshot saved: " + data.path() + "/screenshot-", 15)) << player.Output();
+  // A resize reaches the screen size and the scripts' OnScreenResize; the frames follow it.
+  PlayerOutcome resized = xdo({"search", "--name", "pokerclient", "windowsize", "%@", "480", "320"});
+  ASSERT_EQ(resized.exit, 0) << resized.output;
+  EXPECT_TRUE(player.WaitForText("[w] resized to 480x320", 15)) << player.Output();
   EXPECT_EQ(player.Signal(SIGTERM, 15), 0) << player.Output();
-  ExpectLabelDrawn(png, 640, 360);
+  ExpectLabelDrawn(png, 480, 320);
   bool keyShot = false;
   for (const auto& e : fs::directory_iterator(data.path()))
     keyShot = keyShot || e.path().filename().string().starts_with("screenshot-");
