@@ -178,11 +178,14 @@ class VirtualDisplay {
     // It writes the display's number once it takes connections.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (std::chrono::steady_clock::now() < end) {
+      // Its console shares the file: the number is the line of digits alone.
       std::string out = testsupport::ReadFile(log_);
-      size_t nl = out.find('\n');
-      if (nl != std::string::npos && nl > 0 && out.find_first_not_of("0123456789") >= nl) {
-        display_ = ":" + out.substr(0, nl);
-        return;
+      for (size_t at = 0, nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1) {
+        std::string line = out.substr(at, nl - at);
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
+          display_ = ":" + line;
+          return;
+        }
       }
       if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
         pid_ = -1;
