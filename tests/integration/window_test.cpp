@@ -9,12 +9,17 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/media/Texture2D.h"
+#include "engine/render/text/Fonts.h"
 #include "tests/support/PlayerRun.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
@@ -51,7 +56,7 @@ function Main()
   w:SetDimensions(200, 200)
   w.raycastTarget = true
   bound = UITools.AddEvtArg(button, 1, "onClick")
-  Logger.Log("[w] printed " .. math.floor(label.printedSize.x) .. "x" .. math.floor(label.printedSize.y))
+  Logger.Log(string.format("[w] printed %.2fx%.2f", label.printedSize.x, label.printedSize.y))
   local field = engine.GameObject.New("Name")
   field.transform:SetParent(root.transform, false)
   field.transform.localPosition = engine.Vector3.New(0, -120, 0)
@@ -113,12 +118,12 @@ void ExpectLabelDrawn(const std::string& png, int width, int height) {
 TEST_F(DrawnRun, AHeadlessScreenshotPaintsTheScriptsLabel) {
   Write(10);
   std::string png = data.path() + "/shots/last.png";
-  PlayerOutcome r = testsupport::RunPlayer(PC_PLAYER, Args({"--seconds", "60", "--step", "0.05", "--screenshot", png}), 60);
+  PlayerOutcome r = testsupport::RunPlayer(PC_PLAYER, Args({"--seconds", "30", "--screenshot", png}), 60);
   ASSERT_FALSE(r.timedOut) << r.output;
   ASSERT_EQ(r.exit, 0) << r.output;
   EXPECT_TRUE(r.Has("Screenshot saved: " + png)) << r.output;
   EXPECT_TRUE(r.Has("[w] printed ")) << r.output;
-  EXPECT_FALSE(r.Has("[w] printed 100x")) << "the label measures with the font, not the simple metric\n" << r.output;
+  EXPECT_FALSE(r.Has("[w] printed 100.00x")) << "the label measures with the font, not the simple metric\n" << r.output;
   ExpectLabelDrawn(png, 1280, 720);
 }
 
@@ -127,7 +132,7 @@ TEST_F(DrawnRun, AScreenshotFrameIsTakenAtThatFrame) {
   // Frame 2 is in the splash, long before the scripts start: nothing of theirs is drawn yet.
   std::string png = data.path() + "/early.png";
   PlayerOutcome r = testsupport::RunPlayer(
-      PC_PLAYER, Args({"--seconds", "60", "--step", "0.05", "--screenshot", png, "--screenshot-frame", "2"}), 60);
+      PC_PLAYER, Args({"--seconds", "30", "--screenshot", png, "--screenshot-frame", "2"}), 60);
   ASSERT_EQ(r.exit, 0) << r.output;
   std::string error;
   auto shot = engine::Texture2D::Decode(testsupport::ReadFile(png), &error);
@@ -153,6 +158,48 @@ TEST_F(DrawnRun, BadScreenshotAndWindowOptionsAreRefusedInOneLine) {
     PlayerOutcome r = testsupport::RunPlayer(PC_PLAYER, Args(c.args), 30);
     EXPECT_EQ(r.exit, 2) << r.output;
     EXPECT_TRUE(r.Has(c.text)) << r.output;
+  }
+}
+
+// The package's fonts (player.json "fonts") come first in the chain: a monospaced face prints
+// HELLO at five of its advances; a font outside the app folder or a setting of the wrong type
+// stops the start.
+TEST_F(DrawnRun, ThePackagesFontsComeFirst) {
+  const std::string mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+  if (!fs::is_regular_file(mono)) GTEST_SKIP() << "no " << mono;
+  Write(3);
+  auto package = [&](const std::string& name, nlohmann::json fonts) {
+    fs::path app = fs::path(data.path()) / name;
+    fs::copy(fs::path(PC_SOURCE_DIR) / "package", app, fs::copy_options::recursive);
+    fs::create_directories(app / "Fonts");
+    fs::copy_file(mono, app / "Fonts/Mono.ttf");
+    nlohmann::json settings = nlohmann::json::parse(testsupport::ReadFile((app / "player.json").string()));
+    settings["fonts"] = std::move(fonts);
+    std::ofstream(app / "player.json", std::ios::trunc) << settings.dump(2);
+    return app.string();
+  };
+  engine::render::FontChain own;
+  ASSERT_TRUE(own.AddFont(mono));
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "[w] printed %.2fx", 5 * own.Advance(U'H', 40));
+  PlayerOutcome r = testsupport::RunPlayer(
+      PC_PLAYER, Args({"--app", package("app", {"Fonts/Mono.ttf"}), "--seconds", "30"}), 60);
+  EXPECT_EQ(r.exit, 0) << r.output;
+  EXPECT_TRUE(r.Has(expected)) << expected << "\n" << r.output;
+
+  struct Case {
+    nlohmann::json fonts;
+    std::string text;
+  } refused[] = {
+      {{"../../etc/passwd"}, "player.json: the font ../../etc/passwd is outside the app folder"},
+      {"Fonts/Mono.ttf", "player.json: fonts must be a list of font files"},
+      {{"player.json"}, "player.json: cannot read the font"},
+  };
+  int n = 0;
+  for (const Case& c : refused) {
+    PlayerOutcome bad = testsupport::RunPlayer(PC_PLAYER, Args({"--app", package("bad" + std::to_string(n++), c.fonts), "--frames", "2"}), 30);
+    EXPECT_EQ(bad.exit, 2) << bad.output;
+    EXPECT_TRUE(bad.Has(c.text)) << c.text << "\n" << bad.output;
   }
 }
 
