@@ -37,7 +37,24 @@ struct ToScreen {
     ay = full(0, 1) - o;
   }
   Vector2 operator()(float x, float y) const { return {o.x + ax.x * x + ay.x * y, o.y + ax.y * x + ay.y * y}; }
+  // Turned on screen (not a multiple of a right angle away from upright): rectangles become
+  // triangle pairs.
+  bool rotated() const { return std::fabs(ax.y) > 1e-4f || std::fabs(ay.x) > 1e-4f; }
 };
+
+// The local rectangle x0..x1, y0..y1 with its texture corners as two screen triangles.
+void AddTurned(render::DrawQuad& q, const ToScreen& map, float x0, float y0, float x1, float y1, float u0, float vTop,
+               float u1, float vBottom, Color c) {
+  const Vector2 p00 = map(x0, y0), p01 = map(x0, y1), p11 = map(x1, y1), p10 = map(x1, y0);
+  DrawTriangle a, b;
+  a.color = b.color = c;
+  a.p = {p00, p01, p11};
+  a.uv = {Vector2{u0, vBottom}, Vector2{u0, vTop}, Vector2{u1, vTop}};
+  b.p = {p00, p11, p10};
+  b.uv = {Vector2{u0, vBottom}, Vector2{u1, vTop}, Vector2{u1, vBottom}};
+  q.triangles.push_back(a);
+  q.triangles.push_back(b);
+}
 
 const Camera* CameraFor(const GameObject* go) {
   if (Camera* c = Camera::FindCameraForLayer(go ? go->layer() : 0)) return c;
@@ -166,6 +183,10 @@ void FilledRadial(const Vector4& d, Vector2 o, float start, float sweep, std::ve
 
 void AddPieces(render::DrawQuad& q, const std::vector<Piece>& pieces, const ToScreen& map, Color c) {
   for (const Piece& p : pieces) {
+    if (map.rotated()) {
+      AddTurned(q, map, p.x0, p.y0, p.x1, p.y1, p.u0, p.vTop, p.u1, p.vBottom, c);
+      continue;
+    }
     Vector2 a = map(p.x0, p.y0), b = map(p.x1, p.y1);
     DrawRect r;
     r.x0 = std::min(a.x, b.x);
@@ -335,7 +356,7 @@ bool LabelGlyphs(const Label& l, const ToScreen& map, float alphaScale, render::
   const Vector2 printed = l.printedSize();
   // Pixels per unit (the UI is laid out without rotation).
   Vector2 o = map(0, 0), oy = map(0, 1);
-  const float sy = std::fabs(oy.y - o.y);
+  const float sy = std::hypot(oy.x - o.x, oy.y - o.y);
   const int pixelSize = std::clamp(static_cast<int>(std::lround(fs * sy)), 1, render::FontChain::kMaxPixelSize);
   const float lineH = LineHeight(fs) + l.spacingY();
   const float ascent = fonts() ? chain.Ascent(fs) : fs * 0.8f;
@@ -377,11 +398,21 @@ bool LabelGlyphs(const Label& l, const ToScreen& map, float alphaScale, render::
       float baseline = top - static_cast<float>(i) * lineH - ascent;
       for (size_t k = 0; k < text.size(); ++k) {
         char32_t c = text[k];
+        const float px = x;
         Vector2 pen = map(x + pass.offset.x, baseline + pass.offset.y);
         x += GlyphAdvance(c, fs) + l.spacingX();
         const render::GlyphImage* g = chain.Glyph(c, pixelSize);
         if (chain.atlas() != atlas) return false;
         if (!g || g->width == 0) continue;
+        Color col = pass.effect ? l.effectColor : lines[i].second[k];
+        col.a *= alphaScale;
+        if (map.rotated()) {  // the glyph's box in units, turned with the label
+          const float k1 = 1 / std::max(sy, 1e-6f);
+          float gx = px + pass.offset.x + static_cast<float>(g->left) * k1, gy = baseline + pass.offset.y + static_cast<float>(g->top) * k1;
+          AddTurned(q, map, gx, gy - static_cast<float>(g->height) * k1, gx + static_cast<float>(g->width) * k1, gy, g->u0,
+                    g->v0, g->u1, g->v1, col);
+          continue;
+        }
         render::DrawRect r;
         r.x0 = std::round(pen.x) + static_cast<float>(g->left);
         r.x1 = r.x0 + static_cast<float>(g->width);
@@ -391,8 +422,6 @@ bool LabelGlyphs(const Label& l, const ToScreen& map, float alphaScale, render::
         r.v0 = g->v0;
         r.u1 = g->u1;
         r.v1 = g->v1;
-        Color col = pass.effect ? l.effectColor : lines[i].second[k];
-        col.a *= alphaScale;
         if (!pass.effect && l.applyGradient) {
           r.top = col * l.gradientTop;
           r.bottom = col * l.gradientBottom;

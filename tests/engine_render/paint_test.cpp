@@ -103,6 +103,21 @@ TEST_F(Images, TiledRepeatsAtTexelSizeAndFlipMirrors) {
   EXPECT_EQ(At(3, 5), red);
 }
 
+TEST_F(Images, ATurnedWidgetIsDrawnTurned) {
+  // 100 x 20 along x, turned about z: by 90 degrees it stands upright, by 45 it lies on the diagonal.
+  struct Case {
+    float degrees;
+    engine::Vector2 covered, bare;
+  } cases[] = {{90, {0, 40}, {40, 0}}, {45, {25, 25}, {30, -30}}, {45, {-30, -30}, {-25, 25}}};
+  auto* s = AddSprite(root, MakeAtlas(nullptr), 100, 20);
+  for (const Case& c : cases) {
+    s->transform()->set_localEulerAngles({0, 0, c.degrees});
+    Paint();
+    EXPECT_EQ(At(c.covered.x, c.covered.y).r, 255) << c.degrees;
+    EXPECT_TRUE(IsBlack(At(c.bare.x, c.bare.y))) << c.degrees;
+  }
+}
+
 class Clipping : public painttest::PaintTest {
  protected:
   // A clipping panel of 100 x 100 at the origin with a big white sprite under it.
