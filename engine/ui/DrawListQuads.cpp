@@ -388,31 +388,64 @@ bool LabelGlyphs(const Label& l, const ToScreen& map, float alphaScale, render::
     default: break;
   }
   passes.push_back({{0, 0}, false});
+  // Each line shaped once; the passes place the same glyphs.
+  struct Placed {
+    const render::GlyphImage* image;
+    float x, y;   // the pen plus the glyph's offset, in units
+    size_t index;  // the character it starts from
+  };
+  std::vector<std::vector<Placed>> placed(lines.size());
+  std::vector<render::ShapedGlyph> shaped;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::u32string& text = lines[i].first;
+    float lineW = LineWidth(text, fs, l.spacingX());
+    float x = d.x;
+    if (align == Alignment::Right) x = d.z - lineW;
+    if (align == Alignment::Center) x = (d.x + d.z) / 2 - lineW / 2;
+    const float baseline = top - static_cast<float>(i) * lineH - ascent;
+    chain.Shape(text, fs, shaped);
+    // The characters each cluster stands for (clusters are in visual order: right to left runs
+    // count down).
+    std::vector<uint32_t> starts;
+    for (const render::ShapedGlyph& sg : shaped) starts.push_back(sg.cluster);
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    auto charsOf = [&](uint32_t cluster) -> size_t {
+      auto it = std::upper_bound(starts.begin(), starts.end(), cluster);
+      size_t next = it == starts.end() ? text.size() : *it;
+      return next > cluster ? next - cluster : 0;
+    };
+    // Pen steps: the shaped advances; the letter spacing after every character. Without real
+    // fonts installed the pen keeps the simple metric's steps, as the printed size does.
+    for (size_t g = 0; g < shaped.size(); ++g) {
+      const render::ShapedGlyph& sg = shaped[g];
+      const render::GlyphImage* image = chain.GlyphAt(sg.face, sg.glyph, pixelSize);
+      if (chain.atlas() != atlas) return false;
+      placed[i].push_back({image, x + sg.dx, baseline + sg.dy, std::min<size_t>(sg.cluster, text.size() - 1)});
+      const bool last = g + 1 == shaped.size() || shaped[g + 1].cluster != sg.cluster;
+      const size_t chars = last ? std::min(charsOf(sg.cluster), text.size() - std::min<size_t>(sg.cluster, text.size())) : 0;
+      float step = fonts() ? sg.advance : 0;
+      if (!fonts() && last)
+        for (size_t c = 0; c < chars; ++c) step += GlyphAdvance(text[sg.cluster + c], fs);
+      x += step + (last ? l.spacingX() * static_cast<float>(chars) : 0);
+    }
+  }
   for (const Pass& pass : passes) {
     for (size_t i = 0; i < lines.size(); ++i) {
-      const std::u32string& text = lines[i].first;
-      float lineW = LineWidth(text, fs, l.spacingX());
-      float x = d.x;
-      if (align == Alignment::Right) x = d.z - lineW;
-      if (align == Alignment::Center) x = (d.x + d.z) / 2 - lineW / 2;
-      float baseline = top - static_cast<float>(i) * lineH - ascent;
-      for (size_t k = 0; k < text.size(); ++k) {
-        char32_t c = text[k];
-        const float px = x;
-        Vector2 pen = map(x + pass.offset.x, baseline + pass.offset.y);
-        x += GlyphAdvance(c, fs) + l.spacingX();
-        const render::GlyphImage* g = chain.Glyph(c, pixelSize);
-        if (chain.atlas() != atlas) return false;
+      for (const Placed& pg : placed[i]) {
+        const render::GlyphImage* g = pg.image;
         if (!g || g->width == 0) continue;
-        Color col = pass.effect ? l.effectColor : lines[i].second[k];
+        Color col = pass.effect ? l.effectColor : lines[i].second[pg.index];
         col.a *= alphaScale;
         if (map.rotated()) {  // the glyph's box in units, turned with the label
           const float k1 = 1 / std::max(sy, 1e-6f);
-          float gx = px + pass.offset.x + static_cast<float>(g->left) * k1, gy = baseline + pass.offset.y + static_cast<float>(g->top) * k1;
+          float gx = pg.x + pass.offset.x + static_cast<float>(g->left) * k1;
+          float gy = pg.y + pass.offset.y + static_cast<float>(g->top) * k1;
           AddTurned(q, map, gx, gy - static_cast<float>(g->height) * k1, gx + static_cast<float>(g->width) * k1, gy, g->u0,
                     g->v0, g->u1, g->v1, col);
           continue;
         }
+        Vector2 pen = map(pg.x + pass.offset.x, pg.y + pass.offset.y);
         render::DrawRect r;
         r.x0 = std::round(pen.x) + static_cast<float>(g->left);
         r.x1 = r.x0 + static_cast<float>(g->width);

@@ -231,7 +231,9 @@ TEST_F(LabelInk, InkLiesInsideThePrintedSizeAndNowhereElse) {
   struct Case {
     const char* text;
     engine::ui::Effect effect;
-  } cases[] = {{"HELLO table", engine::ui::Effect::None}, {"[ff0000]Red[-] and 你好", engine::ui::Effect::None}};
+  } cases[] = {{"HELLO table", engine::ui::Effect::None},
+               {"[ff0000]Red[-] and 你好", engine::ui::Effect::None},
+               {"CAFE\u0301 Noe\u0308l", engine::ui::Effect::None}};  // combining marks over their letters
   for (const Case& c : cases) {
     auto* l = Add<engine::ui::Label>("Label", root, 10, 10, 0, {-90, 60, 0});
     l->set_pivot(engine::ui::Pivot::TopLeft);

@@ -78,6 +78,7 @@ TEST_F(RealText, WidthsAreTheFontsAdvanceSums) {
       {"CJK", "你好世界", U"你好世界", 24, 0},
       {"mixed", "Win 赢了!", U"Win 赢了!", 18, 0},
       {"colour tags", "[ff0000]Red[-] [00ff00aa]gold[-]", U"Red gold", 20, 0},
+      {"combining marks", "Noe\u0308l cafe\u0301", U"Noe\u0308l cafe\u0301", 20, 0},
   };
   for (const Case& c : cases) {
     auto* l = Add<engine::ui::Label>("L", nullptr, 10, 10);

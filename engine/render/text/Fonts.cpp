@@ -4,6 +4,8 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
+#include <hb.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -11,9 +13,11 @@ namespace engine::render {
 
 struct FontChain::Face {
   FT_Face face = nullptr;
+  hb_font_t* shaper = nullptr;  // at the face's own units per em
   std::string path;
   int sizeSet = 0;  // the pixel size last set on the face
   ~Face() {
+    if (shaper) hb_font_destroy(shaper);
     if (face) FT_Done_Face(face);
   }
 };
@@ -21,6 +25,7 @@ struct FontChain::Face {
 FontChain::FontChain() {
   FT_Library lib = nullptr;
   if (FT_Init_FreeType(&lib) == 0) library_ = lib;
+  buffer_ = hb_buffer_create();
   basic_.resize(0x10000);
   basicKnown_.assign(0x10000, false);
   NewAtlas();
@@ -28,6 +33,7 @@ FontChain::FontChain() {
 
 FontChain::~FontChain() {
   faces_.clear();
+  hb_buffer_destroy(static_cast<hb_buffer_t*>(buffer_));
   if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
 }
 
@@ -66,6 +72,12 @@ bool FontChain::AddFont(const std::string& path, std::string* error) {
   auto f = std::make_unique<Face>();
   f->face = face;
   f->path = path;
+  hb_blob_t* blob = hb_blob_create_from_file(path.c_str());
+  hb_face_t* shapeFace = hb_face_create(blob, 0);
+  hb_blob_destroy(blob);
+  f->shaper = hb_font_create(shapeFace);
+  hb_face_destroy(shapeFace);
+  hb_font_set_scale(f->shaper, static_cast<int>(face->units_per_EM), static_cast<int>(face->units_per_EM));
   float em = static_cast<float>(face->units_per_EM);
   float asc = static_cast<float>(face->ascender) / em, desc = static_cast<float>(-face->descender) / em;
   if (faces_.empty()) {
@@ -152,18 +164,61 @@ bool FontChain::Place(int w, int h, int& x, int& y) {
   return true;
 }
 
+void FontChain::Shape(std::u32string_view text, float size, std::vector<ShapedGlyph>& out) {
+  out.clear();
+  if (faces_.empty() || text.empty()) return;
+  auto* buf = static_cast<hb_buffer_t*>(buffer_);
+  static const hb_feature_t kFeatures[] = {{HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u},
+                                           {HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
+                                           {HB_TAG('c', 'l', 'i', 'g'), 0, 0, ~0u}};
+  const auto* codes = reinterpret_cast<const uint32_t*>(text.data());
+  const int length = static_cast<int>(text.size());
+  for (int start = 0; start < length;) {
+    // A run of one face; a combining mark stays with the face of what it sits on when that face
+    // has it. Characters no face has go to the first face (its missing glyph).
+    auto faceOf = [this](char32_t c) { return std::max(Lookup(c).face, 0); };
+    const int face = faceOf(text[static_cast<size_t>(start)]);
+    int end = start + 1;
+    for (; end < length; ++end) {
+      char32_t c = text[static_cast<size_t>(end)];
+      if (faceOf(c) == face) continue;
+      bool mark = hb_unicode_general_category(hb_unicode_funcs_get_default(), c) ==
+                  HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK;
+      if (!mark || !FT_Get_Char_Index(faces_[static_cast<size_t>(face)]->face, c)) break;
+    }
+    hb_buffer_clear_contents(buf);
+    hb_buffer_add_utf32(buf, codes, length, static_cast<unsigned>(start), end - start);
+    hb_buffer_guess_segment_properties(buf);
+    Face& f = *faces_[static_cast<size_t>(face)];
+    hb_shape(f.shaper, buf, kFeatures, 3);
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
+    const float k = size / static_cast<float>(f.face->units_per_EM);
+    for (unsigned i = 0; i < n; ++i)
+      out.push_back({face, info[i].codepoint, info[i].cluster, static_cast<float>(pos[i].x_advance) * k,
+                     static_cast<float>(pos[i].x_offset) * k, static_cast<float>(pos[i].y_offset) * k});
+    start = end;
+  }
+}
+
 const GlyphImage* FontChain::Glyph(char32_t c, int pixelSize) {
-  pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
-  uint64_t key = (static_cast<uint64_t>(pixelSize) << 32) | c;
-  if (auto it = glyphs_.find(key); it != glyphs_.end()) return &it->second;
   int index = Lookup(c).face;
   if (index < 0) return nullptr;
+  return GlyphAt(index, FT_Get_Char_Index(faces_[static_cast<size_t>(index)]->face, c), pixelSize);
+}
+
+const GlyphImage* FontChain::GlyphAt(int index, uint32_t glyph, int pixelSize) {
+  if (index < 0 || static_cast<size_t>(index) >= faces_.size()) return nullptr;
+  pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
+  uint64_t key = (static_cast<uint64_t>(pixelSize) << 40) | (static_cast<uint64_t>(index) << 32) | glyph;
+  if (auto it = glyphs_.find(key); it != glyphs_.end()) return &it->second;
   Face& f = *faces_[static_cast<size_t>(index)];
   if (f.sizeSet != pixelSize) {
     if (FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(pixelSize)) != 0) return nullptr;
     f.sizeSet = pixelSize;
   }
-  if (FT_Load_Char(f.face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0) return nullptr;
+  if (FT_Load_Glyph(f.face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0) return nullptr;
   const FT_Bitmap& bm = f.face->glyph->bitmap;
   GlyphImage g;
   g.width = static_cast<int>(bm.width);

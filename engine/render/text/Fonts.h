@@ -7,6 +7,10 @@
 // same with or without a window: the advance of a character is its advance in font units times
 // size / units-per-em (a character no face has takes the first face's missing-glyph advance);
 // a line is (ascent + descent) x size tall, ascent and descent being the largest over the chain.
+// Lines are shaped with HarfBuzz, run by run of one face, with kerning and ligatures off: every
+// character keeps its own advance (so a line is exactly as wide as its advances add up, which is
+// what wrapping and shrink-to-fit measure), while combining marks take the positions the font
+// gives them over their base.
 // Glyphs are rasterized (anti-aliased, coverage as alpha) at whole pixel sizes into one shared
 // atlas texture; a full atlas is replaced by a fresh one (what was drawn from the old one keeps
 // it alive). Main thread only.
@@ -14,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -27,6 +32,15 @@ struct GlyphImage {
   int width = 0, height = 0;
   int left = 0, top = 0;
   float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+};
+
+// A shaped glyph: the face drawing it, its glyph index there, the character it starts from
+// (index into the shaped text) and its advance and offset from the pen, in units of the size.
+struct ShapedGlyph {
+  int face = 0;
+  uint32_t glyph = 0;
+  uint32_t cluster = 0;
+  float advance = 0, dx = 0, dy = 0;
 };
 
 class FontChain {
@@ -59,9 +73,15 @@ class FontChain {
   float Descent(float size) const { return descent_ * size; }
   float LineHeight(float size) const { return (ascent_ + descent_) * size; }
 
+  // The characters as glyphs in visual order; characters no face has take the first face's
+  // missing glyph.
+  void Shape(std::u32string_view text, float size, std::vector<ShapedGlyph>& out);
+
   // The character's glyph at a whole pixel size (1..kMaxPixelSize); none when no face can draw it
   // (spaces have an empty image, not none).
   const GlyphImage* Glyph(char32_t c, int pixelSize);
+  // A glyph of a face by its index (as Shape gives it); none when it cannot be rasterized.
+  const GlyphImage* GlyphAt(int face, uint32_t glyph, int pixelSize);
   // The atlas the glyphs returned since the last replacement live in.
   const std::shared_ptr<Texture2D>& atlas() const { return atlas_; }
 
@@ -82,7 +102,8 @@ class FontChain {
   std::vector<Cached> basic_;  // the Basic Multilingual Plane, filled as asked
   std::vector<bool> basicKnown_;
   std::unordered_map<char32_t, Cached> other_;
-  std::unordered_map<uint64_t, GlyphImage> glyphs_;  // (size << 32 | character)
+  std::unordered_map<uint64_t, GlyphImage> glyphs_;  // (size << 40 | face << 32 | glyph index)
+  void* buffer_ = nullptr;                            // hb_buffer_t
   std::shared_ptr<Texture2D> atlas_;
   int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
 };
