@@ -126,6 +126,7 @@ FontChain::Cached& FontChain::Lookup(char32_t c) {
     }
   if (faces_.empty()) return *slot;
   FT_Face face = faces_[static_cast<size_t>(std::max(slot->face, 0))]->face;
+  slot->glyph = gid;
   FT_Fixed adv = 0;
   if (FT_Get_Advance(face, gid, FT_LOAD_NO_SCALE, &adv) == 0)
     slot->advance = static_cast<float>(adv) / static_cast<float>(face->units_per_EM);
@@ -164,9 +165,24 @@ bool FontChain::Place(int w, int h, int& x, int& y) {
   return true;
 }
 
+namespace {
+// Characters whose glyph is their own cmap entry at their own advance, with no context.
+bool NeedsNoShaping(char32_t c) {
+  return c < 0x0300 || (c >= 0x1E00 && c <= 0x1EFF) || (c >= 0x2000 && c <= 0x206F) || (c >= 0x3000 && c <= 0x30FF) ||
+         (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+}  // namespace
+
 void FontChain::Shape(std::u32string_view text, float size, std::vector<ShapedGlyph>& out) {
   out.clear();
   if (faces_.empty() || text.empty()) return;
+  if (std::all_of(text.begin(), text.end(), NeedsNoShaping)) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      const Cached& c = Lookup(text[i]);
+      out.push_back({std::max(c.face, 0), c.glyph, static_cast<uint32_t>(i), c.advance * size, 0, 0});
+    }
+    return;
+  }
   auto* buf = static_cast<hb_buffer_t*>(buffer_);
   static const hb_feature_t kFeatures[] = {{HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u},
                                            {HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},

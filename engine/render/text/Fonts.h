@@ -10,7 +10,8 @@
 // Lines are shaped with HarfBuzz, run by run of one face, with kerning and ligatures off: every
 // character keeps its own advance (so a line is exactly as wide as its advances add up, which is
 // what wrapping and shrink-to-fit measure), while combining marks take the positions the font
-// gives them over their base.
+// gives them over their base. A line of characters that need no shaping (Latin without combining
+// marks, CJK, kana, Hangul syllables, full-width forms) skips the shaper: the result is the same.
 // Glyphs are rasterized (anti-aliased, coverage as alpha) at whole pixel sizes into one shared
 // atlas texture; a full atlas is replaced by a fresh one (what was drawn from the old one keeps
 // it alive). Main thread only.
@@ -89,6 +90,7 @@ class FontChain {
   struct Face;
   struct Cached {
     int face = -1;
+    uint32_t glyph = 0;
     float advance = 0;  // in em
   };
   Cached& Lookup(char32_t c);
