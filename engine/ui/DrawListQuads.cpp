@@ -354,7 +354,7 @@ bool LabelGlyphs(const Label& l, const ToScreen& map, float alphaScale, render::
   const float fs = static_cast<float>(l.finalFontSize());
   const Vector4 d = l.drawingDimensions();
   const Vector2 printed = l.printedSize();
-  // Pixels per unit (the UI is laid out without rotation).
+  // Pixels per unit along the label's up axis: the size glyphs are rasterized at.
   Vector2 o = map(0, 0), oy = map(0, 1);
   const float sy = std::hypot(oy.x - o.x, oy.y - o.y);
   const int pixelSize = std::clamp(static_cast<int>(std::lround(fs * sy)), 1, render::FontChain::kMaxPixelSize);
@@ -507,9 +507,16 @@ render::DrawQuad MakeDrawQuad(const DrawEntry& e) {
   } else if (auto* l = dynamic_cast<Label*>(w)) {
     float own = l->color().a;
     float scale = own > 0 ? e.finalAlpha / own : 0;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // A label whose glyphs overflow even a fresh atlas draws nothing rather than wrong glyphs.
+    bool drawn = false;
+    for (int attempt = 0; attempt < 2 && !drawn; ++attempt) {
       q.rects.clear();
-      if (drawquads::LabelGlyphs(*l, map, scale, q)) break;
+      q.triangles.clear();
+      drawn = drawquads::LabelGlyphs(*l, map, scale, q);
+    }
+    if (!drawn) {
+      q.rects.clear();
+      q.triangles.clear();
     }
   }
   return q;
