@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <X11/Xlib.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/media/Texture2D.h"
@@ -259,7 +260,44 @@ class VirtualDisplay {
   pid_t pid_ = -1;
 };
 
-TEST_F(DrawnRun, AWindowUnderAVirtualDisplayTakesClicksTypingTheScreenshotKeyAndAResize) {
+// Asks the window called `name` on `display` to close, as a window manager's close button does
+// (WM_DELETE_WINDOW); false when there is no such window.
+bool CloseWindowNamed(const std::string& display, const std::string& name) {
+  Display* dpy = XOpenDisplay(display.c_str());
+  if (!dpy) return false;
+  Window found = 0;
+  std::vector<Window> todo{DefaultRootWindow(dpy)};
+  for (size_t seen = 0; !todo.empty() && !found && seen < 10000; ++seen) {
+    Window w = todo.back();
+    todo.pop_back();
+    char* title = nullptr;
+    if (XFetchName(dpy, w, &title) && title) {
+      if (name == title) found = w;
+      XFree(title);
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(dpy, w, &root, &parent, &children, &n)) {
+      todo.insert(todo.end(), children, children + n);
+      if (children) XFree(children);
+    }
+  }
+  if (found) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = found;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, found, False, NoEventMask, &ev);
+    XFlush(dpy);
+  }
+  XCloseDisplay(dpy);
+  return found != 0;
+}
+
+TEST_F(DrawnRun, AWindowUnderAVirtualDisplayTakesClicksTypingTheScreenshotKeyAResizeAndClosing) {
   VirtualDisplay x(640, 360);
   if (!x.ready()) GTEST_SKIP() << "no virtual display: " << x.why();
   std::string xdotool = testsupport::FindProgram("xdotool");
@@ -290,7 +328,10 @@ TEST_F(DrawnRun, AWindowUnderAVirtualDisplayTakesClicksTypingTheScreenshotKeyAnd
   PlayerOutcome resized = xdo({"search", "--name", "pokerclient", "windowsize", "%@", "480", "320"});
   ASSERT_EQ(resized.exit, 0) << resized.output;
   EXPECT_TRUE(player.WaitForText("[w] resized to 480x320", 15)) << player.Output();
-  EXPECT_EQ(player.Signal(SIGTERM, 15), 0) << player.Output();
+  // Closing the window ends the run as SIGTERM does: status 0, the store saved, the last frame shot.
+  ASSERT_TRUE(CloseWindowNamed(x.display(), "pokerclient"));
+  EXPECT_EQ(player.Signal(0, 15), 0) << player.Output();
+  EXPECT_TRUE(fs::exists(fs::path(data.path()) / "prefs.json"));
   ExpectLabelDrawn(png, 480, 320);
   bool keyShot = false;
   for (const auto& e : fs::directory_iterator(data.path()))
