@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "engine/media/AudioDevice.h"
@@ -16,9 +17,10 @@
 const char* PlayerUsage() {
   return "usage: pokerclient [--app DIR] [--data DIR] [--content DIR | DIR] [--seconds S | --frames N] [--fps N]\n"
          "                  [--step S] [--auto-dialog confirm|cancel] [--log-level debug|info|warning|error|none]\n"
-         "                  [--dump-ui] [--audio null|sdl] [--renderer null] [--microphone null|wav:FILE|sdl]\n"
+         "                  [--dump-ui] [--audio null|sdl] [--renderer null|soft|sdl] [--microphone null|wav:FILE|sdl]\n"
          "                  [--script-budget MS] [--console] [--no-watch] [--error-window on|off]\n"
-         "                  [--native-events FILE] [--open-urls desktop|record]\n";
+         "                  [--native-events FILE] [--open-urls desktop|record] [--window [WxH]]\n"
+         "                  [--screenshot FILE [--screenshot-frame N]]\n";
 }
 
 bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& error) {
@@ -56,7 +58,35 @@ bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& 
       } else {
         out.step = d;
       }
-    } else if (a == "--frames" || a == "--fps" || a == "--script-budget") {
+    } else if (a == "--window") {
+      out.window = true;
+      // An optional size: the next argument when it reads WxH.
+      if (i + 1 < argc) {
+        std::string_view next = argv[i + 1];
+        size_t x = next.find('x');
+        int w = 0, h = 0;
+        if (x != std::string_view::npos && x > 0) {
+          auto rw = std::from_chars(next.data(), next.data() + x, w);
+          auto rh = std::from_chars(next.data() + x + 1, next.data() + next.size(), h);
+          if (rw.ec == std::errc() && rw.ptr == next.data() + x && rh.ec == std::errc() &&
+              rh.ptr == next.data() + next.size()) {
+            if (w < 64 || h < 64 || w > 8192 || h > 8192) {
+              error = "--window needs a size from 64x64 to 8192x8192, not '" + std::string(next) + "'";
+              return false;
+            }
+            out.windowWidth = w;
+            out.windowHeight = h;
+            ++i;
+          }
+        }
+      }
+    } else if (a == "--screenshot") {
+      if (!value(i, "--screenshot", out.screenshot)) return false;
+      if (out.screenshot.empty()) {
+        error = "--screenshot needs a file name";
+        return false;
+      }
+    } else if (a == "--frames" || a == "--fps" || a == "--script-budget" || a == "--screenshot-frame") {
       if (!value(i, a.c_str(), v)) return false;
       int n = 0;
       auto r = std::from_chars(v.data(), v.data() + v.size(), n);
@@ -69,6 +99,8 @@ bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& 
         sawFrames = true;
       } else if (a == "--fps") {
         out.fps = n;
+      } else if (a == "--screenshot-frame") {
+        out.screenshotFrame = n;
       } else {
         out.scriptBudgetMs = n;
       }
@@ -156,6 +188,10 @@ bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& 
       error = "unknown option '" + a + "' (see --help)";
       return false;
     }
+  }
+  if (out.screenshotFrame > 0 && out.screenshot.empty()) {
+    error = "--screenshot-frame needs --screenshot FILE";
+    return false;
   }
   if (sawSeconds && sawFrames) {
     error = "--seconds and --frames exclude each other";

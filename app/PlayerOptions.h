@@ -25,11 +25,19 @@ struct PlayerOptions {
   bool console = false;             // --console: a Lua console on standard input
   bool watch = true;                // scripts reload on save in development runs (--no-watch: off)
   int scriptBudgetMs = 0;           // --script-budget: warn about script calls longer than this (0: off)
-  // --error-window on|off: the error window of debug builds (off by default in headless runs,
-  // where nobody could read or close it and it would take the game's clicks).
+  // --error-window on|off: the error window of debug builds, off unless asked for: the player's
+  // console shows every error already, and the window would cover the game and take its clicks
+  // at every start of a development run (missing optional hooks and content lists are errors).
   bool errorWindow = false;
   std::string nativeEvents;         // --native-events FILE: native answers delivered on given frames
   bool openUrls = true;             // addresses open with the desktop's opener (--open-urls record: off)
+  // --window [WxH]: a window (SDL2) of that size, 1280x720 without one; the UI lays out for it.
+  bool window = false;
+  int windowWidth = 0, windowHeight = 0;
+  // --screenshot FILE: a PNG of the frame --screenshot-frame N (0: the last), painted by the
+  // software renderer (headless unless --window).
+  std::string screenshot;
+  int screenshotFrame = 0;
   bool help = false;
 };
 

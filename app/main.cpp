@@ -186,9 +186,15 @@ int main(int argc, char** argv) {
   }
   if (opt.console) PlayerConsole::Start();
   engine::Player::Run(opt.frames, opt.seconds);
+  bool shotFailed = false;
+  if (std::string shotError; !FinishScreenshot(shotError)) {
+    std::fprintf(stderr, "pokerclient: screenshot: %s\n", shotError.c_str());
+    shotFailed = true;
+  }
   watcher.Stop();
   engine::Player::Shutdown();
   QuitWatchdog::Finished();
   ClosePlayerDevices();
-  return HostHitFatalError() ? 3 : engine::Application::exitCode();
+  if (HostHitFatalError()) return 3;
+  return shotFailed ? 2 : engine::Application::exitCode();
 }

@@ -2,6 +2,8 @@
 
 #include "engine/core/Player.h"
 #include "engine/render/null/NullRenderDevice.h"
+#include "engine/render/sdl/SdlRenderDevice.h"
+#include "engine/render/soft/SoftRenderDevice.h"
 
 namespace engine::render {
 
@@ -56,6 +58,8 @@ void PresentFrame() {
 
 std::shared_ptr<RenderDevice> CreateRenderDevice(std::string_view name, std::string* error) {
   if (name == "null") return std::make_shared<NullRenderDevice>();
+  if (name == "soft") return std::make_shared<SoftRenderDevice>();
+  if (name == "sdl") return std::make_shared<SdlRenderDevice>();
   if (error) {
     std::string known;
     for (const std::string& n : RenderDeviceNames()) known += (known.empty() ? "" : ", ") + n;
@@ -64,6 +68,6 @@ std::shared_ptr<RenderDevice> CreateRenderDevice(std::string_view name, std::str
   return nullptr;
 }
 
-std::vector<std::string> RenderDeviceNames() { return {"null"}; }
+std::vector<std::string> RenderDeviceNames() { return {"null", "soft", "sdl"}; }
 
 }  // namespace engine::render

@@ -4,6 +4,10 @@
 // BeginFrame, Submit of the frame's quads (only when the device wants them: gathering them builds
 // the UI's draw list, which is not free), EndFrame. ReadPixels gives the last frame's pixels for
 // a screenshot. Main thread only.
+//
+// The painting devices (soft/, sdl/) paint what each quad carries for them: its rectangles and
+// triangles in screen pixels, sampled from its texture, clipped by its clip regions, blended in
+// order of render queue (stable: the draw list's order within a queue).
 #pragma once
 #include <array>
 #include <functional>
@@ -24,6 +28,30 @@ struct WindowSettings {
   bool headless = true;  // no window on screen (a software target still paints for screenshots)
 };
 
+// A painted rectangle in screen pixels (x from the left, y from the bottom), axis-aligned, with
+// its part of the texture (u from the left, v from the top, 0..1; u0 > u1 or v0 > v1 mirror it)
+// and a colour at its top and bottom edge (equal unless it is a vertical gradient).
+struct DrawRect {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+  Color top, bottom;
+};
+
+// A painted triangle in screen pixels with texture coordinates (as DrawRect) and one colour.
+struct DrawTriangle {
+  std::array<Vector2, 3> p{};
+  std::array<Vector2, 3> uv{};
+  Color color;
+};
+
+// A clip region in screen pixels: nothing outside it shows; inside, the alpha ramps up from 0 at
+// the edge to 1 at softX / softY pixels in (0: a hard edge).
+struct ClipRegion {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  float softX = 0, softY = 0;
+  bool operator==(const ClipRegion&) const = default;
+};
+
 // One rectangle to paint, in painting order (the draw list's visible entries).
 struct DrawQuad {
   std::array<Vector3, 4> corners{};  // world corners: bottom-left, top-left, top-right, bottom-right
@@ -31,6 +59,32 @@ struct DrawQuad {
   int renderQueue = 0;
   int drawCall = 0;                  // quads of one draw call share a material
   std::string material;
+  // What a painting device draws for it (the UI's geometry pass fills these; DrawListQuads.h):
+  // rectangles and triangles sampled from the texture (none: the plain colours), colours already
+  // multiplied by the final alpha, inside every one of the clip regions.
+  std::shared_ptr<const Texture2D> texture;
+  bool alphaTexture = false;  // only the texture's alpha counts (glyphs): its colour is white
+  std::vector<DrawRect> rects;
+  std::vector<DrawTriangle> triangles;
+  std::vector<ClipRegion> clips;
+};
+
+// What happened to the window since the last frame, as a painting device reports it. Positions
+// are pixels from the bottom-left of the window, as engine/input takes them.
+struct WindowEvent {
+  enum class Type { PointerDown, PointerUp, PointerMove, Scroll, KeyDown, KeyUp, Text, Resize, Close };
+  Type type = Type::PointerMove;
+  Vector2 position;
+  int pointerId = -1;  // the mouse's buttons -1, -2, -3 (engine::Input's ids); touches 0, 1, ...
+  float scroll = 0;
+  std::string key;     // KeyDown/KeyUp: the key's name as engine/input knows it; Text: UTF-8
+  int width = 0, height = 0;  // Resize: the new size
+};
+
+// How a frame was painted (a painting device's count).
+struct FrameStats {
+  int quads = 0;      // painted entries
+  int drawCalls = 0;  // runs of consecutive entries with one texture and one set of clip regions
 };
 
 class RenderDevice {
@@ -50,6 +104,11 @@ class RenderDevice {
   virtual void EndFrame() = 0;
   // The last finished frame, rows from the top; an empty (0 x 0) image when the device keeps none.
   virtual std::shared_ptr<Texture2D> ReadPixels() = 0;
+
+  // The window's events since the last call (a device without a window has none).
+  virtual void PollEvents(std::vector<WindowEvent>& /*out*/) {}
+  // The last finished frame's counts (zero for a device that paints nothing).
+  virtual FrameStats frameStats() const { return {}; }
 };
 
 // The engine's render device: the chosen one, or the built-in null device (never presented to).
@@ -66,7 +125,8 @@ void SetDrawListSource(DrawListSource source);
 // One present to the chosen device when it is open (what the frame loop runs at the end of a frame).
 void PresentFrame();
 
-// The render backends by name ("null"); none, and *error set, for a name it does not know.
+// The render backends by name ("null"; "soft": the software renderer into an offscreen image;
+// "sdl": a window showing the software renderer's frames, headless settings give "soft"); none, and *error set, for a name it does not know.
 std::shared_ptr<RenderDevice> CreateRenderDevice(std::string_view name, std::string* error = nullptr);
 std::vector<std::string> RenderDeviceNames();
 

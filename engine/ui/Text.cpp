@@ -3,7 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/text/Fonts.h"
+
 namespace engine::ui {
+
+namespace {
+render::FontChain* g_fonts = nullptr;
+}  // namespace
+
+void UseFonts(render::FontChain* chain) { g_fonts = chain; }
+render::FontChain* fonts() { return g_fonts; }
+float LineHeight(float fontSize) { return g_fonts ? g_fonts->LineHeight(fontSize) : fontSize; }
 
 namespace {
 
@@ -159,7 +169,10 @@ bool IsWideChar(char32_t c) {
          (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1FAFF) || (c >= 0x20000 && c <= 0x3FFFD);
 }
 
-float GlyphAdvance(char32_t c, float fontSize) { return IsWideChar(c) ? fontSize : fontSize * 0.5f; }
+float GlyphAdvance(char32_t c, float fontSize) {
+  if (g_fonts) return g_fonts->Advance(c, fontSize);
+  return IsWideChar(c) ? fontSize : fontSize * 0.5f;
+}
 
 float LineWidth(std::u32string_view line, float fontSize, float spacingX) {
   if (line.empty()) return 0;
@@ -232,7 +245,7 @@ TextLayout LayoutText(std::string_view plain, float fontSize, float spacingX, fl
   size_t keep = lines.size();
   if (maxLines > 0) keep = std::min(keep, static_cast<size_t>(maxLines));
   if (maxHeight > 0) {
-    float per = fontSize + spacingY;
+    float per = LineHeight(fontSize) + spacingY;
     auto fit = per > 0 ? static_cast<size_t>(std::floor((maxHeight + spacingY) / per + 1e-4f)) : keep;
     keep = std::min(keep, fit);
   }
@@ -244,7 +257,7 @@ TextLayout LayoutText(std::string_view plain, float fontSize, float spacingX, fl
     out.lines.push_back(EncodeUtf8(l));
   }
   float n = static_cast<float>(lines.size());
-  out.size = {w, n > 0 ? n * fontSize + (n - 1) * spacingY : 0};
+  out.size = {w, n > 0 ? n * LineHeight(fontSize) + (n - 1) * spacingY : 0};
   return out;
 }
 

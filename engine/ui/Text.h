@@ -9,6 +9,11 @@
 // Hangul, emoji) the whole font size, plus spacingX between characters; a line is fontSize tall
 // with spacingY between lines. Wrapping breaks after spaces and around wide characters, and
 // inside a word only when the word alone is too long.
+//
+// Real fonts: UseFonts(chain) measures with the font chain's advances and line height instead
+// (engine/render/text/Fonts.h); the player does so for every run, with a window or without, so
+// printed sizes and shrink-to-fit are the same either way. Without a chain the simple metric
+// serves (the layout rules' tests and programs without fonts).
 #pragma once
 #include <string>
 #include <string_view>
@@ -16,7 +21,17 @@
 
 #include "engine/core/Math.h"
 
+namespace engine::render {
+class FontChain;
+}
+
 namespace engine::ui {
+
+// The font chain labels measure with; none: the simple metric.
+void UseFonts(render::FontChain* chain);
+render::FontChain* fonts();
+// A line's height at a font size (the simple metric: the size itself).
+float LineHeight(float fontSize);
 
 struct TextRun {
   std::string text;

@@ -226,7 +226,7 @@ TEST_F(PlayerRun, ADebugBuildShowsTheAppsChannelVariant) {
   PlayerResult r = Player("--seconds 30 --dump-ui --app " + app.string() + " --content " + content.string() +
                           " --data " + (data / "d").string());
   ASSERT_EQ(r.exit, 0) << r.output;
-  EXPECT_NE(r.output.find("UILabel 176x16 depth=3 \"V9.9.9_pt_DEV_Standard\""), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(" depth=3 \"V9.9.9_pt_DEV_Standard\""), std::string::npos) << r.output;
 }
 
 // A host text table with a repeated key fails the scripts' lookup with an error naming the file
@@ -377,7 +377,7 @@ TEST_F(PlayerRun, DevicesArePickedByNameAndABadNameOrFileIsRefused) {
     std::string text;
   } cases[] = {
       {"--audio loud", kAudioNames " not 'loud'"},
-      {"--renderer gl", "--renderer takes null, not 'gl'"},
+      {"--renderer gl", "--renderer takes null, soft or sdl, not 'gl'"},
       {"--microphone mic0", kMicrophoneNames " not 'mic0'"},
       {"--microphone wav:", kMicrophoneNames " not 'wav:'"},
       {"--audio", "--audio needs a value"},
@@ -463,7 +463,7 @@ TEST_F(PlayerDevicesInProcess, AnUnknownBackendLeavesTheBuiltInDevices) {
   opt.renderer = "gl";
   std::string error;
   EXPECT_FALSE(InstallPlayerDevices(opt, "Cards", error));
-  EXPECT_EQ(error, "unknown renderer 'gl' (known: null)");
+  EXPECT_EQ(error, "unknown renderer 'gl' (known: null, soft, sdl)");
   EXPECT_FALSE(engine::render::hasRenderDevice());
   opt.renderer = "null";
   opt.audio = "loud";

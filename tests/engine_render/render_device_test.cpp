@@ -109,14 +109,16 @@ TEST_F(Presents, ThePresentComesAfterTheFramesDeferredDestruction) {
   EXPECT_TRUE(goneAtPresent);
 }
 
-TEST(RenderDeviceFactory, KnowsTheNullDeviceAndRefusesOtherNames) {
+TEST(RenderDeviceFactory, KnowsItsDevicesAndRefusesOtherNames) {
   std::string error;
-  auto made = engine::render::CreateRenderDevice("null", &error);
-  ASSERT_TRUE(made);
-  EXPECT_EQ(made->name(), "null");
+  for (const char* name : {"null", "soft", "sdl"}) {
+    auto made = engine::render::CreateRenderDevice(name, &error);
+    ASSERT_TRUE(made) << name;
+    EXPECT_EQ(made->name(), name);
+  }
   EXPECT_FALSE(engine::render::CreateRenderDevice("gl", &error));
-  EXPECT_EQ(error, "unknown renderer 'gl' (known: null)");
-  EXPECT_EQ(engine::render::RenderDeviceNames(), std::vector<std::string>{"null"});
+  EXPECT_EQ(error, "unknown renderer 'gl' (known: null, soft, sdl)");
+  EXPECT_EQ(engine::render::RenderDeviceNames(), (std::vector<std::string>{"null", "soft", "sdl"}));
 }
 
 }  // namespace

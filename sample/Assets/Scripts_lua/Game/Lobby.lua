@@ -6,7 +6,9 @@ local Lobby = {path = "Assets/Arts/Lobby/LobbyPanel.tpl.json", root = nil}
 
 function Lobby.Open()
   Lobby.root = Log.Try("opening the lobby", function()
-    return VersionManager.LoadAndInstance(Lobby.path, "LobbyPanel")
+    -- under the UI root, so the panel is laid out (and drawn) in the root's units
+    local ui = engine.GameObject.Find("UIRoot")
+    return VersionManager.LoadAndInstance(Lobby.path, "LobbyPanel", ui and ui.transform)
   end)
   if Lobby.root then
     Log.Info("lobby opened: %s", Lobby.root.name)
