@@ -142,7 +142,7 @@ TEST_F(WebCache, AVideoReplacesTheWholeFileAtItsPath) {
       << "exactly the new bytes, none of the longer old file";
 }
 
-// Answers /slow after the test lets it (or never, within the test), /once at once.
+// Answers the n-th request of /slow once the test has released n requests (or after 5 s).
 class WebCacheTiming : public ServicesTest {
  protected:
   void SetUp() override {
@@ -150,7 +150,8 @@ class WebCacheTiming : public ServicesTest {
     server.server().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
       std::unique_lock<std::mutex> lock(mu);
       int n = ++calls;
-      if (n >= 2) cv.wait_for(lock, std::chrono::seconds(5), [this] { return released; });
+      cv.notify_all();
+      cv.wait_for(lock, std::chrono::seconds(5), [&] { return released >= n; });
       res.set_content("answer " + std::to_string(n), "text/plain");
     });
     ASSERT_TRUE(server.Start());
@@ -159,47 +160,51 @@ class WebCacheTiming : public ServicesTest {
     };
   }
   void TearDown() override {
-    {
-      std::lock_guard<std::mutex> lock(mu);
-      released = true;
-    }
-    cv.notify_all();
+    Release(1000);
     server.Stop();
     ServicesTest::TearDown();
+  }
+  void Release(int n) {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      released = n;
+    }
+    cv.notify_all();
+  }
+  bool Arrived(int n) {
+    return PumpUntil([&] {
+      std::lock_guard<std::mutex> lock(mu);
+      return calls >= n;
+    });
   }
   testsupport::HttpServer server;
   std::mutex mu;
   std::condition_variable cv;
   int calls = 0;
-  bool released = false;
+  int released = 0;
   std::vector<Report> reports;
 };
 
 TEST_F(WebCacheTiming, TheFirstDownloadsEndLeavesANewerOneTrackedSoItCanBeStopped) {
   const std::string url = server.Url("/slow");
   WWWFileUtil::DownloadText(url);
+  ASSERT_TRUE(Arrived(1));
   WWWFileUtil::DownloadText(url);
   EXPECT_TRUE(log.Contains("当前已有当前url" + url + ", 将会覆盖掉!"));
+  ASSERT_TRUE(Arrived(2));
+  Release(1);  // the first download ends while the second is running
   ASSERT_TRUE(PumpUntil([&] { return reports.size() == 1; }));
   EXPECT_EQ(reports[0].text, "answer 1");
   EXPECT_TRUE(WWWFileUtil::Instance()->IsTracked(url)) << "the second download is still tracked";
   WWWFileUtil::Instance()->RemoveDownloadCoroutine(url, true);
   EXPECT_FALSE(WWWFileUtil::Instance()->IsTracked(url));
-  {
-    std::lock_guard<std::mutex> lock(mu);
-    released = true;
-  }
-  cv.notify_all();
+  Release(2);
   for (int i = 0; i < 30; ++i) Frame();
   EXPECT_EQ(reports.size(), 1u) << "a stopped download reports nothing";
 }
 
 TEST_F(WebCacheTiming, AStalledServerEndsAtTheTimeOut) {
-  WWWFileUtil::timeoutSeconds = 1;
-  {
-    std::lock_guard<std::mutex> lock(mu);
-    calls = 1;  // every request now waits for the release
-  }
+  WWWFileUtil::timeoutSeconds = 1;  // the request is never released
   WWWFileUtil::DownloadText(server.Url("/slow"));
   ASSERT_TRUE(PumpUntil([&] { return !reports.empty(); }));
   EXPECT_EQ(reports[0].result, 3);
