@@ -23,6 +23,7 @@
 #include "client/localization/MultiLanguageChildUtil.h"
 #include "client/localization/MultiLanguageUtil.h"
 #include "client/ui/NetWorkDetectionView.h"
+#include "client/ui/ListsComponents.h"
 #include "client/ui/LoadingView.h"
 #include "client/ui/TipsManager.h"
 #include "engine/anim/RealTimeAnimation.h"
@@ -44,6 +45,7 @@ void RegisterHostComponents() {
   Brennic::Net::NetWorkDetectionView::RegisterType();
   MultiLanguageChildUtil::RegisterType();
   LuaGameObjectBridge::RegisterType();
+  RegisterListsComponents();
   InstallHostServices();
 }
 
