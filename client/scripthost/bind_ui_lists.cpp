@@ -1,7 +1,8 @@
 // The large lists' and the animation widgets' classes in the global table: ScrollViewAnimController,
-// UIContainer, FrameAnimPlayer, TargetTrace, CrashLiner and RealTimeAnimation. Registered after the
-// toolkit (their objects sit among its widgets); the list grid and scroll view, the skeleton
-// bridges and the item animations reach scripts as their toolkit bases.
+// UIContainer, FrameAnimPlayer, TargetTrace, CrashLiner and RealTimeAnimation, and the template
+// components scripts meet on screens: UIGridForLargeList, UIScrollViewForLargeList, SkeletonWidget,
+// SkeletonRendererWidgetClip, SkeletonAnimList (with the members of their toolkit bases), and the
+// engine's LineRenderer in "engine". Registered after the toolkit, whose classes are their bases.
 #include <memory>
 #include <string>
 
@@ -9,9 +10,15 @@
 #include "client/ui/CrashLiner.h"
 #include "client/ui/FrameAnimPlayer.h"
 #include "client/ui/ScrollViewAnimController.h"
+#include "client/ui/SkeletonAnimList.h"
+#include "client/ui/SkeletonRendererWidgetClip.h"
+#include "client/ui/SkeletonWidget.h"
 #include "client/ui/TargetTrace.h"
 #include "client/ui/UIContainer.h"
+#include "client/ui/UIGridForLargeList.h"
+#include "client/ui/UIScrollViewForLargeList.h"
 #include "engine/anim/RealTimeAnimation.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/GameObject.h"
 #include "engine/lua/Lua.h"
@@ -128,6 +135,31 @@ int FillProperty(lua_State* L) {
 }  // namespace
 
 void RegisterUiLists(engine::lua::Binder& b) {
+  b.Class<UIGridForLargeList, engine::ui::Grid>("UIGridForLargeList")
+      // g.cullContent: boolean; g:CullContent(): culls every item now
+      .Field("cullContent", &UIGridForLargeList::cullContent)
+      .Method("CullContent", &UIGridForLargeList::CullContent);
+  // The scroll view's members (its bounds count switched-off items)
+  b.Class<UIScrollViewForLargeList, engine::ui::ScrollView>("UIScrollViewForLargeList");
+  b.Class<SkeletonWidget, engine::ui::Widget>("SkeletonWidget")
+      // w.IsTempMat: boolean (the skeleton draws with temporary copies of its materials)
+      .Property("IsTempMat", &SkeletonWidget::IsTempMat, &SkeletonWidget::SetIsTempMat);
+  b.Class<SkeletonRendererWidgetClip, engine::Behaviour>("SkeletonRendererWidgetClip")
+      // c.IsClip: boolean (clip the skeleton by its panels)
+      .Property("IsClip", &SkeletonRendererWidgetClip::IsClip, &SkeletonRendererWidgetClip::SetIsClip);
+  b.Class<SkeletonAnimList, engine::Behaviour>("SkeletonAnimList");
+  b.BeginNamespace("engine");
+  b.Class<engine::LineRenderer, engine::Renderer>("LineRenderer")
+      // line.startWidth, line.endWidth: number; line.useWorldSpace: boolean; line.positionCount: number
+      .Field("startWidth", &engine::LineRenderer::startWidth)
+      .Field("endWidth", &engine::LineRenderer::endWidth)
+      .Field("useWorldSpace", &engine::LineRenderer::useWorldSpace)
+      .Property("positionCount", &engine::LineRenderer::positionCount, &engine::LineRenderer::set_positionCount)
+      // line:GetPosition(i) -> Vector3; line:SetPosition(i, v)
+      .Method("GetPosition", &engine::LineRenderer::GetPosition)
+      .Method("SetPosition", &engine::LineRenderer::SetPosition);
+  b.EndNamespace();
+
   b.Class<ScrollViewAnimController, engine::Behaviour>("ScrollViewAnimController")
       // c:Reset(): finishes what runs and plays the entrance again from the next frame
       .Method("Reset", &ScrollViewAnimController::Reset)

@@ -54,7 +54,8 @@ void RegisterListsComponents() {
   ComponentRegistry::Register<SkeletonWidget>("SkeletonWidget").Inherit("UIWidget");
   ComponentRegistry::Register<SkeletonRendererWidgetClip>("SkeletonRendererWidgetClip")
       .Property<bool>("IsClip", &SkeletonRendererWidgetClip::IsClip, &SkeletonRendererWidgetClip::SetIsClip);
-  ComponentRegistry::Register<SkeletonAnimList>("SkeletonAnimList").Field("list", &SkeletonAnimList::list);
+  ComponentRegistry::Register<SkeletonAnimList>("SkeletonAnimList").Field("list", &SkeletonAnimList::list)
+      .TemplateOnly();
   FrameAnimPlayer::RegisterType();
   ComponentRegistry::Register<TargetTrace>("TargetTrace")
       .Field("startSpeed", &TargetTrace::startSpeed)
@@ -63,5 +64,5 @@ void RegisterListsComponents() {
       .Field("minDestroyDis", &TargetTrace::minDestroyDis)
       .Field("minAngleFactor", &TargetTrace::minAngleFactor)
       .Field("heightFactor", &TargetTrace::heightFactor);
-  ComponentRegistry::Register<CrashLiner>("CrashLiner").Field("lineRenderer", &CrashLiner::lineRenderer);
+  ComponentRegistry::Register<CrashLiner>("CrashLiner").Field("lineRenderer", &CrashLiner::lineRenderer).TemplateOnly();
 }
