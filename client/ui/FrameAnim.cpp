@@ -154,9 +154,9 @@ void FrameAnimPlayer::Play() {
   IsLoopInterval = false;
   if (!anim || anim->Frames.empty()) {
     Logger::Error("FrameAnimPlayer.Awake Frame is less then 1.");
-  } else {
-    Show(0);
+    return;  // nothing to play
   }
+  Show(0);
   state = FrameAnimPlayState::Ready;
 }
 
