@@ -127,7 +127,6 @@ bool FrameAnimPlayer::Prepare() {
 }
 
 void FrameAnimPlayer::Load() {
-  loadTried_ = true;
   if (ConfigText) {
     std::string why;
     anim = FrameAnimation::Parse(ConfigText->text(), &why);
@@ -145,7 +144,8 @@ void FrameAnimPlayer::Load() {
 void FrameAnimPlayer::Play() {
   if (!isInited) {
     IsAutoPlay = true;
-    if (!loadTried_ && !AnimationName.empty()) Load();
+    // Loading never began or failed (a name or description given after the player woke): try now.
+    if (!AnimationName.empty()) Load();
     return;
   }
   frameIndex = 0;
@@ -162,7 +162,6 @@ void FrameAnimPlayer::Play() {
 
 bool FrameAnimPlayer::Play(FrameAnimation description, std::function<void(engine::GameObject*)> finish) {
   anim = std::move(description);
-  loadTried_ = true;
   isInited = false;
   if (finish) onFinish = std::move(finish);
   if (!Prepare()) return false;

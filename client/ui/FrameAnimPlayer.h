@@ -55,8 +55,8 @@ class FrameAnimPlayer : public engine::Behaviour {
   void Update() override;
   void OnDestroy() override;
 
-  // Before loading has finished only asks to play once loaded (and starts the loading when it
-  // never began, e.g. AnimationName was set after the component was added). Afterwards: back to
+  // Before loading has finished only asks to play once loaded, and tries the loading again (the
+  // name or the description may have been given after the player woke). Afterwards: back to
   // frame 0, waiting StartDelay.
   void Play();
   // Plays this description at once (the sprite's atlas, or the one of AnimationName's template).
@@ -77,7 +77,6 @@ class FrameAnimPlayer : public engine::Behaviour {
   void Step();
   void End();
 
-  bool loadTried_ = false;
   int runs_ = 0;
   engine::Ref<engine::GameObject> atlasObject_;  // the instance of the atlas template, when loaded here
 };
