@@ -136,12 +136,24 @@ void UIGridForLargeList::CullContent() {
 void UIGridForLargeList::CullWindow() {
   float lo = 0, hi = 0;
   if (!Window(lo, hi)) return;
-  size_t b = static_cast<size_t>(
-      std::upper_bound(index_.begin(), index_.end(), lo, [](float v, const Entry& e) { return v < e.pos; }) -
-      index_.begin());
-  size_t e = static_cast<size_t>(
-      std::lower_bound(index_.begin(), index_.end(), hi, [](const Entry& x, float v) { return x.pos < v; }) -
-      index_.begin());
+  // The window's new ends: walked from the old ones (a scroll moves them by a few rows), or
+  // searched for after a long jump.
+  const size_t n = index_.size();
+  size_t b = onBegin_, e = onEnd_;
+  constexpr int kWalk = 32;
+  int walked = 0;
+  while (walked < kWalk && b > 0 && index_[b - 1].pos > lo) --b, ++walked;
+  while (walked < kWalk && b < n && index_[b].pos <= lo) ++b, ++walked;
+  while (walked < kWalk && e < n && index_[e].pos < hi) ++e, ++walked;
+  while (walked < kWalk && e > 0 && index_[e - 1].pos >= hi) --e, ++walked;
+  if (walked >= kWalk) {
+    b = static_cast<size_t>(
+        std::upper_bound(index_.begin(), index_.end(), lo, [](float v, const Entry& x) { return v < x.pos; }) -
+        index_.begin());
+    e = static_cast<size_t>(
+        std::lower_bound(index_.begin(), index_.end(), hi, [](const Entry& x, float v) { return x.pos < v; }) -
+        index_.begin());
+  }
   if (e < b) e = b;
   bool dead = false;
   // Pressed items that kept their state get their turn again.
