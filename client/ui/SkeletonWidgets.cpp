@@ -32,7 +32,7 @@ SkeletonMaterialCopies CopySkeletonMaterials(engine::anim::SkeletonAnimation& sk
 
 namespace {
 
-void ApplyOverrides(engine::anim::SkeletonAnimation& skeleton, SkeletonMaterialCopies& copies) {
+void ApplySkeletonCopies(engine::anim::SkeletonAnimation& skeleton, SkeletonMaterialCopies& copies) {
   skeleton.Initialize(true);
   // Initialize made new page materials: the copies stand in for them, in atlas order.
   std::vector<std::shared_ptr<Material>> sources = skeleton.AtlasMaterials();
@@ -44,7 +44,7 @@ void ApplyOverrides(engine::anim::SkeletonAnimation& skeleton, SkeletonMaterialC
 }
 
 // The frame's draw list, built once per frame for the widgets that ask for their queue.
-const std::unordered_map<const engine::ui::Widget*, int>& FrameQueues() {
+const std::unordered_map<const engine::ui::Widget*, int>& SkeletonFrameQueues() {
   static int frame = -1;
   static std::unordered_map<const engine::ui::Widget*, int> queues;
   if (frame != engine::Time::frameCount()) {
@@ -110,7 +110,7 @@ void SkeletonWidget::SetCustomMaterialOverrides() {
     Logger::Error("skeletonRenderer == null");
     return;
   }
-  ApplyOverrides(*skeleton, _customMaterials);
+  ApplySkeletonCopies(*skeleton, _customMaterials);
   if (!_customMaterials.empty()) oriMat = _customMaterials.front().first;
   set_material(_customMaterials.empty() ? nullptr : _customMaterials.front().second);
 }
@@ -148,7 +148,7 @@ std::string SkeletonWidget::MaterialKey() const {
 }
 
 int SkeletonWidget::drawCallRenderQueue() const {
-  const auto& q = FrameQueues();
+  const auto& q = SkeletonFrameQueues();
   auto it = q.find(this);
   return it == q.end() ? -1 : it->second;
 }
@@ -199,7 +199,7 @@ void SkeletonRendererWidgetClip::SetCustomMaterialOverrides() {
     Logger::Error("skeletonRenderer == null");
     return;
   }
-  ApplyOverrides(*skeleton, _customMaterials);
+  ApplySkeletonCopies(*skeleton, _customMaterials);
 }
 
 void SkeletonRendererWidgetClip::RemoveCustomMaterialOverrides() {

@@ -12,7 +12,7 @@ using engine::Vector3;
 // ---------------------------------------------------------------- TargetTrace
 
 namespace {
-Vector3 ForwardOf(const engine::Transform* t) { return t->rotation() * Vector3{0, 0, 1}; }
+Vector3 TraceForwardOf(const engine::Transform* t) { return t->rotation() * Vector3{0, 0, 1}; }
 }  // namespace
 
 void TargetTrace::Awake() { mTargetGO = engine::GameObject::Create("targetGO"); }
@@ -96,7 +96,7 @@ void TargetTrace::FixedStep(float dt) {
   mTargetPos = {goal.x, goal.y + mShadowDis * mDirect * heightFactor * 2, -(mShadowDis * heightFactor)};
   if (engine::GameObject* aim = mTargetGO.get()) aim->transform()->set_position(mTargetPos);
   mTarget = (mTargetPos - pos).normalized();
-  Vector3 forward = ForwardOf(self);
+  Vector3 forward = TraceForwardOf(self);
   if (mTarget != Vector3{} && forward != mTarget) {
     float p = mPointDis > 1e-5f ? (mPointDis - mShadowDis) / mPointDis : 1.0f;
     t = std::clamp(std::max(minAngleFactor, p) * a * 3, 0.0f, 1.0f);

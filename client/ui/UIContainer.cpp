@@ -11,7 +11,7 @@ engine::Object* ContainerItemBase::type() const {
 }
 
 namespace {
-bool Blank(const std::string& s) {
+bool ContainerNameBlank(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 }  // namespace
@@ -32,14 +32,14 @@ void UIContainer::FillItemsProperty(const std::vector<ContainerItemBase>& items,
     if (item.mold == Mold::Reference) {
       if (byIndex)
         table.SetAt(k, item.type());
-      else if (!Blank(item.name))
+      else if (!ContainerNameBlank(item.name))
         table.SetNamed(item.name, item.type());
       continue;
     }
     std::unique_ptr<ContainerTable> sub;
     if (byIndex)
       sub = table.NewAt(k);
-    else if (!Blank(item.name))
+    else if (!ContainerNameBlank(item.name))
       sub = table.NewNamed(item.name);
     if (sub) FillItemsProperty(item.Client, *sub, item.mold);
   }
@@ -47,7 +47,7 @@ void UIContainer::FillItemsProperty(const std::vector<ContainerItemBase>& items,
 
 namespace engine {
 namespace {
-ContainerItemBase ReadItem(const Json& j, RefResolver& r, int depth) {
+ContainerItemBase ReadContainerItem(const Json& j, RefResolver& r, int depth) {
   if (!j.is_object()) throw FieldError("a container item is not an object");
   if (depth > UIContainer::kMaxDepth) throw FieldError("container items nest too deep");
   ContainerItemBase item;
@@ -77,12 +77,12 @@ ContainerItemBase ReadItem(const Json& j, RefResolver& r, int depth) {
   }
   if (auto it = j.find("Client"); it != j.end()) {
     if (!it->is_array()) throw FieldError("a container item's Client is not an array");
-    for (const Json& c : *it) item.Client.push_back(ReadItem(c, r, depth + 1));
+    for (const Json& c : *it) item.Client.push_back(ReadContainerItem(c, r, depth + 1));
   }
   return item;
 }
 
-Json WriteItem(const ContainerItemBase& item, RefWriter& w) {
+Json WriteContainerItem(const ContainerItemBase& item, RefWriter& w) {
   Json j{{"name", item.name}, {"mold", static_cast<int>(item.mold)}};
   if (GameObject* go = item.typeObject.get()) {
     j["type"] = w.Write(go);
@@ -91,7 +91,7 @@ Json WriteItem(const ContainerItemBase& item, RefWriter& w) {
   if (GameObject* go = item.gameObject.get()) j["gameObject"] = w.Write(go);
   if (!item.Client.empty()) {
     Json list = Json::array();
-    for (auto& c : item.Client) list.push_back(WriteItem(c, w));
+    for (auto& c : item.Client) list.push_back(WriteContainerItem(c, w));
     j["Client"] = std::move(list);
   }
   return j;
@@ -100,8 +100,8 @@ Json WriteItem(const ContainerItemBase& item, RefWriter& w) {
 
 template <>
 struct FieldCodec<ContainerItemBase> {
-  static ContainerItemBase Read(const Json& j, RefResolver& r) { return ReadItem(j, r, 1); }
-  static Json Write(const ContainerItemBase& item, RefWriter& w) { return WriteItem(item, w); }
+  static ContainerItemBase Read(const Json& j, RefResolver& r) { return ReadContainerItem(j, r, 1); }
+  static Json Write(const ContainerItemBase& item, RefWriter& w) { return WriteContainerItem(item, w); }
 };
 }  // namespace engine
 

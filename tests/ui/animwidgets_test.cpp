@@ -4,6 +4,7 @@
 // the skeletal animation list.
 #include <gtest/gtest.h>
 
+#include <any>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "client/ui/SkeletonRendererWidgetClip.h"
 #include "client/ui/SkeletonWidget.h"
 #include "client/ui/TargetTrace.h"
+#include "client/ui/UIEventHandle.h"
 #include "client/ui/UITools.h"
 #include "engine/anim/SkeletonAnimation.h"
 #include "engine/assets/Resources.h"
@@ -224,6 +226,33 @@ TEST_F(FrameAnim, EndRemoveTakesTheAtlasAway) {
   for (int i = 0; i < 20; ++i) Frame(0.02);
   EXPECT_EQ(p->state, FrameAnimPlayState::End);
   EXPECT_FALSE(go->GetComponent<engine::ui::Sprite>()->atlas);
+}
+
+// The ends reach event bindings ("OnFrameAnimFinish", "OnTraceAnimFinish") beside the scripts'
+// own onFinish, which the bindings leave alone.
+TEST_F(FrameAnim, EndsReachEventBindingsAndTheScriptsHandlers) {
+  std::vector<std::string> heard;
+  UIEventHandle::objectHandle.Set([&](int, const std::any& a) {
+    if (auto* g = std::any_cast<GameObject*>(&a)) heard.push_back("go " + (*g)->name());
+    if (auto* n = std::any_cast<int>(&a)) heard.push_back("code " + std::to_string(*n));
+  });
+  GameObject* go = SpriteObject();
+  auto* p = go->AddComponent<FrameAnimPlayer>();
+  int own = 0;
+  p->onFinish = [&](GameObject*) { ++own; };
+  EXPECT_GT(UITools::AddEvtArg(go, "fx", "OnFrameAnimFinish"), 0);
+  p->Play(Frames(1, 0.05f));
+  for (int i = 0; i < 10; ++i) Frame(0.02);
+
+  GameObject* flyer = GameObject::Create("Flyer");
+  auto* trace = flyer->AddComponent<TargetTrace>();
+  EXPECT_GT(UITools::AddEvtArg(flyer, "t", "OnTraceAnimFinish"), 0);
+  trace->Trace(go->transform(), go->transform(), false);
+  Frame(0.02);
+  EXPECT_EQ(heard, (std::vector<std::string>{"go Fx", "code 1", "code 0"}));
+  EXPECT_EQ(own, 1);
+  UIEventHandle::objectHandle.Clear();
+  UITools::UIEventHandleMap.clear();
 }
 
 // ---------------------------------------------------------------- NumberLabelChange
