@@ -88,10 +88,6 @@ void FrameAnimPlayer::Awake() {
   Load();
 }
 
-void FrameAnimPlayer::OnDestroy() {
-  if (engine::GameObject* go = atlasObject_.get()) engine::Destroy(go);
-}
-
 std::string FrameAnimPlayer::ConfigTextString() const { return ConfigText ? ConfigText->text() : std::string(); }
 
 void FrameAnimPlayer::SetConfigTextString(const std::string& text) {

@@ -53,7 +53,6 @@ class FrameAnimPlayer : public engine::Behaviour {
 
   void Awake() override;
   void Update() override;
-  void OnDestroy() override;
 
   // Before loading has finished only asks to play once loaded, and tries the loading again (the
   // name or the description may have been given after the player woke). Afterwards: back to
@@ -78,5 +77,6 @@ class FrameAnimPlayer : public engine::Behaviour {
   void End();
 
   int runs_ = 0;
-  engine::Ref<engine::GameObject> atlasObject_;  // the instance of the atlas template, when loaded here
+  // The instance of the atlas template when loaded here: a child, so it goes with the player.
+  engine::Ref<engine::GameObject> atlasObject_;
 };

@@ -43,17 +43,27 @@ void ApplySkeletonCopies(engine::anim::SkeletonAnimation& skeleton, SkeletonMate
   }
 }
 
-// The frame's draw list, built once per frame for the widgets that ask for their queue.
-const std::unordered_map<const engine::ui::Widget*, int>& SkeletonFrameQueues() {
-  static int frame = -1;
-  static std::unordered_map<const engine::ui::Widget*, int> queues;
-  if (frame != engine::Time::frameCount()) {
+// The render queue of each widget's draw call in the frame's draw list, by instance id (ids are
+// never reused), built once per frame for the widgets that ask, and again when one is missing
+// (an earlier world's list, or a tree changed since).
+struct SkeletonDrawQueues {
+  int frame = -1;
+  std::unordered_map<int, int> byId;
+  void Build() {
     frame = engine::Time::frameCount();
-    queues.clear();
-    for (const auto& e : engine::ui::BuildDrawList()) queues.emplace(e.widget, e.renderQueue);
+    byId.clear();
+    for (const auto& e : engine::ui::BuildDrawList()) byId.emplace(e.widget->GetInstanceID(), e.renderQueue);
   }
-  return queues;
-}
+  int Of(const engine::ui::Widget* w) {
+    if (frame != engine::Time::frameCount()) Build();
+    auto it = byId.find(w->GetInstanceID());
+    if (it == byId.end()) {
+      Build();
+      it = byId.find(w->GetInstanceID());
+    }
+    return it == byId.end() ? -1 : it->second;
+  }
+};
 
 }  // namespace
 
@@ -148,9 +158,8 @@ std::string SkeletonWidget::MaterialKey() const {
 }
 
 int SkeletonWidget::drawCallRenderQueue() const {
-  const auto& q = SkeletonFrameQueues();
-  auto it = q.find(this);
-  return it == q.end() ? -1 : it->second;
+  static SkeletonDrawQueues queues;
+  return queues.Of(this);
 }
 
 void SkeletonWidget::OnBeforeDraw() {
