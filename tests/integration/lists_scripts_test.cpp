@@ -1,6 +1,7 @@
 // What a script writer sees of the large lists and the animation widgets: the real player on a
 // small content folder. A script fills a large list from a template and scrolls it end to end; a
-// frame animation's end reaches the script once; a container fills a script table; the classes
+// frame animation's end reaches the script once; a container fills a script table; a counting
+// label keeps to 64-bit amounts; the classes
 // and members scripts rely on are there. Nothing here registers a type by hand.
 #include <gtest/gtest.h>
 
@@ -98,8 +99,16 @@ end
 TEST_F(ListsScriptRun, AFrameAnimationsEndReachesTheScriptOnceAndAContainerFillsATable) {
   PlayerOutcome r = Run({
       {kMainPath, Main(R"(
-local fx
+local fx, chips, frames = nil, nil, 0
+function LuaAPI.GameUpdate()
+  frames = frames + 1
+  if frames == 12 then Logger.Log("[f] chips " .. chips.text) end
+end
 function Main()
+  chips = engine.GameObject.New("Chips"):AddComponent("UILabel")
+  chips.text = "7"
+  UITools.NumLabelChange(chips.gameObject, 0 / 0, 0.1)  -- not a number: counts nothing
+  UITools.NumLabelChange(chips.gameObject, math.huge, 0.1)  -- held at the 64-bit end
   local inst = VersionManager.LoadAndInstance("Assets/Arts/F/Fx.tpl.json")
   fx = inst:GetComponent("FrameAnimPlayer")
   fx.ConfigText = '{"width": 40, "height": 40, "LoopTimes": 2, "Frames": [{"Name": "a", "Delta": 0.1}, {"Name": "b", "Delta": 0.1}]}'
@@ -148,6 +157,7 @@ end
   EXPECT_TRUE(r.Has("[f] container 40 2 Other")) << r.output;
   EXPECT_TRUE(r.Has("[f] not an object true")) << r.output;
   EXPECT_TRUE(r.Has("[f] missing {}")) << r.output;
+  EXPECT_TRUE(r.Has("[f] chips 9223372036854775807")) << r.output;
 }
 
 }  // namespace

@@ -274,6 +274,8 @@ TEST_F(CountingLabel, RollsOverTimeWithSixtyFourBitAmounts) {
       {"0", 100, 0, 4, "0", false},
       {"4000000000", 6000000000LL, 1, 4, "5000000000", true},
       {"-9000000000000", 9000000000000LL, 2, 8, "0", true},
+      {"-9000000000000000000", 9000000000000000000LL, 2, 8, "0", true},  // the span exceeds 64 bits
+      {"9223372036854775807", -9223372036854775807LL, 1, 2, "4611686018427387903", true},
   };
   for (const Case& c : cases) {
     GameObject* go = GameObject::Create("Chips", root->transform());
