@@ -328,12 +328,18 @@ TEST_F(Tracer, AnnouncesWithinNotifyDistanceAndEndsWithinDestroyDistance) {
 
 TEST_F(Tracer, AFlightStartingAtItsTargetArrivesAtOnce) {
   start->transform()->set_position(target->transform()->position());
-  trace->Trace(start->transform(), target->transform(), true);
+  trace->Trace(start->transform(), target->transform(), false);
   Frame(0.02);
   EXPECT_EQ(codes, (std::vector<int>{1, 0}));
   Vector3 p = flyer->transform()->position();
   EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
-  EXPECT_TRUE(flyer->destroyPending()) << "auto-destroyed";
+  EXPECT_FALSE(flyer->activeSelf());
+
+  engine::Ref<GameObject> alive(flyer);
+  trace->Trace(start->transform(), target->transform(), true);  // activates it again
+  Frame(0.02);
+  EXPECT_EQ(codes, (std::vector<int>{1, 0, 1, 0}));
+  EXPECT_FALSE(alive) << "auto-destroyed at the end of the frame";
 }
 
 TEST_F(Tracer, AFlightHomesInAndEndsWhenItsTargetGoes) {
