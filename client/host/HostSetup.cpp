@@ -35,6 +35,7 @@
 #include "client/localization/MultiLanguageChildUtil.h"
 #include "client/localization/MultiLanguageUtil.h"
 #include "client/ui/NetWorkDetectionView.h"
+#include "client/ui/ListsComponents.h"
 #include "client/ui/LoadingView.h"
 #include "client/ui/TipsManager.h"
 #include "engine/anim/RealTimeAnimation.h"
@@ -69,6 +70,7 @@ void RegisterHostComponents() {
       .Field("upDirection", &UIPointer::upDirection).TemplateOnly()
       .Field("revert", &UIPointer::revert).TemplateOnly()
       .Field("wheelPointClickSound", &UIPointer::wheelPointClickSound).TemplateOnly();
+  RegisterListsComponents();
   InstallHostServices();
 }
 

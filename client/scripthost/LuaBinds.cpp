@@ -14,6 +14,7 @@ void RegisterLuaTypes(engine::lua::State& state) {
   luabind::RegisterEngine(b);
   luabind::RegisterGlobals(b);
   luabind::RegisterToolkit(b);
+  luabind::RegisterUiLists(b);  // bases in the toolkit
   engine::lua::RegisterInjectionStation(b);  // the binding layer's own table
   luabind::RegisterOrrinet(b);
   luabind::RegisterTextAlignment(b);

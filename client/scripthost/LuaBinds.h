@@ -33,6 +33,7 @@ void RegisterEngine(engine::lua::Binder& b);          // the engine's table
 void RegisterEngineScene(engine::lua::Binder& b);     //   its scene kinds (cameras, sound, colliders, render, particles)
 void RegisterToolkit(engine::lua::Binder& b);         // the widget toolkit's classes (global table)
 void RegisterToolkitTools(engine::lua::Binder& b);    //   its static helpers UIToolkit and UIMath
+void RegisterUiLists(engine::lua::Binder& b);         // the shell's list and animation widgets (after the toolkit)
 void RegisterOrrinet(engine::lua::Binder& b);         // Orrinet
 void RegisterTextAlignment(engine::lua::Binder& b);   // UIText.Alignment
 void RegisterBrennic(engine::lua::Binder& b);         // Brennic (ResourceManager), Brennic.TCP, Brennic.Net

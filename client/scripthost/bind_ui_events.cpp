@@ -2,6 +2,8 @@
 // GuestureCheck with its singleton accessor, UITools. Where a UITools member takes an object, a
 // scene object or a component (standing for its object) both pass; the transform setters and
 // SetUIWidgetSize refuse nil with a script error.
+#include <climits>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -227,9 +229,13 @@ void RegisterUiEvents(engine::lua::Binder& b) {
   // ---- miscellany ----
   // UITools.SetParticleStartColor(particleSystem, Color): nothing for nil
   c.Static("SetParticleStartColor", [](Component* ps, engine::Color color) { UITools::SetParticleStartColor(ps, color); });
-  // UITools.NumLabelChange(go, target, seconds): the label on go counts to target
+  // UITools.NumLabelChange(go, target, seconds): the label on go counts to target (a whole
+  // number; beyond the 64-bit range it is held at its end, NaN counts nothing)
   c.Static("NumLabelChange", [](GameObject* go, double target, float seconds) {
-    UITools::NumLabelChange(go, static_cast<long long>(target), seconds);
+    if (std::isnan(target)) return;
+    constexpr double kEnd = 9223372036854775807.0;  // 2^63: the first double past the range
+    long long n = target >= kEnd ? LLONG_MAX : target < -kEnd ? LLONG_MIN : static_cast<long long>(target);
+    UITools::NumLabelChange(go, n, seconds);
   });
   // UITools.IsNullOrWhiteSpace(text or nil) -> boolean
   c.Static("IsNullOrWhiteSpace", [](std::optional<std::string> s) { return UITools::IsNullOrWhiteSpace(s ? &*s : nullptr); });

@@ -1,5 +1,6 @@
 #include "client/ui/NumberLabelChange.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -40,6 +41,11 @@ void NumberLabelChange::Update() {
     engine::Destroy(this);
     return;
   }
-  double shown = std::floor(static_cast<double>(from) + static_cast<double>(to - from) * passedTime / time);
+  // In long double (64-bit mantissa): the span of two 64-bit amounts may not fit in 64 bits, and
+  // every amount is exact. The result stays between from and to.
+  long double lo = static_cast<long double>(std::min(from, to)), hi = static_cast<long double>(std::max(from, to));
+  long double span = static_cast<long double>(to) - static_cast<long double>(from);
+  long double shown = std::floor(static_cast<long double>(from) + span * passedTime / time);
+  shown = std::clamp(shown, lo, hi);
   label->set_text(std::to_string(static_cast<long long>(shown)));
 }

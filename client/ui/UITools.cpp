@@ -4,7 +4,9 @@
 #include <cctype>
 #include <regex>
 
+#include "client/ui/FrameAnimPlayer.h"
 #include "client/ui/NumberLabelChange.h"
+#include "client/ui/TargetTrace.h"
 #include "engine/anim/SkeletonAnimation.h"
 #include "engine/assets/Template.h"
 #include "engine/core/LayerMask.h"
@@ -156,10 +158,13 @@ bool AttachEventSource(GameObject* go, UIEventHandle* handle, const std::string&
   }
   if (auto source = UITools::extraEventSources.find(e); source != UITools::extraEventSources.end())
     return source->second(go, handle, data);
-  // The animation widgets' and the reel machine's events: their components are not in this build.
-  static const char* const kLater[] = {"OnFrameAnimFinish", "OnTraceAnimFinish", "SlotReelInit", "ResetSlotsBoard",
-                                       "StartDamping",      "SlotSetSprite",     "InstanceSymbol", "SlotReelEndSpin",
-                                       "SlotSpinEnd"};
+  if (e == "OnFrameAnimFinish") return AttachToList(go->GetComponent<FrameAnimPlayer>(), &FrameAnimPlayer::onFinished, goCb, data);
+  if (e == "OnTraceAnimFinish")
+    return AttachToList(go->GetComponent<TargetTrace>(), &TargetTrace::onTraced,
+                        WhileHandleLives<int>(h, [](UIEventHandle* u, int n) { u->HandleIntCallBack(n); }), data);
+  // The reel machine's events when its library has not put its sources in (a build without it).
+  static const char* const kLater[] = {"SlotReelInit",   "ResetSlotsBoard", "StartDamping", "SlotSetSprite",
+                                       "InstanceSymbol", "SlotReelEndSpin", "SlotSpinEnd"};
   for (const char* name : kLater)
     if (e == name) return false;
   return true;  // any other name attaches nothing and fires nothing

@@ -24,6 +24,30 @@ struct FieldCodec<std::map<std::string, float>> {
   }
 };
 
+template <>
+struct FieldCodec<anim::SkeletonAtlas> {
+  static anim::SkeletonAtlas Read(const Json& j, RefResolver&) {
+    if (!j.is_object() || !j.contains("name") || !j["name"].is_string()) throw FieldError("an atlas needs a name");
+    anim::SkeletonAtlas a;
+    a.name = j["name"].get<std::string>();
+    if (auto it = j.find("shader"); it != j.end()) {
+      if (!it->is_string()) throw FieldError("atlas shader is not a string");
+      a.shader = it->get<std::string>();
+    }
+    if (auto it = j.find("pages"); it != j.end()) {
+      if (!it->is_array()) throw FieldError("atlas pages are not an array");
+      for (auto& p : *it) {
+        if (!p.is_string()) throw FieldError("an atlas page is not a string");
+        a.pages.push_back(p.get<std::string>());
+      }
+    }
+    return a;
+  }
+  static Json Write(const anim::SkeletonAtlas& a, RefWriter&) {
+    return Json{{"name", a.name}, {"pages", a.pages}, {"shader", a.shader}};
+  }
+};
+
 namespace anim {
 
 AnimationState::Track& AnimationState::TrackAt(int index) {
@@ -136,6 +160,34 @@ void SkeletonAnimation::Awake() {
 
 void SkeletonAnimation::Update() { state_.Update(Time::deltaTime() * timeScale); }
 
+void SkeletonAnimation::Initialize(bool overwrite) {
+  if (initialized_ && !overwrite) return;
+  for (SkeletonAtlas& a : atlases) {
+    a.materials.clear();
+    for (const std::string& page : a.pages) {
+      auto m = std::make_shared<Material>(Shader::Find(a.shader));
+      m->set_name(page);
+      a.materials.push_back(std::move(m));
+    }
+  }
+  initialized_ = true;
+  ++initializeCount_;
+}
+
+std::vector<std::shared_ptr<Material>> SkeletonAnimation::AtlasMaterials() {
+  if (!initialized_) Initialize(false);
+  std::vector<std::shared_ptr<Material>> out;
+  for (const SkeletonAtlas& a : atlases) out.insert(out.end(), a.materials.begin(), a.materials.end());
+  return out;
+}
+
+std::vector<std::shared_ptr<Material>> SkeletonAnimation::DrawMaterials() {
+  std::vector<std::shared_ptr<Material>> out = AtlasMaterials();
+  for (auto& m : out)
+    if (auto it = customMaterialOverride.find(m); it != customMaterialOverride.end() && it->second) m = it->second;
+  return out;
+}
+
 std::string SkeletonAnimation::AnimationName() const {
   auto e = state_.GetCurrent(0);
   return e ? e->animationName : std::string();
@@ -146,6 +198,8 @@ void SkeletonAnimation::RegisterType() {
   // field table (SkeletonAnimation.h).
   ComponentRegistry::Register<SkeletonAnimation>("SkeletonAnimation")
       .Field("animations", &SkeletonAnimation::animations)
+      .TemplateOnly()
+      .Field("atlases", &SkeletonAnimation::atlases)
       .TemplateOnly()
       .FieldsFrom<SkeletonAnimation>();
 }

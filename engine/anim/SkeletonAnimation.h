@@ -1,6 +1,11 @@
 // The skeletal-animation stand-in: a component with named animations (each with a duration) and an
 // animation state of tracks. Each track plays one entry at a time and can queue more; entries
 // advance with game time and raise completion when they reach their end (every loop, for looping ones).
+//
+// Its renderer side: the skeleton data's atlases, each page drawn with one material (made by
+// Initialize from the page and the atlas's shader), material overrides (a source material drawn
+// as another, for widgets that give the skeleton copies of their own), the skeleton's colour and
+// a hook raised just before the skeleton is drawn (at the end of the frame's updates).
 #pragma once
 #include <deque>
 #include <map>
@@ -11,6 +16,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Delegate.h"
 #include "engine/core/FieldTable.h"
+#include "engine/core/Math.h"
+#include "engine/render/Material.h"
 
 namespace engine::anim {
 
@@ -52,12 +59,43 @@ class AnimationState {
   std::vector<Track> tracks_;
 };
 
+// One atlas of the skeleton data: its pages (texture names) share one shader.
+struct SkeletonAtlas {
+  std::string name;
+  std::vector<std::string> pages;
+  std::string shader = "Spine/Skeleton";
+  std::vector<std::shared_ptr<Material>> materials;  // one per page, made by Initialize
+  bool operator==(const SkeletonAtlas& o) const { return name == o.name && pages == o.pages && shader == o.shader; }
+};
+
 class SkeletonAnimation : public Behaviour {
  public:
   SkeletonAnimation();
   std::string TypeName() const override { return "SkeletonAnimation"; }
   void Awake() override;
   void Update() override;
+  bool WantsLateUpdate() const override { return true; }
+  // The skeleton is drawn after the frame's updates: the before-draw hook runs here.
+  void LateUpdate() override { BeforeDraw(); }
+
+  // ---- the renderer side
+  std::vector<SkeletonAtlas> atlases;
+  // Source material -> the material drawn in its place.
+  std::map<std::shared_ptr<Material>, std::shared_ptr<Material>> customMaterialOverride;
+  Color skeletonColor = Color::white();
+  // Raised just before the skeleton is drawn.
+  Delegate<SkeletonAnimation*> onBeforeDraw;
+
+  // (Re)makes each atlas page's material; with overwrite the ones already made are replaced too.
+  // The overrides (keyed by the old materials) and the colour are kept; the animation goes on.
+  void Initialize(bool overwrite);
+  bool valid() const { return initialized_; }
+  int initializeCount() const { return initializeCount_; }
+  // Every page's material, atlas by atlas (made first when not yet).
+  std::vector<std::shared_ptr<Material>> AtlasMaterials();
+  // What the skeleton draws with: each page's material or its override.
+  std::vector<std::shared_ptr<Material>> DrawMaterials();
+  void BeforeDraw() { onBeforeDraw.Invoke(this); }
 
   // Name -> duration in seconds: the skeleton data this object animates.
   std::map<std::string, float> animations;
@@ -74,6 +112,8 @@ class SkeletonAnimation : public Behaviour {
 
  private:
   AnimationState state_;
+  bool initialized_ = false;
+  int initializeCount_ = 0;
 };
 
 }  // namespace engine::anim

@@ -1,0 +1,96 @@
+// The skeletal-animation stand-in's renderer side (page materials, overrides, re-initialising,
+// the before-draw hook, atlases from files) and the fixed time step.
+#include <memory>
+#include <vector>
+
+#include "AnimTest.h"
+#include "engine/anim/FixedStep.h"
+#include "engine/anim/SkeletonAnimation.h"
+#include "engine/assets/Template.h"
+#include "engine/core/GameObject.h"
+
+using namespace engine;
+using namespace engine::anim;
+using animtest::AnimTest;
+
+namespace {
+
+TEST_F(AnimTest, AtlasPagesBecomeMaterialsAndOverridesReplaceThemWhenDrawn) {
+  GameObject* go = GameObject::Create("Hero");
+  auto* s = go->AddComponent<SkeletonAnimation>();
+  s->atlases.push_back({"hero", {"hero.png", "hero2.png"}, "Spine/Skeleton", {}});
+  s->atlases.push_back({"fx", {"fx.png"}, "Spine/Additive", {}});
+
+  auto pages = s->AtlasMaterials();
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[0]->name(), "hero.png");
+  EXPECT_EQ(pages[2]->shader()->name(), "Spine/Additive");
+  EXPECT_EQ(s->AtlasMaterials(), pages) << "made once";
+  s->Initialize(false);
+  EXPECT_EQ(s->AtlasMaterials(), pages) << "not overwritten";
+
+  auto copy = std::make_shared<Material>(*pages[1]);
+  s->customMaterialOverride[pages[1]] = copy;
+  EXPECT_EQ(s->DrawMaterials(), (std::vector<std::shared_ptr<Material>>{pages[0], copy, pages[2]}));
+
+  s->skeletonColor.a = 0.5f;
+  s->Initialize(true);
+  auto fresh = s->AtlasMaterials();
+  EXPECT_NE(fresh[0], pages[0]) << "overwritten";
+  EXPECT_EQ(s->initializeCount(), 2);
+  EXPECT_EQ(s->DrawMaterials(), fresh) << "overrides keyed by the old materials no longer apply";
+  EXPECT_FLOAT_EQ(s->skeletonColor.a, 0.5f) << "the colour stays";
+}
+
+TEST_F(AnimTest, TheBeforeDrawHookRunsOnceAFrameAfterTheUpdates) {
+  GameObject* go = GameObject::Create("Hero");
+  auto* s = go->AddComponent<SkeletonAnimation>();
+  s->animations = {{"idle", 1.0f}};
+  s->state()->SetAnimation(0, "idle", true);
+  std::vector<float> seenAt;
+  s->onBeforeDraw.Add([&](SkeletonAnimation* a) { seenAt.push_back(a->state()->GetCurrent(0)->trackTime); });
+  Frame(0.1);
+  Frame(0.1);
+  ASSERT_EQ(seenAt.size(), 2u);
+  EXPECT_NEAR(seenAt[0], 0.1, 1e-6) << "after the frame's update";
+  EXPECT_NEAR(seenAt[1], 0.2, 1e-6);
+}
+
+TEST_F(AnimTest, AtlasesComeFromTemplateFilesAndBadOnesAreRefused) {
+  GameObject* go = InstantiateJson(Json::parse(R"({"name": "Hero", "components": [{"type": "SkeletonAnimation",
+      "fields": {"atlases": [{"name": "hero", "pages": ["a.png", "b.png"], "shader": "Spine/Skeleton Fill"}]}}]})"));
+  ASSERT_NE(go, nullptr);
+  auto* s = go->GetComponent<SkeletonAnimation>();
+  ASSERT_EQ(s->atlases.size(), 1u);
+  EXPECT_EQ(s->atlases[0].pages, (std::vector<std::string>{"a.png", "b.png"}));
+  EXPECT_EQ(s->AtlasMaterials()[1]->shader()->name(), "Spine/Skeleton Fill");
+
+  for (const char* bad : {R"([{"pages": ["a.png"]}])", R"([{"name": "x", "pages": "a.png"}])", R"([{"name": "x", "pages": [1]}])"}) {
+    GameObject* g = InstantiateJson(Json::parse(std::string(R"({"name": "H", "components": [{"type": "SkeletonAnimation", "fields": {"atlases": )") +
+                                                bad + "}}]}"));
+    SkeletonAnimation* c = g ? g->GetComponent<SkeletonAnimation>() : nullptr;
+    EXPECT_TRUE(!c || c->atlases.empty()) << bad;
+  }
+}
+
+TEST(FixedStep, HandsOutWholeStepsAndDropsABacklog) {
+  struct Case {
+    std::vector<float> frames;
+    std::vector<int> steps;
+  };
+  const Case cases[] = {
+      {{0.02f, 0.02f, 0.02f}, {1, 1, 1}},
+      {{0.01f, 0.01f, 0.015f, 0.005f}, {0, 1, 0, 1}},
+      {{0.05f, 0.01f}, {2, 1}},
+      {{-1.0f, 0.02f}, {0, 1}},
+      {{1.0f, 0.02f}, {8, 1}},  // a stall: at most 8 steps, the rest dropped
+  };
+  for (const Case& c : cases) {
+    FixedStep step(0.02f, 8);
+    std::vector<int> got;
+    for (float dt : c.frames) got.push_back(step.Advance(dt));
+    EXPECT_EQ(got, c.steps) << c.frames.size() << " frames starting " << c.frames[0];
+  }
+}
+
+}  // namespace
