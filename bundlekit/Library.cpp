@@ -1,6 +1,7 @@
 #include "bundlekit/Library.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -35,6 +36,10 @@ std::string Lower(std::string_view s) {
 
 std::string ManifestKey(const ManifestRef& m) { return "manifest:" + m.name + "@" + m.md5; }
 
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
 
 std::string Asset::text() const {
@@ -50,6 +55,7 @@ bool VersionCheck::isDone() {
   if (!req_ || !req_->isDone()) return false;
   Library::Get().Finish(*this);
   done_ = true;
+  answeredAt_ = SteadySeconds();
   return true;
 }
 
@@ -97,6 +103,7 @@ void Library::Configure(Settings settings) {
   loads_.clear();
   loadPumpQueued_ = false;
   published_.reset();
+  initial_.reset();
   std::string root = s_.dataPath.empty() ? std::string() : s_.dataPath + "/" + s_.platform;
   store_ = std::make_unique<Store>(root, s_.shippedPath);
   content_ = std::make_shared<const Content>();
@@ -213,10 +220,24 @@ std::string Library::PlatformUrl() const {
 
 std::shared_ptr<VersionCheck> Library::Initialize() {
   if (!simulation() && !s_.dataPath.empty()) OpenInstalled();
-  return Fetch(false);
+  initial_ = Fetch(false);
+  return initial_;
 }
 
-std::shared_ptr<VersionCheck> Library::CheckVersion() { return Fetch(true); }
+std::shared_ptr<VersionCheck> Library::CheckVersion() {
+  auto initial = std::move(initial_);
+  initial_.reset();
+  if (initial && initial->req_) {
+    bool fresh = !initial->isDone() || SteadySeconds() - initial->answeredAt_ <= kInitialAnswerFresh;
+    if (fresh) {
+      auto check = std::shared_ptr<VersionCheck>(new VersionCheck());
+      check->req_ = initial->req_;
+      check->reused_ = true;
+      return check;
+    }
+  }
+  return Fetch(true);
+}
 
 std::shared_ptr<VersionCheck> Library::Fetch(bool compare) {
   auto check = std::shared_ptr<VersionCheck>(new VersionCheck());
@@ -249,7 +270,7 @@ void Library::Finish(VersionCheck& check) {
     std::string why = req.error();
     if (why == "Maximum file size exceeded") why = "the answer is larger than " + std::to_string(kMaxListBytes) + " bytes";
     check.error_ = "version list " + req.url() + ": " + why;
-    LogWarning("bundlekit: " + check.error_);
+    if (!check.reused_) LogWarning("bundlekit: " + check.error_);
     return;
   }
   std::string error;
@@ -261,7 +282,7 @@ void Library::Finish(VersionCheck& check) {
   if (!published) {
     error = "version list " + req.url() + ": " + error;
     check.error_ = error;
-    LogWarning("bundlekit: " + error);
+    if (!check.reused_) LogWarning("bundlekit: " + error);
     return;
   }
   published_ = *published;

@@ -91,7 +91,9 @@ class VersionCheck {
   friend class Library;
   std::shared_ptr<engine::net::WebRequest> req_;
   bool compare_ = true;  // false: only remember the published list (initialization)
+  bool reused_ = false;  // takes the answer of Initialize's request (already logged there)
   bool done_ = false, ok_ = false;
+  double answeredAt_ = 0;  // steady seconds when isDone first saw the answer
   std::string error_;
   std::optional<VersionList> published_;
   std::vector<ManifestRef> changed_;
@@ -117,7 +119,12 @@ class Library {
 
   // Reads the installed lists again and asks the server for its version list.
   std::shared_ptr<VersionCheck> Initialize();
+  // Compares the published version list with the installed one. The first check after
+  // Initialize takes Initialize's answer (or its failure) instead of asking again, while that
+  // request still runs or ended at most kInitialAnswerFresh seconds ago, so one update asks
+  // for the list once and a stalled list costs one time-out; every later check asks the server.
   std::shared_ptr<VersionCheck> CheckVersion();
+  static constexpr double kInitialAnswerFresh = 60;
 
   // A new version's lists are in use but not complete yet: the lists before them (and their
   // bundles) stay on the device, and a start goes back to them, until CommitVersion. Downloads
@@ -185,6 +192,7 @@ class Library {
   std::shared_ptr<const Content> content_;
   std::shared_ptr<const Content> previous_;  // the complete lists while a switch is uncommitted
   std::optional<VersionList> published_;
+  std::shared_ptr<VersionCheck> initial_;  // Initialize's check until a CheckVersion takes it
   std::unordered_map<std::string, std::shared_ptr<engine::AssetBundle>> open_;  // bundle key -> open (bounded)
   struct PendingLoad {
     std::string path;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -425,7 +426,8 @@ void Downloader::StartJob(const std::shared_ptr<Job>& job) {
   }
   auto req = engine::net::WebRequest::Get(job->item.url);
   req->set_maxResponseBytes(job->item.size);
-  if (stallSeconds_ > 0) req->set_lowSpeedLimit(100, stallSeconds_);  // under 100 B/s for the stall time fails the file
+  // Under kLowSpeedBytes a second for the stall time fails the file (a trickle that never stops).
+  if (stallSeconds_ > 0) req->set_lowSpeedLimit(kLowSpeedBytes, stallSeconds_);
   req->set_lane(lane_);
   req->set_bufferSize(BufferSizeFor(job->item.size));
   req->set_downloadFile(job->item.partialPath, job->kept > 0);
@@ -477,7 +479,17 @@ void Downloader::Finished(const std::shared_ptr<Job>& job) {
       }
       Fail(*job, req->error(), false);
       return;
-    default: Fail(*job, req->error(), false); return;
+    default:
+      // Downloads have no overall time-out: a time-out is the low-speed rule.
+      if (stallSeconds_ > 0 && req->error() == "Timeout was reached") {
+        Fail(*job,
+             "too slow: under " + std::to_string(kLowSpeedBytes) + " bytes per second for " +
+                 std::to_string(std::max(1L, std::lround(stallSeconds_))) + " s (" + req->error() + ")",
+             false);
+        return;
+      }
+      Fail(*job, req->error(), false);
+      return;
   }
   long code = req->responseCode();
   if (job->offset > 0 && code == 206) {

@@ -100,8 +100,10 @@ class Downloader {
   // Offline: every file fails at once with "offline mode".
   void set_offline(bool on) { offline_ = on; }
   bool offline() const { return offline_; }
-  // Seconds without a byte after which a running file is given up (0: never).
+  // Seconds without a byte after which a running file is given up (0: never); a file that
+  // brings fewer than kLowSpeedBytes a second for that long (at least 1 s) fails too.
   void set_stallSeconds(double s) { stallSeconds_ = s; }
+  static constexpr std::uint64_t kLowSpeedBytes = 100;
 
   // Bytes per second of all running downloads over the last second (0 when none runs).
   double Bandwidth() const;

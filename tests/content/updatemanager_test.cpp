@@ -468,6 +468,34 @@ TEST_F(HostileContentTest, RemovedFilesAreRetriedFromTheVersionListWithGrowingPa
   EXPECT_EQ(um.failuresInARow, 0);
 }
 
+// A version list that never answers: the start-up check and the update share one request, so the
+// player waits for one time-out before the dialog; the dialog's Retry asks the server again.
+TEST_F(HostileContentTest, AStalledVersionListCostsOneTimeOutBeforeTheDialog) {
+  InstallFirstVersion();
+  auto& lib = bundlekit::Library::Get();
+  auto s = lib.settings();
+  s.requestTimeout = 0.5;  // the list's time-out, short for the test
+  lib.Configure(s);
+  server.Stall("versions.json");
+  Serve("1.2.3", "1.0", 10, 10, "");
+  engine::LogCapture log;
+  StartFlow();
+  ASSERT_TRUE(PumpUntil([&] { return Dialog() != nullptr; }));
+  EXPECT_EQ(Dialog()->id, "loadError");
+  EXPECT_EQ(server.Requests("versions.json"), 1);
+  EXPECT_EQ(log.Count("versions.json: Operation timed out"), 1) << log.All();  // one time-out
+  EXPECT_TRUE(log.Contains("the content update failed: version list " + server.Url("/Android/versions.json") +
+                           ": Timeout was reached"))
+      << log.All();
+  EXPECT_EQ(PersistentDataMgr::GetInt(PokerConst::SvnVersionKey), 9);
+
+  server.Clear();
+  Dialog()->ConfirmHandler();
+  ASSERT_TRUE(PumpUntil([&] { return finished == 1; }));
+  EXPECT_EQ(server.Requests("versions.json"), 2);
+  EXPECT_EQ(PersistentDataMgr::GetInt(PokerConst::SvnVersionKey), 10);
+}
+
 // A new version that cannot complete leaves the installed one complete: the dialog's Skip runs it,
 // and so does a later start with the content server down (the network detection's skip).
 TEST_F(HostileContentTest, SkippingAFailedUpdateRunsTheInstalledVersionAlsoOffline) {
