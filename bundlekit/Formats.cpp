@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "bundlekit/Md5.h"
+#include "bundlekit/Signature.h"
 #include "engine/core/JsonDepth.h"
 
 namespace bundlekit {
@@ -63,6 +64,16 @@ struct Reader {
     std::string h = String(o, "md5", where);
     if (ok && !IsMd5Hex(h)) Fail(where + ": \"md5\" must be 32 lower-case hexadecimal digits");
     return h;
+  }
+  // Optional: "" when the member is absent.
+  std::string Sha256(const Json& o, const std::string& where) {
+    auto it = o.find("sha256");
+    if (it == o.end()) return {};
+    if (!it->is_string() || !IsSha256Hex(it->get_ref<const std::string&>())) {
+      Fail(where + ": \"sha256\" must be 64 lower-case hexadecimal digits");
+      return {};
+    }
+    return it->get<std::string>();
   }
   std::vector<std::string> Names(const Json& o, const char* key, const std::string& where, bool assetPaths) {
     std::vector<std::string> out;
@@ -148,6 +159,7 @@ std::optional<VersionList> VersionList::Parse(std::string_view text, std::string
     if (r.ok && !IsSafeName(ref.name)) r.Fail("version list: refused manifest name \"" + ref.name + "\"");
     ref.size = r.Size(m, "size", "manifest " + ref.name, kMaxListBytes);
     ref.md5 = r.Md5(m, "manifest " + ref.name);
+    ref.sha256 = r.Sha256(m, "manifest " + ref.name);
     if (!r.ok) return std::nullopt;
     v.manifests.push_back(std::move(ref));
   }
@@ -163,7 +175,11 @@ std::string VersionList::Serialize() const {
   Json ms = Json::array();
   auto sorted = manifests;
   std::sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.name < b.name; });
-  for (auto& m : sorted) ms.push_back(Json{{"name", m.name}, {"size", m.size}, {"md5", m.md5}});
+  for (auto& m : sorted) {
+    Json e{{"name", m.name}, {"size", m.size}, {"md5", m.md5}};
+    if (!m.sha256.empty()) e["sha256"] = m.sha256;
+    ms.push_back(std::move(e));
+  }
   j["manifests"] = std::move(ms);
   return j.dump(1) + "\n";
 }
@@ -198,6 +214,7 @@ std::optional<Manifest> Manifest::Parse(std::string_view text, std::string* erro
     std::string where = "bundle " + e.name;
     e.size = r.Size(b, "size", where, kMaxFileBytes);
     e.md5 = r.Md5(b, where);
+    e.sha256 = r.Sha256(b, where);
     e.dependencies = r.Names(b, "dependencies", where, false);
     e.groups = r.Names(b, "groups", where, true);
     e.assets = r.Names(b, "assets", where, true);
@@ -221,6 +238,7 @@ std::string Manifest::Serialize() const {
     e["name"] = b->name;
     e["size"] = b->size;
     e["md5"] = b->md5;
+    if (!b->sha256.empty()) e["sha256"] = b->sha256;
     e["dependencies"] = b->dependencies;
     e["groups"] = b->groups;
     e["assets"] = b->assets;

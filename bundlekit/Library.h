@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bundlekit/Formats.h"
+#include "bundlekit/Signature.h"
 #include "bundlekit/Store.h"
 #include "bundlekit/Transfer.h"
 #include "engine/assets/AssetBundle.h"
@@ -46,6 +47,10 @@ struct Settings {
   std::string simulationDir;         // not empty: development mode, assets read from this folder
   int maxConcurrent = 8;             // files downloading at once
   double requestTimeout = 30;        // seconds for a list request
+  // The operator's Ed25519 public keys (64 hex digits each). Not empty: signed content only: the
+  // version list must carry a valid signature by one of them (versions.json.sig), every manifest
+  // must match the SHA-256 the signed list gives it, every bundle the SHA-256 its manifest gives.
+  std::vector<std::string> publicKeys;
 };
 
 enum class AssetType { Any, Text, Template, Texture, Audio };
@@ -90,6 +95,7 @@ class VersionCheck {
  private:
   friend class Library;
   std::shared_ptr<engine::net::WebRequest> req_;
+  std::shared_ptr<engine::net::WebRequest> sigReq_;  // the list's signature (signed content)
   bool compare_ = true;  // false: only remember the published list (initialization)
   bool reused_ = false;  // takes the answer of Initialize's request (already logged there)
   bool done_ = false, ok_ = false;
@@ -116,6 +122,8 @@ class Library {
   void SetLogging(bool on);
   void SetVerifyByHash(bool on);
   bool simulation() const { return !s_.simulationDir.empty(); }
+  // Whether public keys are configured (content must be signed).
+  bool signedContent() const { return !s_.publicKeys.empty(); }
 
   // Reads the installed lists again and asks the server for its version list.
   std::shared_ptr<VersionCheck> Initialize();
@@ -186,8 +194,12 @@ class Library {
   void TryCommit();
   void RecoverDownloads();
   bool CheckInstalledFile(const BundleEntry& b, std::string* why);
+  std::string CheckSigned(VersionCheck& check);
+  std::string CheckSignedManifest(const std::string& text);
 
   Settings s_;
+  std::vector<PublicKey> keys_;  // the valid ones of s_.publicKeys
+  std::string keyError_;         // why a configured key is not valid ("" when all are)
   std::unique_ptr<Store> store_;
   std::shared_ptr<const Content> content_;
   std::shared_ptr<const Content> previous_;  // the complete lists while a switch is uncommitted
