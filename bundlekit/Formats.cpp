@@ -15,17 +15,19 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-bool SafeSegments(std::string_view path, bool (*charOk)(unsigned char)) {
+template <class CharOk>
+bool SafeSegments(std::string_view path, CharOk charOk) {
   if (path.empty() || path.front() == '/' || path.back() == '/') return false;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view seg = path.substr(start, end - start);
-    if (seg.empty() || seg == "." || seg == "..") return false;
-    for (unsigned char c : seg)
-      if (!charOk(c)) return false;
-    start = end + 1;
+  std::size_t start = 0;  // of the segment being read
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      std::size_t n = i - start;
+      if (n == 0 || (n == 1 && path[start] == '.') || (n == 2 && path[start] == '.' && path[start + 1] == '.'))
+        return false;
+      start = i + 1;
+    } else if (!charOk(static_cast<unsigned char>(path[i]))) {
+      return false;
+    }
   }
   return true;
 }
@@ -130,10 +132,10 @@ bool SortedUnique(std::vector<T>& v, std::string* error, const std::string& what
 
 }  // namespace
 
-bool IsSafeName(std::string_view name) { return name.size() <= 255 && SafeSegments(name, NameChar); }
+bool IsSafeName(std::string_view name) { return name.size() <= 255 && SafeSegments(name, [](unsigned char c) { return NameChar(c); }); }
 
 bool IsSafeAssetPath(std::string_view path) {
-  return path.size() <= kMaxNameLength && SafeSegments(path, AssetChar);
+  return path.size() <= kMaxNameLength && SafeSegments(path, [](unsigned char c) { return AssetChar(c); });
 }
 
 std::optional<VersionList> VersionList::Parse(std::string_view text, std::string* error) {
@@ -190,40 +192,7 @@ const ManifestRef* VersionList::Find(std::string_view name) const {
   return nullptr;
 }
 
-std::optional<Manifest> Manifest::Parse(std::string_view text, std::string* error) {
-  Reader r{error};
-  Json j = r.Document(text, "manifest");
-  if (!r.ok) return std::nullopt;
-  Manifest m;
-  m.name = r.String(j, "name", "manifest");
-  if (r.ok && !IsSafeName(m.name)) r.Fail("manifest: refused name \"" + m.name + "\"");
-  auto bs = j.find("bundles");
-  if (bs == j.end() || !bs->is_array() || bs->size() > kMaxEntries) r.Fail("manifest: \"bundles\" must be an array");
-  if (!r.ok) return std::nullopt;
-  m.bundles.reserve(bs->size());
-  for (auto& b : *bs) {
-    if (!b.is_object()) {
-      r.Fail("manifest " + m.name + ": a bundle entry is not an object");
-      return std::nullopt;
-    }
-    BundleEntry e;
-    e.name = r.String(b, "name", "manifest " + m.name);
-    if (r.ok && !IsSafeName(e.name))
-      r.Fail("manifest " + m.name + ": refused bundle name \"" + e.name +
-             "\" (it would leave its folder or has characters not allowed)");
-    std::string where = "bundle " + e.name;
-    e.size = r.Size(b, "size", where, kMaxFileBytes);
-    e.md5 = r.Md5(b, where);
-    e.sha256 = r.Sha256(b, where);
-    e.dependencies = r.Names(b, "dependencies", where, false);
-    e.groups = r.Names(b, "groups", where, true);
-    e.assets = r.Names(b, "assets", where, true);
-    if (!r.ok) return std::nullopt;
-    m.bundles.push_back(std::move(e));
-  }
-  if (!SortedUnique(m.bundles, error, "manifest " + m.name)) return std::nullopt;
-  return m;
-}
+// Manifest::Parse is in ManifestParse.cpp (a streaming reader).
 
 std::string Manifest::Serialize() const {
   Json j;
@@ -264,9 +233,10 @@ ManifestDiff Compare(const Manifest& from, const Manifest& to) {
   if (!sorted(to)) std::sort(b.begin(), b.end(), byName);
   std::size_t i = 0, k = 0;
   while (i < a.size() || k < b.size()) {
-    if (k == b.size() || (i < a.size() && a[i]->name < b[k]->name)) {
+    int c = k == b.size() ? -1 : i == a.size() ? 1 : a[i]->name.compare(b[k]->name);
+    if (c < 0) {
       d.removed.push_back(a[i++]->name);
-    } else if (i == a.size() || b[k]->name < a[i]->name) {
+    } else if (c > 0) {
       d.added.push_back(b[k++]->name);
     } else {
       if (!a[i]->SameFile(*b[k])) d.changed.push_back(b[k]->name);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "bundlekit/Md5.h"
 #include "engine/core/JsonDepth.h"
 
 namespace bundlekit {
@@ -48,12 +49,7 @@ bool FromHex(std::string_view hex, std::uint8_t* out, std::size_t size) {
   return true;
 }
 
-bool IsSha256Hex(std::string_view s) {
-  if (s.size() != 64) return false;
-  for (char c : s)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  return true;
-}
+bool IsSha256Hex(std::string_view s) { return s.size() == 64 && IsLowerHex(s); }
 
 std::string Sha256Hex(std::string_view data) {
   unsigned char md[32];
