@@ -1,7 +1,8 @@
 // Signed content through the real player: the operator makes a key and signs with the publish
 // tool, nginx serves the result, the app package holds the public key. With its key the player
 // installs the content and the scripts run; a package holding another key refuses the version
-// list, logs the file and the reason, shows the failed start's dialog and runs no script.
+// list, logs the file and the reason, shows the failed start's dialog and runs no script; a
+// package without keys runs it as before, with a warning in a release build.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -60,7 +61,7 @@ function LuaAPI.GameUpdate() end
     return r.output.substr(0, r.output.find('\n'));
   }
   // The built-in package with the local hot-fix switch at nginx and these keys.
-  std::string Package(const std::string& name, const std::vector<std::string>& keys) {
+  std::string Package(const std::string& name, const std::vector<std::string>& keys, bool debugMode = true) {
     fs::path dir = fs::path(apps_.path()) / name;
     fs::copy(PC_SOURCE_DIR "/package", dir, fs::copy_options::recursive);
     auto player = player_;
@@ -68,6 +69,7 @@ function LuaAPI.GameUpdate() end
     player["localHotfix"]["host"] = "127.0.0.1:" + std::to_string(nginx_.port());
     player["localHotfix"]["path"] = "hotupdate";
     player["contentPublicKeys"] = keys;
+    player["debugMode"] = debugMode;
     std::ofstream((dir / "player.json").string(), std::ios::trunc) << player.dump(2);
     return dir.string();
   }
@@ -94,6 +96,13 @@ TEST_F(SignedPlayerRun, ThePlayerRunsContentSignedByItsKeyAndRefusesAnotherKeysC
   EXPECT_TRUE(refused.Has("which is not one of the player's keys")) << refused.output;
   EXPECT_TRUE(refused.Has("Failed initialization! Code:9")) << refused.output;
   EXPECT_FALSE(fs::exists(apps_ / "refused-data/Bundles/Android/files")) << "nothing of that version is installed";
+
+  // No key: as before (the signature is not asked for), with a warning at start in a release build.
+  auto unchecked = Run(Package("unchecked", {}, false), "unchecked-data");
+  EXPECT_EQ(unchecked.exit, 0) << unchecked.output;
+  EXPECT_TRUE(unchecked.Has("[signed] Main: published by the operator")) << unchecked.output;
+  EXPECT_TRUE(unchecked.Has("player.json sets no contentPublicKeys")) << unchecked.output;
+  EXPECT_FALSE(good.Has("player.json sets no contentPublicKeys")) << good.output;
 }
 
 }  // namespace
