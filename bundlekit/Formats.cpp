@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "bundlekit/Md5.h"
+#include "bundlekit/Signature.h"
 #include "engine/core/JsonDepth.h"
 
 namespace bundlekit {
@@ -14,17 +15,19 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-bool SafeSegments(std::string_view path, bool (*charOk)(unsigned char)) {
+template <class CharOk>
+bool SafeSegments(std::string_view path, CharOk charOk) {
   if (path.empty() || path.front() == '/' || path.back() == '/') return false;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view seg = path.substr(start, end - start);
-    if (seg.empty() || seg == "." || seg == "..") return false;
-    for (unsigned char c : seg)
-      if (!charOk(c)) return false;
-    start = end + 1;
+  std::size_t start = 0;  // of the segment being read
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      std::size_t n = i - start;
+      if (n == 0 || (n == 1 && path[start] == '.') || (n == 2 && path[start] == '.' && path[start + 1] == '.'))
+        return false;
+      start = i + 1;
+    } else if (!charOk(static_cast<unsigned char>(path[i]))) {
+      return false;
+    }
   }
   return true;
 }
@@ -63,6 +66,16 @@ struct Reader {
     std::string h = String(o, "md5", where);
     if (ok && !IsMd5Hex(h)) Fail(where + ": \"md5\" must be 32 lower-case hexadecimal digits");
     return h;
+  }
+  // Optional: "" when the member is absent.
+  std::string Sha256(const Json& o, const std::string& where) {
+    auto it = o.find("sha256");
+    if (it == o.end()) return {};
+    if (!it->is_string() || !IsSha256Hex(it->get_ref<const std::string&>())) {
+      Fail(where + ": \"sha256\" must be 64 lower-case hexadecimal digits");
+      return {};
+    }
+    return it->get<std::string>();
   }
   std::vector<std::string> Names(const Json& o, const char* key, const std::string& where, bool assetPaths) {
     std::vector<std::string> out;
@@ -119,10 +132,10 @@ bool SortedUnique(std::vector<T>& v, std::string* error, const std::string& what
 
 }  // namespace
 
-bool IsSafeName(std::string_view name) { return name.size() <= 255 && SafeSegments(name, NameChar); }
+bool IsSafeName(std::string_view name) { return name.size() <= 255 && SafeSegments(name, [](unsigned char c) { return NameChar(c); }); }
 
 bool IsSafeAssetPath(std::string_view path) {
-  return path.size() <= kMaxNameLength && SafeSegments(path, AssetChar);
+  return path.size() <= kMaxNameLength && SafeSegments(path, [](unsigned char c) { return AssetChar(c); });
 }
 
 std::optional<VersionList> VersionList::Parse(std::string_view text, std::string* error) {
@@ -148,6 +161,7 @@ std::optional<VersionList> VersionList::Parse(std::string_view text, std::string
     if (r.ok && !IsSafeName(ref.name)) r.Fail("version list: refused manifest name \"" + ref.name + "\"");
     ref.size = r.Size(m, "size", "manifest " + ref.name, kMaxListBytes);
     ref.md5 = r.Md5(m, "manifest " + ref.name);
+    ref.sha256 = r.Sha256(m, "manifest " + ref.name);
     if (!r.ok) return std::nullopt;
     v.manifests.push_back(std::move(ref));
   }
@@ -163,7 +177,11 @@ std::string VersionList::Serialize() const {
   Json ms = Json::array();
   auto sorted = manifests;
   std::sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.name < b.name; });
-  for (auto& m : sorted) ms.push_back(Json{{"name", m.name}, {"size", m.size}, {"md5", m.md5}});
+  for (auto& m : sorted) {
+    Json e{{"name", m.name}, {"size", m.size}, {"md5", m.md5}};
+    if (!m.sha256.empty()) e["sha256"] = m.sha256;
+    ms.push_back(std::move(e));
+  }
   j["manifests"] = std::move(ms);
   return j.dump(1) + "\n";
 }
@@ -174,39 +192,7 @@ const ManifestRef* VersionList::Find(std::string_view name) const {
   return nullptr;
 }
 
-std::optional<Manifest> Manifest::Parse(std::string_view text, std::string* error) {
-  Reader r{error};
-  Json j = r.Document(text, "manifest");
-  if (!r.ok) return std::nullopt;
-  Manifest m;
-  m.name = r.String(j, "name", "manifest");
-  if (r.ok && !IsSafeName(m.name)) r.Fail("manifest: refused name \"" + m.name + "\"");
-  auto bs = j.find("bundles");
-  if (bs == j.end() || !bs->is_array() || bs->size() > kMaxEntries) r.Fail("manifest: \"bundles\" must be an array");
-  if (!r.ok) return std::nullopt;
-  m.bundles.reserve(bs->size());
-  for (auto& b : *bs) {
-    if (!b.is_object()) {
-      r.Fail("manifest " + m.name + ": a bundle entry is not an object");
-      return std::nullopt;
-    }
-    BundleEntry e;
-    e.name = r.String(b, "name", "manifest " + m.name);
-    if (r.ok && !IsSafeName(e.name))
-      r.Fail("manifest " + m.name + ": refused bundle name \"" + e.name +
-             "\" (it would leave its folder or has characters not allowed)");
-    std::string where = "bundle " + e.name;
-    e.size = r.Size(b, "size", where, kMaxFileBytes);
-    e.md5 = r.Md5(b, where);
-    e.dependencies = r.Names(b, "dependencies", where, false);
-    e.groups = r.Names(b, "groups", where, true);
-    e.assets = r.Names(b, "assets", where, true);
-    if (!r.ok) return std::nullopt;
-    m.bundles.push_back(std::move(e));
-  }
-  if (!SortedUnique(m.bundles, error, "manifest " + m.name)) return std::nullopt;
-  return m;
-}
+// Manifest::Parse is in ManifestParse.cpp (a streaming reader).
 
 std::string Manifest::Serialize() const {
   Json j;
@@ -221,6 +207,7 @@ std::string Manifest::Serialize() const {
     e["name"] = b->name;
     e["size"] = b->size;
     e["md5"] = b->md5;
+    if (!b->sha256.empty()) e["sha256"] = b->sha256;
     e["dependencies"] = b->dependencies;
     e["groups"] = b->groups;
     e["assets"] = b->assets;
@@ -246,9 +233,10 @@ ManifestDiff Compare(const Manifest& from, const Manifest& to) {
   if (!sorted(to)) std::sort(b.begin(), b.end(), byName);
   std::size_t i = 0, k = 0;
   while (i < a.size() || k < b.size()) {
-    if (k == b.size() || (i < a.size() && a[i]->name < b[k]->name)) {
+    int c = k == b.size() ? -1 : i == a.size() ? 1 : a[i]->name.compare(b[k]->name);
+    if (c < 0) {
       d.removed.push_back(a[i++]->name);
-    } else if (i == a.size() || b[k]->name < a[i]->name) {
+    } else if (c > 0) {
       d.added.push_back(b[k++]->name);
     } else {
       if (!a[i]->SameFile(*b[k])) d.changed.push_back(b[k]->name);

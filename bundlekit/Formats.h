@@ -31,6 +31,7 @@ struct ManifestRef {
   std::string name;
   std::uint64_t size = 0;
   std::string md5;
+  std::string sha256 = {};  // 64 lower-case hex digits; "" when the list gives none
   bool operator==(const ManifestRef&) const = default;
 };
 
@@ -52,6 +53,7 @@ struct BundleEntry {
   std::vector<std::string> dependencies;  // other bundle names
   std::vector<std::string> groups;        // download groups this bundle belongs to
   std::vector<std::string> assets;        // asset paths it holds
+  std::string sha256 = {};                // "" when the manifest gives none
   // The identity of one published file: its name with its hash.
   std::string Key() const { return name + "@" + md5; }
   bool SameFile(const BundleEntry& o) const { return name == o.name && size == o.size && md5 == o.md5; }

@@ -1,6 +1,7 @@
 #include "bundlekit/Library.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -35,6 +36,10 @@ std::string Lower(std::string_view s) {
 
 std::string ManifestKey(const ManifestRef& m) { return "manifest:" + m.name + "@" + m.md5; }
 
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
 
 std::string Asset::text() const {
@@ -47,9 +52,10 @@ std::string Asset::text() const {
 
 bool VersionCheck::isDone() {
   if (done_) return true;
-  if (!req_ || !req_->isDone()) return false;
+  if (!req_ || !req_->isDone() || (sigReq_ && !sigReq_->isDone())) return false;
   Library::Get().Finish(*this);
   done_ = true;
+  answeredAt_ = SteadySeconds();
   return true;
 }
 
@@ -63,6 +69,8 @@ std::shared_ptr<Transfer> VersionCheck::StartTransfer() {
     item.name = "manifest " + ref.name;
     item.size = ref.size;
     item.md5 = ref.md5;
+    if (lib.signedContent()) item.sha256 = ref.sha256;  // without keys: today's checks only
+    item.needSha256 = lib.signedContent();
     item.url = lib.PlatformUrl() + "manifests/" + ref.name + "@" + ref.md5 + ".json";
     item.partialPath = lib.store().StagingPath(ref);
     item.install = [](const std::string&, std::string*) { return true; };  // stays staged until the switch
@@ -97,6 +105,15 @@ void Library::Configure(Settings settings) {
   loads_.clear();
   loadPumpQueued_ = false;
   published_.reset();
+  initial_.reset();
+  keys_.clear();
+  keyError_.clear();
+  for (const auto& hex : s_.publicKeys) {
+    std::string why;
+    if (auto key = PublicKey::Parse(hex, &why)) keys_.push_back(std::move(*key));
+    else if (keyError_.empty()) keyError_ = "the public key \"" + hex + "\" is not valid: " + why;
+  }
+  if (!keyError_.empty()) engine::Log::Error("bundlekit: " + keyError_);
   std::string root = s_.dataPath.empty() ? std::string() : s_.dataPath + "/" + s_.platform;
   store_ = std::make_unique<Store>(root, s_.shippedPath);
   content_ = std::make_shared<const Content>();
@@ -136,6 +153,7 @@ void Library::RecoverDownloads() {
     std::string partial = store_->PartialPath(b);
     if (store_->PartialLength(b) != b.size) continue;
     bool good = !s_.verifyByHash || Md5::OfFile(partial).value_or("") == b.md5;
+    if (signedContent()) good = good && !b.sha256.empty() && Sha256OfFile(partial).value_or("") == b.sha256;
     std::string error;
     if (good && store_->Install(b, partial, &error)) {
       LogInfo("bundlekit: finished download of " + b.name + " verified and installed");
@@ -213,10 +231,25 @@ std::string Library::PlatformUrl() const {
 
 std::shared_ptr<VersionCheck> Library::Initialize() {
   if (!simulation() && !s_.dataPath.empty()) OpenInstalled();
-  return Fetch(false);
+  initial_ = Fetch(false);
+  return initial_;
 }
 
-std::shared_ptr<VersionCheck> Library::CheckVersion() { return Fetch(true); }
+std::shared_ptr<VersionCheck> Library::CheckVersion() {
+  auto initial = std::move(initial_);
+  initial_.reset();
+  if (initial && initial->req_) {
+    bool fresh = !initial->isDone() || SteadySeconds() - initial->answeredAt_ <= kInitialAnswerFresh;
+    if (fresh) {
+      auto check = std::shared_ptr<VersionCheck>(new VersionCheck());
+      check->req_ = initial->req_;
+      check->sigReq_ = initial->sigReq_;
+      check->reused_ = true;
+      return check;
+    }
+  }
+  return Fetch(true);
+}
 
 std::shared_ptr<VersionCheck> Library::Fetch(bool compare) {
   auto check = std::shared_ptr<VersionCheck>(new VersionCheck());
@@ -240,7 +273,37 @@ std::shared_ptr<VersionCheck> Library::Fetch(bool compare) {
   req->set_maxResponseBytes(1ull << 20);  // the version list names a few manifests: 1 MB is ample
   req->Send();
   check->req_ = req;
+  if (signedContent()) {
+    auto sig = engine::net::WebRequest::Get(PlatformUrl() + "versions.json.sig");
+    sig->set_timeout(s_.requestTimeout);
+    sig->set_maxResponseBytes(kMaxSignatureBytes);
+    sig->Send();
+    check->sigReq_ = sig;
+  }
   return check;
+}
+
+// Signed content: the version list's bytes must carry a valid signature by one of the keys.
+std::string Library::CheckSigned(VersionCheck& check) {
+  if (!keyError_.empty()) return keyError_;
+  auto& sig = *check.sigReq_;
+  if (sig.result() != engine::net::WebRequest::Result::Success) {
+    std::string why = sig.error();
+    if (why == "Maximum file size exceeded") why = "larger than " + std::to_string(kMaxSignatureBytes) + " bytes";
+    return "no valid signature: " + sig.url() + ": " + why;
+  }
+  std::string why = CheckSignedList(check.req_->text(), sig.text(), keys_);
+  return why.empty() ? why : "refused: " + why + " (" + sig.url() + ")";
+}
+
+// Signed content: a manifest whose bundles lack a SHA-256 cannot be checked, so it is refused.
+std::string Library::CheckSignedManifest(const std::string& text) {
+  std::string error;
+  auto m = Manifest::Parse(text, &error);
+  if (!m) return error;
+  for (const auto& b : m->bundles)
+    if (b.sha256.empty()) return "manifest " + m->name + ": refused: bundle " + b.name + " has no SHA-256";
+  return {};
 }
 
 void Library::Finish(VersionCheck& check) {
@@ -249,11 +312,21 @@ void Library::Finish(VersionCheck& check) {
     std::string why = req.error();
     if (why == "Maximum file size exceeded") why = "the answer is larger than " + std::to_string(kMaxListBytes) + " bytes";
     check.error_ = "version list " + req.url() + ": " + why;
-    LogWarning("bundlekit: " + check.error_);
+    if (!check.reused_) engine::Log::Warning("bundlekit: " + check.error_);
     return;
   }
   std::string error;
-  auto published = VersionList::Parse(req.text(), &error);
+  if (check.sigReq_) error = CheckSigned(check);
+  std::optional<VersionList> published;
+  if (error.empty()) published = VersionList::Parse(req.text(), &error);
+  if (published && check.sigReq_) {
+    for (const auto& ref : published->manifests)
+      if (ref.sha256.empty()) {
+        error = "refused: manifest " + ref.name + " has no SHA-256 in the signed list";
+        published.reset();
+        break;
+      }
+  }
   if (published && published->platform != s_.platform) {
     error = "version list is for platform " + published->platform + ", not " + s_.platform;
     published.reset();
@@ -261,7 +334,7 @@ void Library::Finish(VersionCheck& check) {
   if (!published) {
     error = "version list " + req.url() + ": " + error;
     check.error_ = error;
-    LogWarning("bundlekit: " + error);
+    if (!check.reused_) engine::Log::Warning("bundlekit: " + error);
     return;
   }
   published_ = *published;
@@ -296,6 +369,14 @@ bool Library::ApplyFetched(const VersionList& versions, const std::vector<Manife
     if (!in.good() && !in.eof()) {
       if (error) *error = "cannot read the downloaded manifest " + ref.name;
       return false;
+    }
+    if (signedContent()) {
+      std::string why = CheckSignedManifest(text);
+      if (!why.empty()) {
+        if (error) *error = why;
+        engine::Log::Warning("bundlekit: " + why);
+        return false;
+      }
     }
     fetched.emplace(ref.name, std::move(text));
   }
@@ -364,6 +445,8 @@ std::shared_ptr<Transfer> Library::Download(const DownloadSize& size) {
     item.name = b->name;
     item.size = b->size;
     item.md5 = b->md5;
+    if (signedContent()) item.sha256 = b->sha256;
+    item.needSha256 = signedContent();
     item.url = PlatformUrl() + "bundles/" + b->name + "@" + b->md5;
     item.partialPath = store_->PartialPath(*b);
     BundleEntry entry = *b;

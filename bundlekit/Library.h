@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bundlekit/Formats.h"
+#include "bundlekit/Signature.h"
 #include "bundlekit/Store.h"
 #include "bundlekit/Transfer.h"
 #include "engine/assets/AssetBundle.h"
@@ -46,6 +47,10 @@ struct Settings {
   std::string simulationDir;         // not empty: development mode, assets read from this folder
   int maxConcurrent = 8;             // files downloading at once
   double requestTimeout = 30;        // seconds for a list request
+  // The operator's Ed25519 public keys (64 hex digits each). Not empty: signed content only: the
+  // version list must carry a valid signature by one of them (versions.json.sig), every manifest
+  // must match the SHA-256 the signed list gives it, every bundle the SHA-256 its manifest gives.
+  std::vector<std::string> publicKeys;
 };
 
 enum class AssetType { Any, Text, Template, Texture, Audio };
@@ -90,8 +95,11 @@ class VersionCheck {
  private:
   friend class Library;
   std::shared_ptr<engine::net::WebRequest> req_;
+  std::shared_ptr<engine::net::WebRequest> sigReq_;  // the list's signature (signed content)
   bool compare_ = true;  // false: only remember the published list (initialization)
+  bool reused_ = false;  // takes the answer of Initialize's request (already logged there)
   bool done_ = false, ok_ = false;
+  double answeredAt_ = 0;  // steady seconds when isDone first saw the answer
   std::string error_;
   std::optional<VersionList> published_;
   std::vector<ManifestRef> changed_;
@@ -114,10 +122,17 @@ class Library {
   void SetLogging(bool on);
   void SetVerifyByHash(bool on);
   bool simulation() const { return !s_.simulationDir.empty(); }
+  // Whether public keys are configured (content must be signed).
+  bool signedContent() const { return !s_.publicKeys.empty(); }
 
   // Reads the installed lists again and asks the server for its version list.
   std::shared_ptr<VersionCheck> Initialize();
+  // Compares the published version list with the installed one. The first check after
+  // Initialize takes Initialize's answer (or its failure) instead of asking again, while that
+  // request still runs or ended at most kInitialAnswerFresh seconds ago, so one update asks
+  // for the list once and a stalled list costs one time-out; every later check asks the server.
   std::shared_ptr<VersionCheck> CheckVersion();
+  static constexpr double kInitialAnswerFresh = 60;
 
   // A new version's lists are in use but not complete yet: the lists before them (and their
   // bundles) stay on the device, and a start goes back to them, until CommitVersion. Downloads
@@ -179,12 +194,17 @@ class Library {
   void TryCommit();
   void RecoverDownloads();
   bool CheckInstalledFile(const BundleEntry& b, std::string* why);
+  std::string CheckSigned(VersionCheck& check);
+  std::string CheckSignedManifest(const std::string& text);
 
   Settings s_;
+  std::vector<PublicKey> keys_;  // the valid ones of s_.publicKeys
+  std::string keyError_;         // why a configured key is not valid ("" when all are)
   std::unique_ptr<Store> store_;
   std::shared_ptr<const Content> content_;
   std::shared_ptr<const Content> previous_;  // the complete lists while a switch is uncommitted
   std::optional<VersionList> published_;
+  std::shared_ptr<VersionCheck> initial_;  // Initialize's check until a CheckVersion takes it
   std::unordered_map<std::string, std::shared_ptr<engine::AssetBundle>> open_;  // bundle key -> open (bounded)
   struct PendingLoad {
     std::string path;

@@ -12,5 +12,7 @@ using Md5 = engine::Md5;
 
 // True for exactly 32 lower-case hexadecimal digits.
 bool IsMd5Hex(std::string_view s);
+// True when every character is a lower-case hexadecimal digit.
+bool IsLowerHex(std::string_view s);
 
 }  // namespace bundlekit

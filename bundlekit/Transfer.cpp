@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <unordered_set>
 
 #include "bundlekit/Md5.h"
+#include "bundlekit/Signature.h"
 #include "bundlekit/Store.h"
 #include "bundlekit/Logging.h"
 #include "engine/core/Time.h"
@@ -78,6 +80,8 @@ class Verifier {
     std::uint64_t generation = 0;
     std::shared_ptr<HashState> hash;  // continue this running hash
     bool advanceOnly = false;         // hash what is on disk so far; no result
+    std::string sha256 = {};          // checked too when not empty
+    bool needSha256 = {};             // refused when no SHA-256 is given
   };
   struct Result {
     std::weak_ptr<Job> job;
@@ -153,8 +157,14 @@ class Verifier {
     if (ec) return "cannot read the download: " + ec.message();
     if (size != w.size)
       return "size mismatch (expected " + std::to_string(w.size) + " bytes, got " + std::to_string(size) + ")";
-    if (w.md5.empty()) return {};
     std::string why;
+    if (w.needSha256 && w.sha256.empty()) return "refused: its signed list gives no SHA-256 for it";
+    if (!w.sha256.empty()) {
+      auto sha = Sha256OfFile(w.path, &why);
+      if (!sha) return why;
+      if (*sha != w.sha256) return "SHA-256 mismatch (expected " + w.sha256 + ", got " + *sha + ")";
+    }
+    if (w.md5.empty()) return {};
     std::optional<std::string> md5;
     if (w.hash) {
       std::lock_guard<std::mutex> lock(w.hash->m);
@@ -425,7 +435,8 @@ void Downloader::StartJob(const std::shared_ptr<Job>& job) {
   }
   auto req = engine::net::WebRequest::Get(job->item.url);
   req->set_maxResponseBytes(job->item.size);
-  if (stallSeconds_ > 0) req->set_lowSpeedLimit(100, stallSeconds_);  // under 100 B/s for the stall time fails the file
+  // Under kLowSpeedBytes a second for the stall time fails the file (a trickle that never stops).
+  if (stallSeconds_ > 0) req->set_lowSpeedLimit(kLowSpeedBytes, stallSeconds_);
   req->set_lane(lane_);
   req->set_bufferSize(BufferSizeFor(job->item.size));
   req->set_downloadFile(job->item.partialPath, job->kept > 0);
@@ -445,8 +456,11 @@ void Downloader::StartJob(const std::shared_ptr<Job>& job) {
 void Downloader::Verify(const std::shared_ptr<Job>& job) {
   job->state = Job::State::Verifying;
   job->req.reset();
-  Verifier::Get().Submit(Verifier::Work{job, job->item.partialPath, verifyByHash_ ? job->item.md5 : std::string(),
-                                        job->item.name, job->item.size, generation_, job->hash, false});
+  Verifier::Work work{job, job->item.partialPath, verifyByHash_ ? job->item.md5 : std::string(),
+                      job->item.name, job->item.size, generation_, job->hash, false};
+  work.sha256 = job->item.sha256;
+  work.needSha256 = job->item.needSha256;
+  Verifier::Get().Submit(std::move(work));
   job->hash.reset();
 }
 
@@ -477,7 +491,17 @@ void Downloader::Finished(const std::shared_ptr<Job>& job) {
       }
       Fail(*job, req->error(), false);
       return;
-    default: Fail(*job, req->error(), false); return;
+    default:
+      // Downloads have no overall time-out: a time-out is the low-speed rule.
+      if (stallSeconds_ > 0 && req->error() == "Timeout was reached") {
+        Fail(*job,
+             "too slow: under " + std::to_string(kLowSpeedBytes) + " bytes per second for " +
+                 std::to_string(std::max(1L, std::lround(stallSeconds_))) + " s (" + req->error() + ")",
+             false);
+        return;
+      }
+      Fail(*job, req->error(), false);
+      return;
   }
   long code = req->responseCode();
   if (job->offset > 0 && code == 206) {

@@ -1,7 +1,7 @@
 // Verified, resumable transfers. A transfer fetches a set of files; several files download at
 // once over the web-request I/O thread (Downloader::maxConcurrent, shared by all transfers).
 // Each file is written to its partial file, resumed with a Range request when a partial file is
-// there, checked (size, then MD5 on the engine's worker pool) and only then handed to its install
+// there, checked (size, then SHA-256 when given and MD5, on the engine's worker pool) and only then handed to its install
 // step (a rename into place). A file wanted by two transfers downloads once.
 //
 // Everything here is read and changed on the main thread; a per-frame step (an engine-wide task
@@ -34,6 +34,8 @@ struct TransferItem {
   std::string name;         // shown in error texts
   std::uint64_t size = 0;
   std::string md5;
+  std::string sha256;       // also checked when not empty (signed content)
+  bool needSha256 = false;  // signed content: a file without a SHA-256 is refused
   std::string url;
   std::string partialPath;  // where the download grows; its length is the resume point
   // Takes the verified file (main thread); false (error set) fails the file.
@@ -100,8 +102,10 @@ class Downloader {
   // Offline: every file fails at once with "offline mode".
   void set_offline(bool on) { offline_ = on; }
   bool offline() const { return offline_; }
-  // Seconds without a byte after which a running file is given up (0: never).
+  // Seconds without a byte after which a running file is given up (0: never); a file that
+  // brings fewer than kLowSpeedBytes a second for that long (at least 1 s) fails too.
   void set_stallSeconds(double s) { stallSeconds_ = s; }
+  static constexpr std::uint64_t kLowSpeedBytes = 100;
 
   // Bytes per second of all running downloads over the last second (0 when none runs).
   double Bandwidth() const;

@@ -1,100 +1,138 @@
-// Comparing two manifests of 50,000 bundles (5% changed, 1% added, 1% removed): the library's
-// merge over the sorted lists, and a plain hash-map comparison as the peer; also reading the
-// manifest text. The goal: a comparison under 100 ms.
-#include <benchmark/benchmark.h>
-
+// Reading and comparing two manifests of 50,000 bundles (5% changed, 1% added, 1% removed), as
+// the version check does when a new version is published: both texts parsed, then compared.
+// Ours: the library's streaming reader and its merge over the sorted lists. The peer: the
+// plain way, a JSON document tree (nlohmann::json) per text, each read into a table, and a
+// hash-map comparison. Rounds alternate between the two; medians are printed with the ratio.
+// The goal: ours under 60 ms for both texts and the compare together. Also printed: one parse,
+// and what an update does (the installed manifest is already in memory: one parse and the compare).
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <map>
 #include <string>
-#include <vector>
 #include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "bundlekit/Formats.h"
 #include "bundlekit/Md5.h"
+#include "bundlekit/Signature.h"
 
 namespace {
 
 constexpr int kEntries = 50000;
+constexpr int kRounds = 15;
+constexpr double kGoalMs = 60;
 
-struct Pair {
-  bundlekit::Manifest a, b;
-  std::string textB;
+struct Texts {
+  std::string a, b;
 };
 
-const Pair& Manifests() {
-  static Pair p = [] {
-    Pair p;
-    p.a.name = p.b.name = "big";
-    char name[64];
-    for (int i = 0; i < kEntries; ++i) {
-      std::snprintf(name, sizeof name, "pack/b%06d.zip", i);
-      bundlekit::BundleEntry e{name, 4096u + static_cast<unsigned>(i), bundlekit::Md5::Of(name), {}, {"G"},
-                               {std::string("Assets/Pack/") + std::to_string(i) + "/x.png"}};
-      if (i % 100 != 0) p.a.bundles.push_back(e);  // 1% added in b
-      if (i % 20 == 1) e.md5 = bundlekit::Md5::Of(std::string(name) + "v2");  // 5% changed
-      if (i % 100 != 2) p.b.bundles.push_back(e);  // 1% removed in b
+Texts Make() {
+  bundlekit::Manifest a, b;
+  a.name = b.name = "big";
+  char name[64];
+  for (int i = 0; i < kEntries; ++i) {
+    std::snprintf(name, sizeof name, "pack/b%06d.zip", i);
+    bundlekit::BundleEntry e{name, 4096u + static_cast<unsigned>(i), bundlekit::Md5::Of(name), {}, {"G"},
+                             {std::string("Assets/Pack/") + std::to_string(i) + "/x.png"}, bundlekit::Sha256Hex(name)};
+    if (i % 100 != 0) a.bundles.push_back(e);  // 1% added in b
+    if (i % 20 == 1) {                          // 5% changed
+      e.md5 = bundlekit::Md5::Of(std::string(name) + "v2");
+      e.sha256 = bundlekit::Sha256Hex(std::string(name) + "v2");
     }
-    p.textB = p.b.Serialize();
-    return p;
-  }();
-  return p;
-}
-
-void Ours(benchmark::State& state) {
-  auto& p = Manifests();
-  for (auto _ : state) {
-    auto d = bundlekit::Compare(p.a, p.b);
-    benchmark::DoNotOptimize(d);
+    if (i % 100 != 2) b.bundles.push_back(e);  // 1% removed in b
   }
+  return {a.Serialize(), b.Serialize()};
 }
-BENCHMARK(Ours)->Unit(benchmark::kMillisecond);
 
-// The peer: index one side by name in a hash map, look the other side up.
-void PeerHashMap(benchmark::State& state) {
-  auto& p = Manifests();
-  for (auto _ : state) {
-    std::unordered_map<std::string, const bundlekit::BundleEntry*> index;
-    for (auto& e : p.a.bundles) index.emplace(e.name, &e);
-    bundlekit::ManifestDiff d;
-    for (auto& e : p.b.bundles) {
-      auto it = index.find(e.name);
-      if (it == index.end()) d.added.push_back(e.name);
-      else {
-        if (!it->second->SameFile(e)) d.changed.push_back(e.name);
-        index.erase(it);
-      }
+bundlekit::ManifestDiff Ours(const Texts& t) {
+  auto a = bundlekit::Manifest::Parse(t.a, nullptr);
+  auto b = bundlekit::Manifest::Parse(t.b, nullptr);
+  if (!a || !b) std::abort();
+  return bundlekit::Compare(*a, *b);
+}
+
+// The peer: document trees, a table per text, a hash map of one side.
+struct PeerEntry {
+  std::string name, md5;
+  std::uint64_t size = 0;
+};
+std::vector<PeerEntry> PeerRead(const std::string& text) {
+  auto j = nlohmann::json::parse(text);
+  std::vector<PeerEntry> out;
+  out.reserve(j["bundles"].size());
+  for (auto& b : j["bundles"]) out.push_back({b["name"], b["md5"], b["size"]});
+  return out;
+}
+bundlekit::ManifestDiff Peer(const Texts& t) {
+  auto a = PeerRead(t.a), b = PeerRead(t.b);
+  std::unordered_map<std::string, const PeerEntry*> index;
+  index.reserve(a.size());
+  for (auto& e : a) index.emplace(e.name, &e);
+  bundlekit::ManifestDiff d;
+  for (auto& e : b) {
+    auto it = index.find(e.name);
+    if (it == index.end()) {
+      d.added.push_back(e.name);
+    } else {
+      if (it->second->md5 != e.md5 || it->second->size != e.size) d.changed.push_back(e.name);
+      index.erase(it);
     }
-    for (auto& [n, e] : index) d.removed.push_back(n);
-    benchmark::DoNotOptimize(d);
   }
+  for (auto& [n, e] : index) d.removed.push_back(n);
+  return d;
 }
-BENCHMARK(PeerHashMap)->Unit(benchmark::kMillisecond);
 
-void ParseManifest(benchmark::State& state) {
-  auto& p = Manifests();
-  for (auto _ : state) {
-    auto m = bundlekit::Manifest::Parse(p.textB, nullptr);
-    benchmark::DoNotOptimize(m);
-  }
+template <class F>
+double Ms(F&& f, bundlekit::ManifestDiff& out) {
+  auto t0 = std::chrono::steady_clock::now();
+  out = f();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
-BENCHMARK(ParseManifest)->Unit(benchmark::kMillisecond);
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  struct Collect : benchmark::ConsoleReporter {
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run>& runs) override {
-      for (auto& r : runs) ms[r.benchmark_name()] = r.GetAdjustedRealTime();
-      ConsoleReporter::ReportRuns(runs);
-    }
-  } reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (reporter.ms.count("Ours") && reporter.ms.count("PeerHashMap")) {
-    double ours = reporter.ms["Ours"], peer = reporter.ms["PeerHashMap"];
-    std::printf("compare %d entries: ours %.2f ms, hash-map peer %.2f ms, ratio %.2f (goal: ours under 100 ms) %s\n",
-                kEntries, ours, peer, ours / peer, ours < 100 ? "met" : "MISSED");
+int main() {
+  Texts t = Make();
+  std::vector<double> ours, peer;
+  bundlekit::ManifestDiff d1, d2;
+  for (int r = 0; r < kRounds; ++r) {  // alternate, so both see the same machine
+    ours.push_back(Ms([&] { return Ours(t); }, d1));
+    peer.push_back(Ms([&] { return Peer(t); }, d2));
   }
+  if (d1.added.size() != d2.added.size() || d1.changed.size() != d2.changed.size() ||
+      d1.removed.size() != d2.removed.size()) {
+    std::fprintf(stderr, "the two comparisons disagree\n");
+    return 1;
+  }
+  // What an update does: the installed manifest is in memory, the new one is read and compared.
+  auto installed = bundlekit::Manifest::Parse(t.a, nullptr);
+  std::vector<double> parseOnly, update;
+  for (int r = 0; r < kRounds; ++r) {
+    auto t0 = std::chrono::steady_clock::now();
+    {
+      auto m = bundlekit::Manifest::Parse(t.b, nullptr);
+      if (!m) return 1;
+      parseOnly.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      auto d = bundlekit::Compare(*installed, *m);
+      if (d.changed.size() != d1.changed.size()) return 1;
+    }
+    update.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  double o = Median(ours), p = Median(peer);
+  std::printf("manifests of %d entries (%.1f MB each), %d rounds interleaved, medians:\n", kEntries,
+              static_cast<double>(t.b.size()) / (1 << 20), kRounds);
+  std::printf("  parse one manifest (ours):                  %8.2f ms\n", Median(parseOnly));
+  std::printf("  an update: parse the new one + compare with the installed one (ours): %.2f ms\n", Median(update));
+  std::printf("  parse two + compare, ours:                  %8.2f ms\n", o);
+  std::printf("  parse two + compare, peer (document tree):  %8.2f ms\n", p);
+  std::printf("  ratio ours / peer %.2f; goal: ours under %.0f ms (ours / goal %.2f): %s\n", o / p, kGoalMs,
+              o / kGoalMs, o < kGoalMs ? "met" : "MISSED");
   return 0;
 }

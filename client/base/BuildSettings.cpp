@@ -1,5 +1,6 @@
 #include "client/base/BuildSettings.h"
 
+#include <algorithm>
 #include <fstream>
 #include <limits>
 #include <type_traits>
@@ -107,6 +108,16 @@ bool BuildSettings::Load(const std::string& appDir, std::string* error) {
   int maxRetryTimes = 0;  // read by the version manager from raw; checked here with the others
   r.Take(doc, "maxRetryTimes", maxRetryTimes);
   r.TextList(doc, "revokedPermissions", revokedPermissions);
+  if (auto keys = doc.find("contentPublicKeys"); keys != doc.end()) {
+    auto isKey = [](const nlohmann::json& k) {
+      return k.is_string() && k.get_ref<const std::string&>().size() == 64 &&
+             k.get_ref<const std::string&>().find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    };
+    if (!keys->is_array() || !std::all_of(keys->begin(), keys->end(), isKey))
+      r.Wrong("contentPublicKeys", *keys, "a list of public keys of 64 hexadecimal digits");
+    else
+      for (const auto& k : *keys) contentPublicKeys.push_back(k.get<std::string>());
+  }
   r.Within(doc, "localHotfix", [&](const nlohmann::json& h) {
     r.Take(h, "enabled", localHotfix);
     r.Take(h, "protocol", localHotfixProtocol);

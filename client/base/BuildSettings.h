@@ -46,6 +46,9 @@ struct BuildSettings {
   // Permissions the desktop native side does not hold ("android.permission.INTERNET", ...); the
   // network ones are held otherwise.
   std::vector<std::string> revokedPermissions;
+  // The content operator's Ed25519 public keys (64 hex digits each; two while a key is rotated).
+  // Set: the hot update installs signed content only (bundlekit/README.md).
+  std::vector<std::string> contentPublicKeys;
   ServiceSettings services;
   nlohmann::json raw = nlohmann::json::object();
 

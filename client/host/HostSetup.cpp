@@ -30,6 +30,7 @@
 #include "client/scripthost/ScriptAssets.h"
 #include "client/slots/SlotsComponents.h"
 #include "engine/core/Application.h"
+#include "engine/core/Log.h"
 #include "engine/lua/State.h"
 #include "client/host/StartGame.h"
 #include "client/localization/MultiLanguageChildUtil.h"
@@ -124,6 +125,10 @@ void ConfigureContentLibrary(const std::string& developmentDir) {
   s.dataPath = engine::Application::persistentDataPath() + "/Bundles";
   s.shippedPath = Orrinet::Util::StreamingBundleDirectory();
   s.simulationDir = developmentDir;
+  s.publicKeys = BuildSettings::Current().contentPublicKeys;
+  if (s.publicKeys.empty() && developmentDir.empty() && !BuildSettings::Current().debugMode)
+    engine::Log::Warning("content: player.json sets no contentPublicKeys: downloaded content is checked by its "
+                         "server's own hashes only, not by the operator's signature");
   bundlekit::Library::Get().Configure(s);
   // Label files are content: read through the library (installed bundles, or the development folder).
   MultiLanguageUtil::readContentText = [](const std::string& path) -> std::optional<std::string> {

@@ -175,6 +175,8 @@ TEST_F(PlayerRun, ASettingOfTheWrongTypeIsNamedAndFails) {
       {"/androidApiLevel", "30", "androidApiLevel"},
       {"/maxRetryTimes", 2.5, "maxRetryTimes"},
       {"/revokedPermissions", "android.permission.INTERNET", "revokedPermissions"},
+      {"/contentPublicKeys", "00", "contentPublicKeys"},
+      {"/contentPublicKeys", {"not a key"}, "contentPublicKeys"},
       {"/localHotfix/enabled", "yes", "localHotfix.enabled"},
       {"/services", "none", "services"},
       {"/services/buglyAppId", 10, "services.buglyAppId"},

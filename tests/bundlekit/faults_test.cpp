@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/core/Log.h"
 #include "tests/bundlekit/BundleTest.h"
 
 namespace {
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 using bundlekit::Library;
 using bundlekit::TransferStatus;
 
-enum class Fault { None, Drop, Short, Long, Status500, WrongRange, IgnoreRange, Stale };
+enum class Fault { None, Drop, Short, Long, Status500, WrongRange, IgnoreRange, Stale, Trickle };
 
 class FaultServer {
  public:
@@ -139,6 +140,14 @@ class FaultServer {
       if (f == Fault::Short) sent = body.substr(0, body.size() / 2), length = sent.size();
       if (f == Fault::Long) sent = body + "trailing garbage", length = sent.size();
       if (f == Fault::Drop) sent = body.substr(0, body.size() / 2);  // length says more
+      if (f == Fault::Trickle) {  // the whole length announced, then a byte every 50 ms (at most 20 s)
+        Send(c, "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(length) + "\r\n" + range + "\r\n");
+        for (std::size_t i = 0; i < std::min<std::size_t>(sent.size(), 400) && !stop_; ++i) {
+          if (::send(c, sent.data() + i, 1, MSG_NOSIGNAL) != 1) return;
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return;
+      }
       Send(c, "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(length) + "\r\n" + range + "\r\n" + sent);
       if (f == Fault::Drop) {
         ::shutdown(c, SHUT_RDWR);
@@ -228,6 +237,48 @@ TEST_F(Faults, EachFaultFailsTheFileWithItsTextAndARetryRecovers) {
     EXPECT_TRUE(lib.IsBundlePresent("slots/fruit.zip"));
     ExpectInstalledFilesVerify(data / "Bundles/Android");
   }
+}
+
+// A bundle trickled at about 20 bytes a second never stalls outright, yet the low-speed rule
+// (under 100 B/s for the stall window) fails it with its reason; what came stays for the retry,
+// which completes. The clock stands still, so only the web layer's rule can end the file.
+TEST_F(Faults, ATrickleFailsTheFileUnderTheLowSpeedRuleAndTheRetryCompletes) {
+  auto& lib = Library::Get();
+  auto& downloader = bundlekit::Downloader::Get();
+  downloader.set_stallSeconds(1);
+  struct Restore {
+    bundlekit::Downloader& d;
+    ~Restore() { d.set_stallSeconds(30); }
+  } restore{downloader};
+  auto pump = [&](const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      Frame(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  };
+  lib.ClearGroups({"Fruit"});
+  server->Break("fruit.zip", Fault::Trickle);
+  engine::LogCapture log;
+  auto t = lib.Download(lib.MeasureGroups({"Fruit"}));
+  ASSERT_TRUE(pump([&] { return t->isDone(); }));
+  ASSERT_EQ(t->status(), TransferStatus::Failed);
+  ASSERT_EQ(t->failures().size(), 1u);
+  EXPECT_EQ(t->failures()[0].first, "slots/fruit.zip");
+  EXPECT_EQ(t->failures()[0].second, "too slow: under 100 bytes per second for 1 s (Timeout was reached)");
+  EXPECT_TRUE(log.Contains("Operation too slow")) << log.All();
+  EXPECT_TRUE(log.Contains("download failed: slots/fruit.zip (" + server->Url())) << log.All();
+  EXPECT_GT(lib.store().PartialLength(Fruit()), 0u);
+  EXPECT_LT(lib.store().PartialLength(Fruit()), Fruit().size);
+
+  int ranges = server->rangeRequests();
+  t->Retry();
+  ASSERT_TRUE(pump([&] { return t->isDone(); }));
+  ASSERT_EQ(t->status(), TransferStatus::Success) << t->error();
+  EXPECT_EQ(server->rangeRequests(), ranges + 1);  // continued from the trickled bytes
+  EXPECT_TRUE(lib.IsBundlePresent("slots/fruit.zip"));
+  ExpectInstalledFilesVerify(data / "Bundles/Android");
 }
 
 TEST_F(Faults, APartialFileResumesOnlyWhenTheRangeContinuesIt) {

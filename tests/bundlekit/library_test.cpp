@@ -183,6 +183,42 @@ TEST_F(LibraryTest, PresenceSurvivesARestartWithoutNetwork) {
   EXPECT_TRUE(lib.Load("Assets/Scripts_lua/UI/Login.lua"));
 }
 
+// The first check after Initialize takes Initialize's answer; every later check asks the server.
+TEST_F(LibraryTest, TheFirstCheckAfterInitializeReusesItsAnswer) {
+  ASSERT_TRUE(StartNginx()) << nginx.lastError();
+  auto& lib = Library::Get();
+  lib.Configure(SettingsFor(nginx.Url("/cdn")));
+  auto lists = [&] {
+    int n = 0;
+    BytesSent(log, "/versions.json", &n);
+    return n;
+  };
+  auto init = lib.Initialize();
+  std::string error;
+  ASSERT_TRUE(Update(lib.CheckVersion(), &error)) << error;  // while Initialize's request runs
+  EXPECT_TRUE(init->isDone() && init->ok());
+  EXPECT_EQ(lib.version(), 1);
+  ASSERT_TRUE(Update(lib.CheckVersion(), &error)) << error;
+  ASSERT_TRUE(PumpUntil([&] { return lists() >= 2; }));
+  EXPECT_EQ(lists(), 2);
+
+  // A failed answer is taken too (the update shows its dialog at once); the next check asks again.
+  const std::string list = cdn() + "/Android/versions.json";
+  fs::rename(list, list + ".off");
+  init = lib.Initialize();
+  ASSERT_TRUE(PumpUntil([&] { return init->isDone(); }));
+  ASSERT_FALSE(init->ok());
+  fs::rename(list + ".off", list);
+  auto check = lib.CheckVersion();
+  ASSERT_TRUE(PumpUntil([&] { return check->isDone(); }));
+  EXPECT_FALSE(check->ok());
+  EXPECT_EQ(check->error(), init->error());
+  EXPECT_NE(check->error().find("404"), std::string::npos) << check->error();
+  ASSERT_TRUE(Update(lib.CheckVersion(), &error)) << error;
+  ASSERT_TRUE(PumpUntil([&] { return lists() >= 4; }));
+  EXPECT_EQ(lists(), 4);
+}
+
 TEST_F(LibraryTest, CorruptedBundleEndsFailedAndIsNeverInstalled) {
   ASSERT_TRUE(StartNginx()) << nginx.lastError();
   ConfigureAndUpdate();

@@ -468,6 +468,76 @@ TEST_F(HostileContentTest, RemovedFilesAreRetriedFromTheVersionListWithGrowingPa
   EXPECT_EQ(um.failuresInARow, 0);
 }
 
+// A version list that never answers: the start-up check and the update share one request, so the
+// player waits for one time-out before the dialog; the dialog's Retry asks the server again.
+TEST_F(HostileContentTest, AStalledVersionListCostsOneTimeOutBeforeTheDialog) {
+  InstallFirstVersion();
+  auto& lib = bundlekit::Library::Get();
+  auto s = lib.settings();
+  s.requestTimeout = 0.5;  // the list's time-out, short for the test
+  lib.Configure(s);
+  server.Stall("versions.json");
+  Serve("1.2.3", "1.0", 10, 10, "");
+  engine::LogCapture log;
+  StartFlow();
+  ASSERT_TRUE(PumpUntil([&] { return Dialog() != nullptr; }));
+  EXPECT_EQ(Dialog()->id, "loadError");
+  EXPECT_EQ(server.Requests("versions.json"), 1);
+  EXPECT_EQ(log.Count("versions.json: Operation timed out"), 1) << log.All();  // one time-out
+  EXPECT_TRUE(log.Contains("the content update failed: version list " + server.Url("/Android/versions.json") +
+                           ": Timeout was reached"))
+      << log.All();
+  EXPECT_EQ(PersistentDataMgr::GetInt(PokerConst::SvnVersionKey), 9);
+
+  server.Clear();
+  Dialog()->ConfirmHandler();
+  ASSERT_TRUE(PumpUntil([&] { return finished == 1; }));
+  EXPECT_EQ(server.Requests("versions.json"), 2);
+  EXPECT_EQ(PersistentDataMgr::GetInt(PokerConst::SvnVersionKey), 10);
+}
+
+// Signed content: an update whose bundle was changed on the server after signing is refused with
+// its file and reason in the log and the failed update's dialog; Skip runs the installed version.
+TEST_F(HostileContentTest, ASignedUpdateWithAChangedBundleIsRefusedAndTheInstalledVersionRuns) {
+  testsupport::TempDir keys{"pc-keys"};
+  ASSERT_EQ(bundletest::RunProgram({bundletest::PublishTool(), "keygen", keys.path()}), 0);
+  std::string pub = testsupport::ReadFile(keys / "content-signing.pub");
+  pub.resize(64);
+  const std::string key = keys / "content-signing.key";
+  auto& lib = bundlekit::Library::Get();
+  auto s = lib.settings();
+  s.publicKeys = {pub};
+  lib.Configure(s);
+  ASSERT_TRUE(bundletest::Publish(content.path(), cdn(), {"--version", "1", "--sign", key}));
+  InstallFirstVersion();
+  bundletest::WriteSampleContent(content, "v2");
+  ASSERT_TRUE(bundletest::Publish(content.path(), cdn(), {"--version", "2", "--sign", key}));
+  std::string installed = lib.content().Bundle("scripts_lua.zip")->md5, changed;
+  for (auto& e : fs::directory_iterator(cdn() + "/Android/bundles"))
+    if (e.path().filename().string().rfind("scripts_lua.zip@", 0) == 0 &&
+        e.path().filename().string() != "scripts_lua.zip@" + installed)
+      changed = e.path().string();
+  ASSERT_FALSE(changed.empty());
+  std::string bytes = testsupport::ReadFile(changed);
+  bytes[bytes.size() / 2] ^= 0x20;
+  std::ofstream(changed, std::ios::binary | std::ios::trunc) << bytes;
+
+  Serve("1.2.3", "1.0", 10, 9, "");  // newer content offered, not required
+  engine::LogCapture log;
+  StartFlow();
+  ASSERT_TRUE(PumpUntil([&] { return Dialog() != nullptr; }));
+  EXPECT_EQ(Dialog()->id, "loadError");
+  EXPECT_EQ(Dialog()->content, Localizable::UpgradeError());
+  EXPECT_TRUE(log.Contains("download failed: scripts_lua.zip (" + server.Url("/Android/bundles/scripts_lua.zip@")))
+      << log.All();
+  EXPECT_TRUE(log.Contains("SHA-256 mismatch")) << log.All();
+  EXPECT_EQ(PersistentDataMgr::GetInt(PokerConst::SvnVersionKey), 9);
+  Dialog()->CancelHandler();  // Skip
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(lib.version(), 1);
+  EXPECT_EQ(MainText(), "function Main() return 'v1' end\n");
+}
+
 // A new version that cannot complete leaves the installed one complete: the dialog's Skip runs it,
 // and so does a later start with the content server down (the network detection's skip).
 TEST_F(HostileContentTest, SkippingAFailedUpdateRunsTheInstalledVersionAlsoOffline) {

@@ -1,6 +1,7 @@
 #include "tests/support/FaultyFileServer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -8,6 +9,11 @@
 namespace testsupport {
 
 FaultyFileServer::FaultyFileServer(std::string root) : root_(std::move(root)) {}
+
+FaultyFileServer::~FaultyFileServer() {
+  Clear();
+  http_.Stop();
+}
 
 bool FaultyFileServer::Start() {
   http_.server().Get(".*", [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
@@ -38,9 +44,21 @@ void FaultyFileServer::Huge(const std::string& fragment, std::size_t bytes) {
   faults_.emplace_back(fragment, std::move(f));
 }
 
-void FaultyFileServer::Clear() {
+void FaultyFileServer::Stall(const std::string& fragment, int times) {
   std::lock_guard<std::mutex> lock(m_);
-  faults_.clear();
+  Fault f;
+  f.stall = true;
+  f.times = times;
+  faults_.emplace_back(fragment, std::move(f));
+}
+
+void FaultyFileServer::Clear() {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    faults_.clear();
+    ++generation_;
+  }
+  released_.notify_all();
 }
 
 int FaultyFileServer::Requests(const std::string& fragment) const {
@@ -52,13 +70,19 @@ int FaultyFileServer::Requests(const std::string& fragment) const {
 void FaultyFileServer::Handle(const httplib::Request& req, httplib::Response& res) {
   std::optional<Fault> fault;
   {
-    std::lock_guard<std::mutex> lock(m_);
+    std::unique_lock<std::mutex> lock(m_);
     paths_.push_back(req.path);
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
       if (req.path.find(it->first) == std::string::npos) continue;
       fault = it->second;
       if (it->second.times > 0 && --it->second.times == 0) faults_.erase(it);
       break;
+    }
+    if (fault && fault->stall) {
+      int generation = generation_;
+      released_.wait_for(lock, std::chrono::seconds(60), [&] { return generation_ != generation; });
+      res.status = 503;
+      return;
     }
   }
   if (fault && fault->status != 200) {

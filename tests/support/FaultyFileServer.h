@@ -7,7 +7,9 @@
 //   ASSERT_TRUE(cdn.Start());
 //   cdn.Fail("/manifests/", 500, 1);        // the next manifest request answers 500
 //   cdn.Answer("versions.json", "{oops");  // every version list request gets this body
+//   cdn.Stall("versions.json");            // requests get no answer at all (until the server stops)
 #pragma once
+#include <condition_variable>
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -21,6 +23,7 @@ namespace testsupport {
 class FaultyFileServer {
  public:
   explicit FaultyFileServer(std::string root);
+  ~FaultyFileServer();  // lets stalled requests go, then stops
   bool Start();
   std::string Url(std::string_view path = "/") const { return http_.Url(path); }
 
@@ -29,6 +32,8 @@ class FaultyFileServer {
   void Answer(const std::string& fragment, std::string body, int times = -1);
   // A 200 answer of `bytes` bytes (streamed, so the client may stop reading early).
   void Huge(const std::string& fragment, std::size_t bytes);
+  // No answer: the request is held (at most 60 s) until Clear or the server's end.
+  void Stall(const std::string& fragment, int times = -1);
   void Clear();
 
   // Requests whose path contains the fragment, since the start.
@@ -40,6 +45,7 @@ class FaultyFileServer {
     std::string body;
     bool replaceBody = false;
     std::size_t hugeBytes = 0;
+    bool stall = false;
     int times = -1;
   };
   void Handle(const httplib::Request& req, httplib::Response& res);
@@ -47,6 +53,8 @@ class FaultyFileServer {
   std::string root_;
   HttpServer http_;
   mutable std::mutex m_;
+  std::condition_variable released_;
+  int generation_ = 0;  // bumped by Clear and the end: stalled requests return
   std::vector<std::pair<std::string, Fault>> faults_;
   std::vector<std::string> paths_;
 };

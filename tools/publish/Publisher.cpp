@@ -12,6 +12,8 @@
 
 #include "bundlekit/Formats.h"
 #include "bundlekit/Md5.h"
+#include "bundlekit/Signature.h"
+#include "tools/publish/Signing.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
@@ -140,6 +142,19 @@ Result Publish(const Options& o) {
   if (!fs::is_directory(content / "Assets", ec)) return fail(o.contentDir + " has no Assets folder");
   if (!bundlekit::IsSafeName(o.platform) || o.platform.find('/') != std::string::npos)
     return fail("bad platform name " + o.platform);
+  if (!o.signKey.empty()) {
+    // The private key must never be published: not inside either folder, and readable by its owner only.
+    auto inside = [&](const std::string& dir) {
+      auto key = fs::weakly_canonical(o.signKey, ec).generic_string(), folder = fs::weakly_canonical(dir, ec).generic_string();
+      return !folder.empty() && key.rfind(folder + "/", 0) == 0;
+    };
+    if (inside(o.outDir) || inside(o.contentDir)) return fail("the signing key " + o.signKey + " is inside a published folder");
+    auto perms = fs::status(o.signKey, ec).permissions();
+    if (ec) return fail("cannot read the signing key " + o.signKey);
+    if ((perms & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none)
+      return fail("the signing key " + o.signKey + " is readable by others (it must be mode 0600)");
+    if (!SignList(o.signKey, "", &r.error)) return r;
+  }
 
   // Every file under Assets/, in name order; hidden files and editor side files stay out.
   std::vector<std::string> assets;
@@ -236,6 +251,7 @@ Result Publish(const Options& o) {
     e.name = name;
     e.size = b.bytes.size();
     e.md5 = b.md5;
+    e.sha256 = bundlekit::Sha256Hex(b.bytes);
     e.dependencies.assign(b.dependencies.begin(), b.dependencies.end());
     e.groups.assign(b.groups.begin(), b.groups.end());
     e.assets = b.assets;
@@ -251,13 +267,21 @@ Result Publish(const Options& o) {
   for (auto& [name, m] : manifests) {
     std::string t = m.Serialize();
     std::string md5 = bundlekit::Md5::Of(t);
-    versions.manifests.push_back({name, t.size(), md5});
+    versions.manifests.push_back({name, t.size(), md5, bundlekit::Sha256Hex(t)});
     fs::path file = platformDir / "manifests" / (name + "@" + md5 + ".json");
     if (!fs::exists(file, ec) && !WriteAtomically(file, t, &r.error)) return r;
     manifestTexts[name] = std::move(t);
     ++r.manifests;
   }
   std::string vtext = versions.Serialize();
+  // The signature of exactly these bytes goes beside the list, just before it.
+  fs::path sigFile = platformDir / "versions.json.sig";
+  if (!o.signKey.empty()) {
+    auto sig = SignList(o.signKey, vtext, &r.error);
+    if (!sig || !WriteAtomically(sigFile, *sig, &r.error)) return r;
+  } else {
+    fs::remove(sigFile, ec);  // a signature of an older list would only mislead
+  }
   // The version list goes last: a client never sees a list whose files are not there yet.
   if (!WriteAtomically(platformDir / "versions.json", vtext, &r.error)) return r;
 

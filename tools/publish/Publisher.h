@@ -17,6 +17,7 @@ struct Options {
   std::string baseUrl;               // where OUT_DIR is served (the record's VDic)
   std::string serverUrl, bundlePath, downloadUrl;
   std::string shipDir;               // not empty: copy the preload groups' bundles and the lists here
+  std::string signKey;               // not empty: sign the version list with this private key
 };
 
 struct Result {

@@ -1,12 +1,14 @@
 // publish CONTENT_DIR OUT_DIR [--platform P] [--version N] [--min-version N] [--app-version V]
 //         [--min-app-version V] [--base-url URL] [--server-url URL] [--bundle-path P]
-//         [--download-url URL] [--ship DIR]
+//         [--download-url URL] [--ship DIR] [--sign KEY]
+// publish keygen DIR
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "tools/publish/Publisher.h"
+#include "tools/publish/Signing.h"
 
 namespace {
 
@@ -14,7 +16,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: publish CONTENT_DIR OUT_DIR [--platform P] [--version N] [--min-version N]\n"
                "       [--app-version V] [--min-app-version V] [--base-url URL] [--server-url URL]\n"
-               "       [--bundle-path P] [--download-url URL] [--ship DIR]\n");
+               "       [--bundle-path P] [--download-url URL] [--ship DIR] [--sign KEY]\n"
+               "       publish keygen DIR\n");
   return 2;
 }
 
@@ -29,6 +32,17 @@ bool ToInt(const char* s, std::int64_t& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string_view(argv[1]) == "keygen") {
+    if (argc != 3) return Usage();
+    std::string error;
+    auto pub = publish::KeyGen(argv[2], &error);
+    if (!pub) {
+      std::fprintf(stderr, "publish: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("%s\n", pub->c_str());  // the public key, for player.json's contentPublicKeys
+    return 0;
+  }
   publish::Options o;
   int positional = 0;
   for (int i = 1; i < argc; ++i) {
@@ -46,6 +60,7 @@ int main(int argc, char** argv) {
       else if (a == "--bundle-path") o.bundlePath = v;
       else if (a == "--download-url") o.downloadUrl = v;
       else if (a == "--ship") o.shipDir = v;
+      else if (a == "--sign") o.signKey = v;
       else return Usage();
     } else if (positional == 0) {
       o.contentDir = argv[i];
