@@ -85,7 +85,7 @@ struct Row {
 };
 const Row kRows[] = {
     {"static function call", "local Add = Counter.Add return function(n) local s = 0 for i = 1, n do s = Add(i, 1) end return s end", nullptr},
-    {"member function call", "return function(n, c) local s = 0 for i = 1, n do s = c:Bump(1) end return s end", "c"},
+    {"member function call", "return function(n, c) local s = 0 for i = 1, n do s = c:Bump(1) end return s end", "m"},
     {"property get and set", "return function(n, c) for i = 1, n do c.value = c.value + 1 end return c.value end", "c"},
     {"property get and set (field table)", "return function(n, c) for i = 1, n do c.value = c.value + 1 end return c.value end", "t"},
     {"returning a host object (userdata)", "local Get = Counter.Get return function(n) local o for i = 1, n do o = Get() end return o end", nullptr},
@@ -93,7 +93,9 @@ const Row kRows[] = {
 constexpr int kRowCount = static_cast<int>(sizeof(kRows) / sizeof(kRows[0]));
 
 // One binding's state with the rows' loops compiled in it. Each binding defines the globals the
-// loops use: Counter (Add, Get), c (a Counter with Bump and value), t (a TableCounter's value).
+// loops use: Counter (Add, Get), c (a Counter with Bump and value), t (a TableCounter's value) and
+// m (a Counter for the member call: the raw C API gives it a metatable whose __index is the method
+// table itself, the fastest a hand-written binding calls a method; the bindings use c's class).
 struct Subject {
   const char* name;
   lua_State* L = nullptr;
@@ -145,6 +147,8 @@ struct Ours {
     lua_setglobal(L, "c");
     engine::lua::Stack<TableCounter*>::Push(L, &tableCounter);
     lua_setglobal(L, "t");
+    lua_getglobal(L, "c");
+    lua_setglobal(L, "m");
     subject.L = L;
     subject.Compile();
   }
@@ -154,6 +158,7 @@ struct Ours {
 
 const char* kRawCounter = "bench.Counter";
 const char* kRawTableCounter = "bench.TableCounter";
+const char* kRawMethods = "bench.CounterMethods";  // methods only: __index is the method table
 
 int RawAdd(lua_State* L) {
   int a = static_cast<int>(luaL_checkinteger(L, 1));
@@ -166,7 +171,7 @@ T* RawSelf(lua_State* L, const char* metatable) {
   return *static_cast<T**>(luaL_checkudata(L, 1, metatable));
 }
 int RawBump(lua_State* L) {
-  Counter* c = RawSelf<Counter>(L, kRawCounter);
+  Counter* c = RawSelf<Counter>(L, kRawMethods);
   lua_pushinteger(L, c->Bump(static_cast<int>(luaL_checkinteger(L, 2))));
   return 1;
 }
@@ -205,8 +210,6 @@ void RawClass(lua_State* L, const char* metatable) {
   luaL_newmetatable(L, metatable);
   lua_pushstring(L, metatable);
   lua_newtable(L);
-  lua_pushcfunction(L, RawBump);
-  lua_setfield(L, -2, "Bump");
   lua_pushcclosure(L, RawIndex<T>, 2);
   lua_setfield(L, -2, "__index");
   lua_pushstring(L, metatable);
@@ -230,6 +233,14 @@ struct Raw {
     lua_setglobal(L, "Counter");
     RawClass<Counter>(L, kRawCounter);
     RawClass<TableCounter>(L, kRawTableCounter);
+    luaL_newmetatable(L, kRawMethods);
+    lua_newtable(L);
+    lua_pushcfunction(L, RawBump);
+    lua_setfield(L, -2, "Bump");
+    lua_setfield(L, -2, "__index");
+    lua_pop(L, 1);
+    RawPush(L, &counter, kRawMethods);
+    lua_setglobal(L, "m");
     RawPush(L, &counter, kRawCounter);
     lua_setglobal(L, "c");
     RawPush(L, &tableCounter, kRawTableCounter);
@@ -255,6 +266,7 @@ struct Sol {
     lua.new_usertype<TableCounter>("TableCounter", "value", &TableCounter::value);
     lua["c"] = &counter;
     lua["t"] = &tableCounter;
+    lua["m"] = &counter;
     subject.L = lua.lua_state();
     subject.Compile();
   }
