@@ -85,7 +85,8 @@ bool Common::SendMessagesBlocking(NetworkStream& stream, const std::vector<Bytes
   return true;
 }
 
-void Common::SendLoop(int connectionId, TcpSocket& client, SafeQueue<Bytes>& sendQueue, WakeEvent& sendPending) {
+void Common::SendLoop(int connectionId, TcpSocket& client, SafeQueue<Bytes>& sendQueue, WakeEvent& sendPending,
+                      std::mutex* writeLock) {
   try {
     NetworkStream& stream = client.GetStream();
     std::vector<Bytes> frames;
@@ -93,7 +94,13 @@ void Common::SendLoop(int connectionId, TcpSocket& client, SafeQueue<Bytes>& sen
       // Reset before draining: a Send racing with the drain either lands in it or sets the event
       // again, so no frame waits for a later Send.
       sendPending.Reset();
-      if (sendQueue.TryDequeueAll(frames) && !SendMessagesBlocking(stream, frames)) break;
+      bool failed;
+      {
+        std::unique_lock<std::mutex> lock;
+        if (writeLock) lock = std::unique_lock<std::mutex>(*writeLock);
+        failed = sendQueue.TryDequeueAll(frames) && !SendMessagesBlocking(stream, frames);
+      }
+      if (failed) break;
       if (!sendPending.Wait()) break;
     }
   } catch (const std::exception& e) {

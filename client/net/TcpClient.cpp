@@ -133,13 +133,18 @@ void TcpClient::SendQueued() {
       sendQueue.pop_front();
       continue;
     }
-    if (!client->Send(std::move(frame))) return;
+    if (!client->Queue(std::move(frame))) break;
     sendQueue.pop_front();
     Logger::Log("[TCP]send packet success\nID" + std::to_string(pack->CommandID()) +
                 "\tmsgLen = " + std::to_string(pack->BodyLength() + 14) + "\tindex = " + std::to_string(pack->IndexID()));
     SendTcpHanler.Invoke(pack);
   }
+  // The tick's packets in one write from here when the socket takes them (no hand-over to the
+  // send thread); the send thread writes what it does not take.
+  if (client) client->Flush();
 }
+
+bool TcpClient::WaitForMessages(int milliseconds) { return client && client->WaitForMessage(milliseconds); }
 
 void TcpClient::ParseMessage(const Bytes& bytes) {
   if (ReceiveTcpHanler.Empty()) return;

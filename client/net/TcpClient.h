@@ -63,6 +63,10 @@ class TcpClient {
   static std::optional<Bytes> Encrypt(const Bytes& bytes, const std::string& key);
 
   void TickClient();
+  // Waits up to `milliseconds` until the transport has an event for TickClient (the receive
+  // thread wakes the wait, nothing spins); true when one is waiting. A pump that has nothing else
+  // to do waits here between ticks.
+  bool WaitForMessages(int milliseconds);
   void ParseMessage(const Bytes& bytes);
 
   // Packets waiting for the transport.
