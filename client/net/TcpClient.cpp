@@ -8,6 +8,11 @@
 
 namespace Brennic::TCP {
 
+namespace {
+// The per-packet lines are built only when they would be shown.
+bool InformationLogged() { return Logger::GetLevel() <= LogLevel::InformationLevel; }
+}  // namespace
+
 TcpClient& TcpClient::getInstance() {
   static TcpClient instance;
   return instance;
@@ -135,8 +140,9 @@ void TcpClient::SendQueued() {
     }
     if (!client->Queue(std::move(frame))) break;
     sendQueue.pop_front();
-    Logger::Log("[TCP]send packet success\nID" + std::to_string(pack->CommandID()) +
-                "\tmsgLen = " + std::to_string(pack->BodyLength() + 14) + "\tindex = " + std::to_string(pack->IndexID()));
+    if (InformationLogged())
+      Logger::Log("[TCP]send packet success\nID" + std::to_string(pack->CommandID()) + "\tmsgLen = " +
+                  std::to_string(pack->BodyLength() + 14) + "\tindex = " + std::to_string(pack->IndexID()));
     SendTcpHanler.Invoke(pack);
   }
   // The tick's packets in one write from here when the socket takes them (no hand-over to the
@@ -153,8 +159,9 @@ void TcpClient::ParseMessage(const Bytes& bytes) {
     return;
   }
   auto pack = std::make_shared<InputPacket>(bytes, static_cast<int>(bytes.size()), false);
-  Logger::Log("input packet command id : " + std::to_string(pack->CommandID()) +
-              ". index:" + std::to_string(pack->IndexID()));
+  if (InformationLogged())
+    Logger::Log("input packet command id : " + std::to_string(pack->CommandID()) +
+                ". index:" + std::to_string(pack->IndexID()));
   ReceiveTcpHanler.Invoke(pack);
 }
 
