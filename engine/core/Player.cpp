@@ -3,6 +3,7 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "engine/core/Application.h"
@@ -37,8 +38,9 @@ bool g_draining = false;  // main thread: DrainPosted is running (posted work ma
 // swapped into a list kept from frame to frame (no list is made and freed per frame).
 void DrainPosted() {
   static std::deque<std::function<void()>> kept;
-  std::deque<std::function<void()>> nested;
-  std::deque<std::function<void()>>& work = g_draining ? nested : kept;
+  std::optional<std::deque<std::function<void()>>> nested;  // a frame run by posted work
+  if (g_draining) nested.emplace();
+  std::deque<std::function<void()>>& work = nested ? *nested : kept;
   {
     std::lock_guard<std::mutex> lock(g_postMu);
     if (g_posted.empty()) return;
