@@ -140,18 +140,27 @@ bool Client::WaitForMessage(int milliseconds) {
   return receiveQueue && receiveQueue->WaitForMessage(std::chrono::milliseconds(milliseconds));
 }
 
-bool Client::Queue(Bytes data) {
+bool Client::Accepts(std::size_t frameSize) const {
   if (!Connected()) {
     Logger::Warning("Client.Send: not connected!");
     return false;
   }
-  if (data.size() > static_cast<std::size_t>(MaxMessageSize)) {
-    Logger::Error("Client.Send: message too big: " + std::to_string(data.size()) +
+  if (frameSize > static_cast<std::size_t>(MaxMessageSize)) {
+    Logger::Error("Client.Send: message too big: " + std::to_string(frameSize) +
                   ". Limit: " + std::to_string(MaxMessageSize));
     return false;
   }
+  return true;
+}
+
+bool Client::Queue(Bytes data) {
+  if (!Accepts(data.size())) return false;
   client->sendQueue.Enqueue(std::move(data));
   return true;
+}
+
+void Client::QueueFrames(Bytes frames) {
+  if (Connected() && !frames.empty()) client->sendQueue.Enqueue(std::move(frames));
 }
 
 void Client::Disconnect() {

@@ -31,6 +31,10 @@ class Client : public Common {
   bool Send(Bytes data);
   // The same without waking the send thread: the frame waits for Flush (or a later Send).
   bool Queue(Bytes data);
+  // Whether a frame of this size can be queued now (logged as Send logs when not).
+  bool Accepts(std::size_t frameSize) const;
+  // Queues frames already joined, each of which Accepts took, to wait for Flush.
+  void QueueFrames(Bytes frames);
   // Writes the queued frames now from this thread, as far as the socket takes them without
   // waiting, in one write; what it does not take (or everything, while the send thread is
   // writing) goes to the send thread. The frames keep their order.

@@ -68,6 +68,7 @@ class TcpClient {
   // to do waits here between ticks.
   bool WaitForMessages(int milliseconds);
   void ParseMessage(const Bytes& bytes);
+  void ParseMessage(Bytes&& bytes);  // the same, the packet taking the bytes' storage
 
   // Packets waiting for the transport.
   std::size_t PendingCount() const { return sendQueue.size(); }
@@ -83,6 +84,7 @@ class TcpClient {
   void SendQueued();
 
   std::unique_ptr<Client> client;
+  std::uint64_t connection_ = 0;  // counts connects and disconnects
   std::deque<std::shared_ptr<OutputPacket>> sendQueue;
 };
 
