@@ -34,9 +34,15 @@ class ReceiveQueue {
     });
   }
   // Producer thread.
-  void Enqueue(Message m) {
+  // Producer thread. Without `wake` a waiting consumer is not woken yet: the producer has more
+  // to queue at once and wakes it with a later Enqueue or with Wake.
+  void Enqueue(Message m, bool wake = true) {
     bytes_.fetch_add(Cost(m), std::memory_order_acq_rel);
     queue_.Enqueue(std::move(m));
+    if (wake) Wake();
+  }
+  // Producer thread: wakes a waiting consumer.
+  void Wake() {
     // Pairs with the fence in WaitForMessage: either the waiter sees the message or we see it waiting.
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (waiting_.load(std::memory_order_relaxed)) {
