@@ -385,10 +385,13 @@ TEST_F(TcpClientTest, AWaitingPumpIsWokenByArrivalsAndATicksPacketsKeepTheirOrde
     ASSERT_TRUE(TcpClient::sendPbf(id, Bytes(i % 2 ? 16 : 60000, static_cast<std::uint8_t>(i))));
   }
   tcp.TickClient();
+  // Each wait may last 20 s; a frame left queued without its wake-up shows as such a stall.
+  const auto start = std::chrono::steady_clock::now();
   for (int waits = 0; waits < 2000 && received.size() < ids.size(); ++waits) {
-    if (!tcp.WaitForMessages(5000)) break;
+    if (!tcp.WaitForMessages(20000)) break;
     tcp.TickClient();
   }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
   ASSERT_EQ(received.size(), ids.size());
   for (std::size_t i = 0; i < ids.size(); ++i) {
     EXPECT_EQ(received[i]->CommandID(), ids[i]) << i;
