@@ -204,7 +204,7 @@ inline int Balanced(lua_State* L, const Runtime* rt, const std::string& where, i
 }
 
 template <class Inv, CallKind K>
-int DirectMethod(lua_State* L) {
+[[gnu::always_inline]] inline int DirectMethod(lua_State* L) {
   HostCall host;
   const auto* m = static_cast<const MethodSet*>(lua_touserdata(L, lua_upvalueindex(1)));
   if (m->injected != LUA_NOREF || m->overloads.size() != 1) [[unlikely]]
@@ -237,7 +237,7 @@ int DirectMethod(lua_State* L) {
 
 // A property accessor: get(obj) / set(obj, value) for instances, get() / set(value) for statics.
 template <class Inv, CallKind K, Use U>
-int DirectAccessor(lua_State* L) {
+[[gnu::always_inline]] inline int DirectAccessor(lua_State* L) {
   HostCall host;
   const auto* p = static_cast<const Property*>(lua_touserdata(L, lua_upvalueindex(1)));
   constexpr bool kInstance = K != CallKind::Static;

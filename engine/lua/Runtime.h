@@ -215,8 +215,9 @@ int CallOriginal(lua_State* L);
 // memory (scripts cannot), so a userdata of a box's size starting with the tag is a box. (Box
 // metatables also hold the tag in slot 1 and their ClassInfo in slot 2.)
 inline Box* ToBox(lua_State* L, int idx) {
-  if (lua_type(L, idx) != LUA_TUSERDATA || lua_objlen(L, idx) != sizeof(Box)) return nullptr;
+  // A light userdata also gives a pointer here, but its length reads 0: it is never looked into.
   auto* b = static_cast<Box*>(lua_touserdata(L, idx));
+  if (!b || lua_objlen(L, idx) != sizeof(Box)) return nullptr;
   return b->tag == &kBoxTag ? b : nullptr;
 }
 
