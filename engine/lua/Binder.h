@@ -241,8 +241,9 @@ template <class Inv, CallKind K, Use U>
   HostCall host;
   const auto* p = static_cast<const Property*>(lua_touserdata(L, lua_upvalueindex(1)));
   constexpr bool kInstance = K != CallKind::Static;
-  constexpr int kTop = (kInstance ? 1 : 0) + (U == Use::Setter ? 1 : 0);
-  lua_settop(L, kTop);
+  // The member lookup calls an accessor with exactly its arguments (the object, the value); the
+  // results are the values pushed above what it was called with.
+  const int top = p->rt->checkStack ? lua_gettop(L) : 0;
   void* self = nullptr;
   if constexpr (kInstance) {
     Box* box = ToBox(L, 1);
@@ -262,7 +263,7 @@ template <class Inv, CallKind K, Use U>
     if (n < 0) [[unlikely]]
       return RaiseCallFailure(L, p->qualified, n, error);
   }
-  return Balanced(L, p->rt, p->qualified, kTop + n, n);
+  return Balanced(L, p->rt, p->qualified, top + n, n);
 }
 
 template <class Inv, Use U, CallKind K>
