@@ -1,17 +1,27 @@
 // Game-server traffic on loopback through the TCP client and its transport, and the same traffic
 // through a plain single-threaded blocking-socket client, against the same in-process game
-// server. Prints both and their ratios: the goals are a round trip within 1.5 times the plain
-// client's and a throughput of at least 0.8 of it.
+// server. The plain client is a competent one: it reads ahead into a buffer (one receive for many
+// small frames) and writes a batch of frames with one send, as our transport does. Prints both
+// and their ratios: the goals are a small-frame round trip within 1.2 times the plain client's
+// and a throughput of at least 0.8 of it.
 //
-// The TCP client is pumped in a tight loop here (the game pumps it once per frame), so the
-// numbers are the stack's own cost: queues, thread hand-overs, framing.
-#include <benchmark/benchmark.h>
+// The TCP client's pump waits for traffic (TcpClient::WaitForMessages, woken by the receive
+// thread) between ticks, as a pump with nothing else to do would; nothing spins. The numbers are
+// the stack's own cost: queues, thread hand-overs, framing. Rounds are interleaved (each round
+// runs a case through both clients, in alternating order) and the figures are medians.
+//
+//   bench_transport [--rounds N]
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -30,6 +40,12 @@ using Brennic::TCP::TcpClient;
 constexpr int kSmallBody = 16;    // a typical small command
 constexpr int kStreamBody = 100;  // frames of the throughput runs
 constexpr int kBatch = 1000;      // frames per throughput iteration
+
+double Now() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // One server per traffic shape, started on first use and kept for the run.
 gameserver::Server& ServerFor(const std::string& shape) {
@@ -59,7 +75,11 @@ struct Ours {
     tcp.ReceiveTcpHanler.Set([this](const std::shared_ptr<InputPacket>&) { ++received; });
     tcp.TcpConnectHandler.Set([this](const std::string&) { connected = true; });
     tcp.connectWithIP("127.0.0.1", port);
-    while (!connected) tcp.TickClient();
+    for (int i = 0; i < 100 && !connected; ++i) {
+      tcp.WaitForMessages(100);
+      tcp.TickClient();
+    }
+    if (!connected) throw std::runtime_error("the TCP client did not connect");
   }
   ~Ours() {
     tcp.disConnect();
@@ -67,38 +87,41 @@ struct Ours {
     tcp.TcpConnectHandler.Clear();
   }
   void WaitFor(std::int64_t total) {
-    while (received < total) tcp.TickClient();
+    tcp.TickClient();  // writes what is queued
+    while (received < total) {
+      if (!tcp.WaitForMessages(5000)) throw std::runtime_error("no answer from the server");
+      tcp.TickClient();
+    }
   }
 };
 
-void BM_RoundTrip_TcpClient(benchmark::State& state) {
-  Ours ours(ServerFor("echo").Port());
+double RoundTripOurs(Ours& ours, int n) {
   const Bytes body(kSmallBody, 7);
-  for (auto _ : state) {
+  const double start = Now();
+  for (int i = 0; i < n; ++i) {
     TcpClient::sendPbf(1001, body);
     ours.WaitFor(ours.received + 1);
   }
-  state.SetItemsProcessed(state.iterations());
+  return (Now() - start) / n;
 }
 
-void BM_Upload_TcpClient(benchmark::State& state) {
-  Ours ours(ServerFor("upload").Port());
+double UploadOurs(Ours& ours, int n) {
   const Bytes body(kStreamBody, 7);
-  for (auto _ : state) {
+  const double start = Now();
+  for (int k = 0; k < n; ++k) {
     for (int i = 0; i < kBatch; ++i) TcpClient::sendPbf(1001, body);
     ours.WaitFor(ours.received + 1);
   }
-  state.SetItemsProcessed(state.iterations() * kBatch);
-  state.SetBytesProcessed(state.iterations() * kBatch * (kStreamBody + 14));
+  return (Now() - start) / n;
 }
 
-void BM_Download_TcpClient(benchmark::State& state) {
-  Ours ours(ServerFor("download").Port());
-  for (auto _ : state) {
+double DownloadOurs(Ours& ours, int n) {
+  const double start = Now();
+  for (int k = 0; k < n; ++k) {
     TcpClient::send(1001);
     ours.WaitFor(ours.received + kBatch);
   }
-  state.SetItemsProcessed(state.iterations() * kBatch);
+  return (Now() - start) / n;
 }
 
 // ---- a plain blocking-socket client ------------------------------------------------------------
@@ -106,7 +129,11 @@ void BM_Download_TcpClient(benchmark::State& state) {
 struct Plain {
   int fd = -1;
   int index = 1;
-  explicit Plain(int port) {
+  Bytes out;                     // frames waiting for one send
+  std::vector<std::uint8_t> in;  // read-ahead
+  std::size_t inPos = 0, inEnd = 0;
+
+  explicit Plain(int port) : in(64 * 1024) {
     fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -118,28 +145,43 @@ struct Plain {
   }
   ~Plain() { ::close(fd); }
 
-  void SendFrame(int cmd, const Bytes& body) {
-    Bytes f(14 + body.size());
-    auto put = [&f](std::size_t at, std::uint32_t v, int w) {
-      for (int i = 0; i < w; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  // Appends a frame to the batch: length, command, index, a zero mark word, body.
+  void QueueFrame(int cmd, const Bytes& body) {
+    const std::size_t at = out.size();
+    out.resize(at + 14 + body.size());
+    auto put = [&](std::size_t off, std::uint32_t v, int w) {
+      for (int i = 0; i < w; ++i) out[at + off + i] = static_cast<std::uint8_t>(v >> (8 * i));
     };
     put(0, static_cast<std::uint32_t>(10 + body.size()), 4);
     put(4, static_cast<std::uint32_t>(cmd), 2);
     put(6, static_cast<std::uint32_t>(index++), 4);
-    std::copy(body.begin(), body.end(), f.begin() + 14);
-    for (std::size_t done = 0; done < f.size();) {
-      ssize_t n = ::send(fd, f.data() + done, f.size() - done, MSG_NOSIGNAL);
+    put(10, 0, 4);
+    if (!body.empty()) std::memcpy(out.data() + at + 14, body.data(), body.size());
+  }
+  void Flush() {
+    for (std::size_t done = 0; done < out.size();) {
+      ssize_t n = ::send(fd, out.data() + done, out.size() - done, MSG_NOSIGNAL);
       if (n <= 0) throw std::runtime_error("send");
       done += static_cast<std::size_t>(n);
     }
+    out.clear();
   }
   void ReadExactly(std::uint8_t* p, std::size_t n) {
-    for (std::size_t done = 0; done < n;) {
-      ssize_t got = ::recv(fd, p + done, n - done, 0);
-      if (got <= 0) throw std::runtime_error("recv");
-      done += static_cast<std::size_t>(got);
+    while (n > 0) {
+      if (inPos == inEnd) {
+        ssize_t got = ::recv(fd, in.data(), in.size(), 0);
+        if (got <= 0) throw std::runtime_error("recv");
+        inPos = 0;
+        inEnd = static_cast<std::size_t>(got);
+      }
+      const std::size_t take = std::min(n, inEnd - inPos);
+      std::memcpy(p, in.data() + inPos, take);
+      inPos += take;
+      p += take;
+      n -= take;
     }
   }
+  // One frame's payload in a buffer of its own, as the transport hands each frame over.
   Bytes ReadFrame() {
     std::uint8_t head[4];
     ReadExactly(head, 4);
@@ -151,75 +193,93 @@ struct Plain {
   }
 };
 
-void BM_RoundTrip_Plain(benchmark::State& state) {
-  Plain plain(ServerFor("echo").Port());
+double RoundTripPlain(Plain& plain, int n) {
   const Bytes body(kSmallBody, 7);
-  for (auto _ : state) {
-    plain.SendFrame(1001, body);
-    benchmark::DoNotOptimize(plain.ReadFrame());
+  const double start = Now();
+  for (int i = 0; i < n; ++i) {
+    plain.QueueFrame(1001, body);
+    plain.Flush();
+    if (plain.ReadFrame().empty()) throw std::runtime_error("empty reply");
   }
-  state.SetItemsProcessed(state.iterations());
+  return (Now() - start) / n;
 }
 
-void BM_Upload_Plain(benchmark::State& state) {
-  Plain plain(ServerFor("upload").Port());
+double UploadPlain(Plain& plain, int n) {
   const Bytes body(kStreamBody, 7);
-  for (auto _ : state) {
-    for (int i = 0; i < kBatch; ++i) plain.SendFrame(1001, body);
-    benchmark::DoNotOptimize(plain.ReadFrame());
+  const double start = Now();
+  for (int k = 0; k < n; ++k) {
+    for (int i = 0; i < kBatch; ++i) plain.QueueFrame(1001, body);
+    plain.Flush();
+    plain.ReadFrame();
   }
-  state.SetItemsProcessed(state.iterations() * kBatch);
-  state.SetBytesProcessed(state.iterations() * kBatch * (kStreamBody + 14));
+  return (Now() - start) / n;
 }
 
-void BM_Download_Plain(benchmark::State& state) {
-  Plain plain(ServerFor("download").Port());
-  for (auto _ : state) {
-    plain.SendFrame(1001, {});
-    for (int i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(plain.ReadFrame());
+double DownloadPlain(Plain& plain, int n) {
+  const double start = Now();
+  std::size_t bytes = 0;
+  for (int k = 0; k < n; ++k) {
+    plain.QueueFrame(1001, {});
+    plain.Flush();
+    for (int i = 0; i < kBatch; ++i) bytes += plain.ReadFrame().size();
   }
-  state.SetItemsProcessed(state.iterations() * kBatch);
+  if (bytes == 0) throw std::runtime_error("nothing downloaded");
+  return (Now() - start) / n;
 }
 
-BENCHMARK(BM_RoundTrip_TcpClient)->UseRealTime();
-BENCHMARK(BM_RoundTrip_Plain)->UseRealTime();
-BENCHMARK(BM_Upload_TcpClient)->UseRealTime();
-BENCHMARK(BM_Upload_Plain)->UseRealTime();
-BENCHMARK(BM_Download_TcpClient)->UseRealTime();
-BENCHMARK(BM_Download_Plain)->UseRealTime();
-
-// Prints as the console does and keeps each run's real time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        seconds[r.run_name.function_name] = r.real_accumulated_time / static_cast<double>(r.iterations);
-  }
-};
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  int rounds = 15;
+  for (int i = 1; i + 1 < argc; i += 2)
+    if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
   Logger::SetLevel(LogLevel::WarningLevel);  // two information lines per packet otherwise
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [&](const char* title, const std::string& ours, const std::string& plain, bool timeRatio,
-                   double goal) {
-    auto o = reporter.seconds.find(ours), p = reporter.seconds.find(plain);
-    if (o == reporter.seconds.end() || p == reporter.seconds.end()) return;
-    const double r = timeRatio ? o->second / p->second : p->second / o->second;
-    const bool met = timeRatio ? r <= goal : r >= goal;
-    std::printf("%-38s TcpClient %10.2f us  plain %10.2f us  ratio %.2f (goal %s %.1f: %s)\n", title,
-                o->second * 1e6, p->second * 1e6, r, timeRatio ? "<=" : ">=", goal, met ? "met" : "NOT met");
+
+  struct Case {
+    const char* title;
+    const char* shape;
+    int perRound;  // trips or batches per round
+    double (*ours)(Ours&, int);
+    double (*plain)(Plain&, int);
+    bool timeRatio;  // a time (ours / plain, lower is better) or a throughput (plain / ours)
+    double goal;
   };
-  std::printf("\n");
-  ratio("round trip (time per trip)", "BM_RoundTrip_TcpClient", "BM_RoundTrip_Plain", true, 1.5);
-  ratio("upload throughput (per 1000 frames)", "BM_Upload_TcpClient", "BM_Upload_Plain", false, 0.8);
-  ratio("download throughput (per 1000 frames)", "BM_Download_TcpClient", "BM_Download_Plain", false, 0.8);
-  benchmark::Shutdown();
+  const Case cases[] = {
+      {"small-frame round trip (per trip)", "echo", 2000, RoundTripOurs, RoundTripPlain, true, 1.2},
+      {"upload throughput (per 1000 frames)", "upload", 20, UploadOurs, UploadPlain, false, 0.8},
+      {"download throughput (per 1000 frames)", "download", 20, DownloadOurs, DownloadPlain, false, 0.8},
+  };
+  std::printf("medians of %d interleaved rounds\n", rounds);
+  for (const Case& c : cases) {
+    const int port = ServerFor(c.shape).Port();
+    std::vector<double> ours, plain;
+    Ours o(port);
+    Plain p(port);
+    c.ours(o, c.perRound / 4 + 1);  // warm-up
+    c.plain(p, c.perRound / 4 + 1);
+    for (int r = 0; r < rounds; ++r) {
+      if (r % 2) {
+        ours.push_back(c.ours(o, c.perRound));
+        plain.push_back(c.plain(p, c.perRound));
+      } else {
+        plain.push_back(c.plain(p, c.perRound));
+        ours.push_back(c.ours(o, c.perRound));
+      }
+    }
+    const double mo = Median(ours), mp = Median(plain);
+    const double ratio = c.timeRatio ? mo / mp : mp / mo;
+    const bool met = c.timeRatio ? ratio <= c.goal : ratio >= c.goal;
+    std::printf("%-40s TcpClient %9.2f us  plain %9.2f us  ratio %.2f (goal %s %.1f: %s)\n", c.title, mo * 1e6,
+                mp * 1e6, ratio, c.timeRatio ? "<=" : ">=", c.goal, met ? "met" : "NOT met");
+    if (!c.timeRatio)
+      std::printf("%-40s TcpClient %9.1f MB/s  plain %9.1f MB/s\n", "", kBatch * (kStreamBody + 14) / mo / 1e6,
+                  kBatch * (kStreamBody + 14) / mp / 1e6);
+  }
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "client/net/Client.h"
 
+#include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "client/base/Logger.h"
@@ -11,6 +13,8 @@ struct Client::Connection {
   std::shared_ptr<ReceiveQueue> receiveQueue;
   SafeQueue<Bytes> sendQueue;
   WakeEvent sendPending;
+  std::mutex writeLock;  // held by whoever writes to the socket (the send thread or Flush)
+  Bytes flushBuffer;     // Flush's frames joined; main thread only
   std::atomic<bool> connecting{true};
   bool ipv6 = false;
   bool noDelay = true;
@@ -77,7 +81,7 @@ void Client::ReceiveThreadFunction(std::shared_ptr<Connection> c, std::string ip
       try {
         sendThread = std::thread([c] {
           WorkerScope sendScope(activeWorkers_);
-          SendLoop(0, c->socket, c->sendQueue, c->sendPending);
+          SendLoop(0, c->socket, c->sendQueue, c->sendPending, &c->writeLock);
         });
       } catch (...) {
         activeWorkers_.fetch_sub(1, std::memory_order_acq_rel);
@@ -98,18 +102,65 @@ void Client::ReceiveThreadFunction(std::shared_ptr<Connection> c, std::string ip
 }
 
 bool Client::Send(Bytes data) {
+  if (!Queue(std::move(data))) return false;
+  client->sendPending.Set();
+  return true;
+}
+
+void Client::Flush() {
+  if (!Connected()) return;
+  Connection& c = *client;
+  std::unique_lock<std::mutex> lock(c.writeLock, std::try_to_lock);
+  std::vector<Bytes> frames;
+  if (!lock || !c.sendQueue.TryDequeueAll(frames)) {
+    if (!lock) c.sendPending.Set();  // the send thread is writing: it takes these next
+    return;
+  }
+  // Nothing is queued behind these (only this thread queues) and the send thread holds no taken
+  // frame (it takes and writes under the lock): the rest, if any, goes back in order.
+  std::size_t total = 0;
+  for (const auto& f : frames) total += f.size();
+  const std::uint8_t* data = frames.front().data();
+  if (frames.size() > 1) {
+    c.flushBuffer.resize(total);
+    std::size_t at = 0;
+    for (const auto& f : frames) {
+      if (!f.empty()) std::memcpy(c.flushBuffer.data() + at, f.data(), f.size());
+      at += f.size();
+    }
+    data = c.flushBuffer.data();
+  }
+  const std::size_t written = c.socket.GetStream().TryWrite(data, total);
+  if (written == total) return;
+  c.sendQueue.Enqueue(Bytes(data + written, data + total));
+  c.sendPending.Set();
+}
+
+bool Client::WaitForMessage(int milliseconds) {
+  return receiveQueue && receiveQueue->WaitForMessage(std::chrono::milliseconds(milliseconds));
+}
+
+bool Client::Accepts(std::size_t frameSize) const {
   if (!Connected()) {
     Logger::Warning("Client.Send: not connected!");
     return false;
   }
-  if (data.size() > static_cast<std::size_t>(MaxMessageSize)) {
-    Logger::Error("Client.Send: message too big: " + std::to_string(data.size()) +
+  if (frameSize > static_cast<std::size_t>(MaxMessageSize)) {
+    Logger::Error("Client.Send: message too big: " + std::to_string(frameSize) +
                   ". Limit: " + std::to_string(MaxMessageSize));
     return false;
   }
-  client->sendQueue.Enqueue(std::move(data));
-  client->sendPending.Set();
   return true;
+}
+
+bool Client::Queue(Bytes data) {
+  if (!Accepts(data.size())) return false;
+  client->sendQueue.Enqueue(std::move(data));
+  return true;
+}
+
+void Client::QueueFrames(Bytes frames) {
+  if (Connected() && !frames.empty()) client->sendQueue.Enqueue(std::move(frames));
 }
 
 void Client::Disconnect() {

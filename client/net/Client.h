@@ -26,8 +26,22 @@ class Client : public Common {
   // Does nothing while an attempt runs or while connected. With ipv6 the IPv6 addresses of a
   // name are tried first.
   void Connect(bool ipv6, const std::string& ip, int port);
-  // Queues one complete frame (length field included); false when not connected or too big.
+  // Queues one complete frame (length field included) for the send thread; false when not
+  // connected or too big.
   bool Send(Bytes data);
+  // The same without waking the send thread: the frame waits for Flush (or a later Send).
+  bool Queue(Bytes data);
+  // Whether a frame of this size can be queued now (logged as Send logs when not).
+  bool Accepts(std::size_t frameSize) const;
+  // Queues frames already joined, each of which Accepts took, to wait for Flush.
+  void QueueFrames(Bytes frames);
+  // Writes the queued frames now from this thread, as far as the socket takes them without
+  // waiting, in one write; what it does not take (or everything, while the send thread is
+  // writing) goes to the send thread. The frames keep their order.
+  void Flush();
+  // Waits up to `milliseconds` for an event to read with GetNextMessage (the receive thread wakes
+  // the wait); true when one is waiting.
+  bool WaitForMessage(int milliseconds);
   // Closes the connection or stops the attempt; frames not yet written are dropped.
   void Disconnect();
   bool GetNextMessage(Message& message);

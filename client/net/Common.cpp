@@ -8,6 +8,16 @@
 namespace Brennic::TCP {
 
 namespace {
+// Whether the stream's read-ahead holds the whole next frame (reading it will not block).
+bool NextFrameBuffered(const NetworkStream& stream) {
+  std::size_t n = 0;
+  const std::uint8_t* p = stream.Buffered(n);
+  if (n < 4) return false;
+  const std::uint32_t size = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                             (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+  return size <= n - 4;
+}
+
 thread_local Bytes header;   // length fields, per receive thread
 thread_local Bytes payload;  // send buffer, per send thread; only grows
 }  // namespace
@@ -27,12 +37,22 @@ void Common::ReceiveLoop(int connectionId, TcpSocket& client, ReceiveQueue& rece
   auto lastWarning = std::chrono::steady_clock::now();
   receiveQueue.Enqueue(Message(connectionId, EventType::Connected));
   std::string reason;
+  constexpr int kFramesPerWake = 256;
+  int unwoken = 0;
   for (;;) {
+    if (unwoken > 0 && receiveQueue.Bytes() >= receiveQueue.maxBytes()) {
+      receiveQueue.Wake();  // about to wait for room: the main thread must see what is queued
+      unwoken = 0;
+    }
     receiveQueue.WaitForRoom();
     if (client.Closed()) break;
     Bytes content;
     if (!ReadMessageBlocking(stream, MaxMessageSize, content, &reason)) break;
-    receiveQueue.Enqueue(Message(connectionId, EventType::Data, std::move(content)));
+    // A burst read in one receive is queued whole before the main thread is woken (one wake-up
+    // per receive rather than per frame); a frame with nothing behind it wakes it at once.
+    const bool more = NextFrameBuffered(stream) && ++unwoken < kFramesPerWake;
+    if (!more) unwoken = 0;
+    receiveQueue.Enqueue(Message(connectionId, EventType::Data, std::move(content)), !more);
     const std::size_t count = receiveQueue.Count();
     if (count > static_cast<std::size_t>(messageQueueSizeWarning)) {
       auto now = std::chrono::steady_clock::now();
@@ -85,7 +105,8 @@ bool Common::SendMessagesBlocking(NetworkStream& stream, const std::vector<Bytes
   return true;
 }
 
-void Common::SendLoop(int connectionId, TcpSocket& client, SafeQueue<Bytes>& sendQueue, WakeEvent& sendPending) {
+void Common::SendLoop(int connectionId, TcpSocket& client, SafeQueue<Bytes>& sendQueue, WakeEvent& sendPending,
+                      std::mutex* writeLock) {
   try {
     NetworkStream& stream = client.GetStream();
     std::vector<Bytes> frames;
@@ -93,7 +114,13 @@ void Common::SendLoop(int connectionId, TcpSocket& client, SafeQueue<Bytes>& sen
       // Reset before draining: a Send racing with the drain either lands in it or sets the event
       // again, so no frame waits for a later Send.
       sendPending.Reset();
-      if (sendQueue.TryDequeueAll(frames) && !SendMessagesBlocking(stream, frames)) break;
+      bool failed;
+      {
+        std::unique_lock<std::mutex> lock;
+        if (writeLock) lock = std::unique_lock<std::mutex>(*writeLock);
+        failed = sendQueue.TryDequeueAll(frames) && !SendMessagesBlocking(stream, frames);
+      }
+      if (failed) break;
       if (!sendPending.Wait()) break;
     }
   } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,11 @@ class Common {
   // queue's byte budget.
   static void ReceiveLoop(int connectionId, TcpSocket& client, ReceiveQueue& receiveQueue, int MaxMessageSize);
   // Send thread: writes every batch of queued frames with one stream write until the socket
-  // closes, a write fails or the event is interrupted; closes the socket at the end.
-  static void SendLoop(int connectionId, TcpSocket& client, SafeQueue<Bytes>& sendQueue, WakeEvent& sendPending);
+  // closes, a write fails or the event is interrupted; closes the socket at the end. With a
+  // writeLock it holds that lock from taking a batch until the batch is written, so another
+  // thread that holds it (Client::Flush) knows no taken frame is still unwritten.
+  static void SendLoop(int connectionId, TcpSocket& client, SafeQueue<Bytes>& sendQueue, WakeEvent& sendPending,
+                       std::mutex* writeLock = nullptr);
   // One frame into `content`. False when the stream ends, fails or the length field is refused;
   // `error` then says why when the cause was the length field.
   static bool ReadMessageBlocking(NetworkStream& stream, int MaxMessageSize, Bytes& content,

@@ -27,7 +27,14 @@ InputPacket::InputPacket(const Bytes& input, int lenth, bool isProtoBuf) {
   Parse(input.data(), lenth, isProtoBuf);
 }
 
-void InputPacket::Parse(const std::uint8_t* p, int length, bool isProtoBuf) {
+InputPacket::InputPacket(Bytes&& input, int lenth, bool isProtoBuf) {
+  if (lenth < HEAD_LENGTH || static_cast<std::size_t>(lenth) > input.size())
+    throw PacketError("InputPacket: payload length " + std::to_string(lenth) + " with " +
+                      std::to_string(input.size()) + " bytes present is shorter than the head or the input");
+  Parse(input.data(), lenth, isProtoBuf, &input);
+}
+
+void InputPacket::Parse(const std::uint8_t* p, int length, bool isProtoBuf, Bytes* storage) {
   auto le = [p](int at, int width) {
     std::uint32_t v = 0;
     for (int i = 0; i < width; ++i) v |= static_cast<std::uint32_t>(p[at + i]) << (8 * i);
@@ -39,7 +46,14 @@ void InputPacket::Parse(const std::uint8_t* p, int length, bool isProtoBuf) {
   m_iMarkCode = static_cast<std::int16_t>(le(6, 2));
   m_iErrCode = static_cast<std::int16_t>(le(8, 2));
   Bytes& target = isProtoBuf ? memBuffer : m_pBuffer;
-  target.assign(p + HEAD_LENGTH, p + length);
+  if (storage) {
+    // The body moves to the front of the payload's own storage.
+    storage->erase(storage->begin(), storage->begin() + HEAD_LENGTH);
+    storage->resize(static_cast<std::size_t>(length - HEAD_LENGTH));
+    target = std::move(*storage);
+  } else {
+    target.assign(p + HEAD_LENGTH, p + length);
+  }
 }
 
 const std::uint8_t* InputPacket::Take(int count) {

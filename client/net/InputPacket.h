@@ -24,6 +24,8 @@ class InputPacket : public Packet {
   // `input` holds a payload (the frame without its length field) of `lenth` bytes. Throws
   // PacketError when lenth is below the 10-byte head or beyond the input.
   InputPacket(const Bytes& input, int lenth, bool isProtoBuf);
+  // The same from a payload it may take: its storage becomes the body's (no copy of the body).
+  InputPacket(Bytes&& input, int lenth, bool isProtoBuf);
 
   // Each reader throws PacketError, leaving the cursor where it was, when the buffer holds fewer
   // bytes than it needs.
@@ -35,7 +37,8 @@ class InputPacket : public Packet {
   std::string ReadString();  // little-endian byte count, then that many UTF-8 bytes
 
  private:
-  void Parse(const std::uint8_t* payload, int length, bool isProtoBuf);
+  // With storage (the payload's own bytes, p pointing into them) the body takes that storage.
+  void Parse(const std::uint8_t* payload, int length, bool isProtoBuf, Bytes* storage = nullptr);
   const std::uint8_t* Take(int count);
   std::uint64_t ReadLittleEndian(int width);
 };

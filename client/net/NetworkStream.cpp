@@ -54,6 +54,18 @@ bool NetworkStream::Write(const std::uint8_t* data, std::size_t size, std::strin
   return true;
 }
 
+std::size_t NetworkStream::TryWrite(const std::uint8_t* data, std::size_t size) {
+  writes_.fetch_add(1, std::memory_order_relaxed);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::send(fd_, data + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
 int NetworkStreamExtensions::ReadSafely(NetworkStream& stream, std::uint8_t* buffer, int offset, int size) {
   int n = stream.Read(buffer, offset, size);
   return n < 0 ? 0 : n;

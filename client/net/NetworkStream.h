@@ -25,8 +25,16 @@ class NetworkStream {
   // Writes all `size` bytes; false (with `error`) when the socket fails or the send time-out
   // expires first.
   bool Write(const std::uint8_t* data, std::size_t size, std::string& error);
+  // Writes what the socket takes now without waiting: the bytes written (0 when it takes none
+  // or fails; a failure shows on the next blocking Write). Counted as a write.
+  std::size_t TryWrite(const std::uint8_t* data, std::size_t size);
 
   std::uint64_t Writes() const { return writes_.load(std::memory_order_relaxed); }
+  // The bytes read ahead and not yet taken (reader thread): valid until the next Read.
+  const std::uint8_t* Buffered(std::size_t& size) const {
+    size = aheadEnd_ - aheadPos_;
+    return ahead_.data() + aheadPos_;
+  }
 
  private:
   int fd_;

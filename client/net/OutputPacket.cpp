@@ -36,18 +36,25 @@ int OutputPacket::GetNextIndexID() {
 }
 
 Bytes OutputPacket::BufferData() const {
-  if (m_iCmdId == 0) return {};
-  Bytes frame(static_cast<std::size_t>(PACK_LENGTH + HEAD_LENGTH + m_iBodyLen));
-  auto put = [&frame](std::size_t at, std::uint64_t value, int width) {
-    for (int i = 0; i < width; ++i) frame[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  Bytes frame;
+  AppendFrameTo(frame);
+  return frame;
+}
+
+void OutputPacket::AppendFrameTo(Bytes& out) const {
+  if (m_iCmdId == 0) return;
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(PACK_LENGTH + HEAD_LENGTH + m_iBodyLen));
+  std::uint8_t* frame = out.data() + at;
+  auto put = [frame](std::size_t off, std::uint64_t value, int width) {
+    for (int i = 0; i < width; ++i) frame[off + i] = static_cast<std::uint8_t>(value >> (8 * i));
   };
   put(0, static_cast<std::uint32_t>(m_iBodyLen + HEAD_LENGTH), 4);
   put(4, m_iCmdId, 2);
   put(6, static_cast<std::uint32_t>(m_iIndexId), 4);
   put(10, static_cast<std::uint16_t>(m_iMarkCode), 2);
   put(12, static_cast<std::uint16_t>(m_iErrCode), 2);
-  if (m_iBodyLen > 0) std::memcpy(frame.data() + 14, m_pBuffer.data(), static_cast<std::size_t>(m_iBodyLen));
-  return frame;
+  if (m_iBodyLen > 0) std::memcpy(frame + 14, m_pBuffer.data(), static_cast<std::size_t>(m_iBodyLen));
 }
 
 std::uint8_t* OutputPacket::Reserve(int count) {

@@ -28,6 +28,8 @@ class OutputPacket : public Packet {
 
   // The complete frame: 14 + body length bytes; empty when the command id is 0 (no frame).
   Bytes BufferData() const;
+  // Appends the same frame to `out` (nothing when the command id is 0).
+  void AppendFrameTo(Bytes& out) const;
 
   int Capacity() const { return static_cast<int>(m_pBuffer.size()); }
 

@@ -1,7 +1,9 @@
 // The transport's receive queue: the receive thread produces, the main thread consumes. It holds
 // at most a byte budget of frames: when that is used up the receive thread waits before it reads
 // the next frame, so the socket's buffers fill and TCP slows the server down instead of the
-// client's memory growing. Events (connected, disconnected) never wait.
+// client's memory growing. Events (connected, disconnected) never wait. The consumer may also wait
+// for the next message (WaitForMessage): the producer wakes it when it queues one, and pays for the
+// wake-up only while someone waits.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -32,9 +34,34 @@ class ReceiveQueue {
     });
   }
   // Producer thread.
-  void Enqueue(Message m) {
+  // Producer thread. Without `wake` a waiting consumer is not woken yet: the producer has more
+  // to queue at once and wakes it with a later Enqueue or with Wake.
+  void Enqueue(Message m, bool wake = true) {
     bytes_.fetch_add(Cost(m), std::memory_order_acq_rel);
     queue_.Enqueue(std::move(m));
+    if (wake) Wake();
+  }
+  // Producer thread: wakes a waiting consumer.
+  void Wake() {
+    // Pairs with the fence in WaitForMessage: either the waiter sees the message or we see it waiting.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (waiting_.load(std::memory_order_relaxed)) {
+      { std::lock_guard<std::mutex> lock(mu_); }
+      arrived_.notify_one();
+    }
+  }
+  // Consumer thread: waits until a message is queued, the queue is closed or `timeout` passes;
+  // true when a message is waiting.
+  template <class Duration>
+  bool WaitForMessage(Duration timeout) {
+    if (queue_.Count() > 0) return true;
+    std::unique_lock<std::mutex> lock(mu_);
+    waiting_.store(true, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    arrived_.wait_for(lock, timeout,
+                      [this] { return queue_.Count() > 0 || closed_.load(std::memory_order_acquire); });
+    waiting_.store(false, std::memory_order_relaxed);
+    return queue_.Count() > 0;
   }
   // Consumer thread; false when empty.
   bool TryDequeue(Message& m) {
@@ -53,6 +80,7 @@ class ReceiveQueue {
     closed_.store(true, std::memory_order_release);
     { std::lock_guard<std::mutex> lock(mu_); }
     room_.notify_all();
+    arrived_.notify_all();
   }
 
   std::size_t Count() const { return queue_.Count(); }
@@ -67,6 +95,8 @@ class ReceiveQueue {
   std::atomic<bool> closed_{false};
   std::mutex mu_;
   std::condition_variable room_;
+  std::condition_variable arrived_;
+  std::atomic<bool> waiting_{false};
 };
 
 }  // namespace Brennic::TCP

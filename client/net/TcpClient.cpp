@@ -8,6 +8,11 @@
 
 namespace Brennic::TCP {
 
+namespace {
+// The per-packet lines are built only when they would be shown.
+bool InformationLogged() { return Logger::GetLevel() <= LogLevel::InformationLevel; }
+}  // namespace
+
 TcpClient& TcpClient::getInstance() {
   static TcpClient instance;
   return instance;
@@ -25,6 +30,7 @@ void TcpClient::connectWithIP(const std::string& serverIP, int serverPort) {
   sendQueue.clear();
   ip = serverIP;
   port = serverPort;
+  ++connection_;
   client = std::make_unique<Client>();
   client->Connect(false, ip, port);
 }
@@ -34,6 +40,7 @@ void TcpClient::connectWithName(const std::string& serverName, int serverPort) {
 }
 
 void TcpClient::disConnect() {
+  ++connection_;
   sendQueue.clear();
   if (client) {
     client->Disconnect();
@@ -113,7 +120,7 @@ void TcpClient::TickClient() {
         TcpConnectHandler.Invoke("");
         break;
       case EventType::Data:
-        ParseMessage(message.data);
+        ParseMessage(std::move(message.data));
         break;
       case EventType::Disconnected:
         TcpErrorHandler.Invoke("Disconnect");
@@ -124,32 +131,49 @@ void TcpClient::TickClient() {
 }
 
 void TcpClient::SendQueued() {
-  while (!sendQueue.empty() && client && client->Connected()) {
+  // The tick's frames are joined into one buffer for the transport. A handler may disconnect or
+  // connect again while they are gathered: frames gathered for an ended connection are dropped
+  // with it.
+  const std::uint64_t connection = connection_;
+  Bytes batch;
+  while (!sendQueue.empty() && client && connection_ == connection && client->Connected()) {
     std::shared_ptr<OutputPacket> pack = sendQueue.front();
-    Bytes frame = pack->BufferData();
-    if (frame.empty()) {
+    if (pack->CommandID() == 0) {
       // Command id 0 has no frame; keeping it would block every packet behind it.
       Logger::Warning("[TCP]drop packet without frame: command id 0, index = " + std::to_string(pack->IndexID()));
       sendQueue.pop_front();
       continue;
     }
-    if (!client->Send(std::move(frame))) return;
+    if (!client->Accepts(static_cast<std::size_t>(pack->PacketLength()))) break;
+    pack->AppendFrameTo(batch);
     sendQueue.pop_front();
-    Logger::Log("[TCP]send packet success\nID" + std::to_string(pack->CommandID()) +
-                "\tmsgLen = " + std::to_string(pack->BodyLength() + 14) + "\tindex = " + std::to_string(pack->IndexID()));
+    if (InformationLogged())
+      Logger::Log("[TCP]send packet success\nID" + std::to_string(pack->CommandID()) + "\tmsgLen = " +
+                  std::to_string(pack->BodyLength() + 14) + "\tindex = " + std::to_string(pack->IndexID()));
     SendTcpHanler.Invoke(pack);
   }
+  if (!client || connection_ != connection) return;
+  client->QueueFrames(std::move(batch));
+  // The tick's packets in one write from here when the socket takes them (no hand-over to the
+  // send thread); the send thread writes what it does not take.
+  client->Flush();
 }
 
-void TcpClient::ParseMessage(const Bytes& bytes) {
+bool TcpClient::WaitForMessages(int milliseconds) { return client && client->WaitForMessage(milliseconds); }
+
+void TcpClient::ParseMessage(const Bytes& bytes) { ParseMessage(Bytes(bytes)); }
+
+void TcpClient::ParseMessage(Bytes&& bytes) {
   if (ReceiveTcpHanler.Empty()) return;
   if (bytes.size() < static_cast<std::size_t>(Packet::HEAD_LENGTH)) {
     Logger::Warning("[TCP]drop packet shorter than the head: " + std::to_string(bytes.size()) + " bytes");
     return;
   }
-  auto pack = std::make_shared<InputPacket>(bytes, static_cast<int>(bytes.size()), false);
-  Logger::Log("input packet command id : " + std::to_string(pack->CommandID()) +
-              ". index:" + std::to_string(pack->IndexID()));
+  const int size = static_cast<int>(bytes.size());
+  auto pack = std::make_shared<InputPacket>(std::move(bytes), size, false);
+  if (InformationLogged())
+    Logger::Log("input packet command id : " + std::to_string(pack->CommandID()) +
+                ". index:" + std::to_string(pack->IndexID()));
   ReceiveTcpHanler.Invoke(pack);
 }
 

@@ -63,7 +63,12 @@ class TcpClient {
   static std::optional<Bytes> Encrypt(const Bytes& bytes, const std::string& key);
 
   void TickClient();
+  // Waits up to `milliseconds` until the transport has an event for TickClient (the receive
+  // thread wakes the wait, nothing spins); true when one is waiting. A pump that has nothing else
+  // to do waits here between ticks.
+  bool WaitForMessages(int milliseconds);
   void ParseMessage(const Bytes& bytes);
+  void ParseMessage(Bytes&& bytes);  // the same, the packet taking the bytes' storage
 
   // Packets waiting for the transport.
   std::size_t PendingCount() const { return sendQueue.size(); }
@@ -79,6 +84,7 @@ class TcpClient {
   void SendQueued();
 
   std::unique_ptr<Client> client;
+  std::uint64_t connection_ = 0;  // counts connects and disconnects
   std::deque<std::shared_ptr<OutputPacket>> sendQueue;
 };
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "engine/core/Application.h"
@@ -31,13 +32,30 @@ void Guarded(const char* stage, F&& run) {
 
 std::mutex g_postMu;
 std::deque<std::function<void()>> g_posted;
+bool g_draining = false;  // main thread: DrainPosted is running (posted work may run a frame)
 
+// Most frames have nothing posted: they take the lock, see so and go on. Otherwise the work is
+// swapped into a list kept from frame to frame (no list is made and freed per frame).
 void DrainPosted() {
-  std::deque<std::function<void()>> work;
+  static std::deque<std::function<void()>> kept;
+  std::optional<std::deque<std::function<void()>>> nested;  // a frame run by posted work
+  if (g_draining) nested.emplace();
+  std::deque<std::function<void()>>& work = nested ? *nested : kept;
   {
     std::lock_guard<std::mutex> lock(g_postMu);
+    if (g_posted.empty()) return;
     work.swap(g_posted);
   }
+  const bool outer = !g_draining;
+  g_draining = true;
+  struct Done {
+    std::deque<std::function<void()>>& work;
+    bool outer;
+    ~Done() {
+      work.clear();
+      if (outer) g_draining = false;
+    }
+  } done{work, outer};
   for (auto& w : work) Guarded("posted work", w);
 }
 }  // namespace
@@ -49,9 +67,16 @@ void Player::Post(std::function<void()> work) {
 
 void Player::RunFrame() {
   ManualClock* manual = Time::manualClock();
-  auto frameStart = std::chrono::steady_clock::now();
-  if (manual && manual->stepPerFrame > 0) manual->Advance(manual->stepPerFrame);
-  Time::BeginFrame();
+  std::chrono::steady_clock::time_point frameStart;
+  if (!Time::realClock()) {
+    frameStart = std::chrono::steady_clock::now();
+    if (manual && manual->stepPerFrame > 0) manual->Advance(manual->stepPerFrame);
+    Time::BeginFrame();
+  } else {
+    // One reading of the real clock serves the frame's time and its pacing.
+    frameStart = std::chrono::steady_clock::now();
+    Time::BeginFrame(std::chrono::duration<double>(frameStart.time_since_epoch()).count());
+  }
   DrainPosted();
   Guarded("platform events", [] { platformEvents.Invoke(); });
   Guarded("scene loading", [] { SceneManager::ProcessLoads(); });
@@ -72,7 +97,7 @@ void Player::RunFrame() {
 }
 
 void Player::Run(int maxFrames, double maxSeconds) {
-  double start = Time::realtimeSinceStartup();
+  double start = maxSeconds > 0 ? Time::realtimeSinceStartup() : 0;
   for (int frames = 0;;) {
     RunFrame();
     ++frames;

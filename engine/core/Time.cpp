@@ -18,6 +18,8 @@ double RealClock::Now() {
 
 void Time::SetClock(std::shared_ptr<Clock> clock) {
   ClockSlot() = clock ? std::move(clock) : std::make_shared<RealClock>();
+  manual_ = dynamic_cast<ManualClock*>(ClockSlot().get());
+  real_ = dynamic_cast<RealClock*>(ClockSlot().get()) != nullptr;
   Reset();
 }
 
@@ -30,7 +32,6 @@ std::shared_ptr<ManualClock> Time::UseManualClock(double stepPerFrame) {
   return c;
 }
 
-ManualClock* Time::manualClock() { return dynamic_cast<ManualClock*>(ClockSlot().get()); }
 
 double Time::Start() {
   if (start_ < 0) start_ = clock().Now();
@@ -39,8 +40,9 @@ double Time::Start() {
 
 double Time::realtimeSinceStartup() { return clock().Now() - Start(); }
 
-void Time::BeginFrame() {
-  double now = clock().Now();
+void Time::BeginFrame() { BeginFrame(clock().Now()); }
+
+void Time::BeginFrame(double now) {
   if (lastFrame_ < 0) lastFrame_ = Start();
   double raw = now - lastFrame_;
   if (raw < 0) raw = 0;

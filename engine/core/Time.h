@@ -47,10 +47,15 @@ class Time {
   static Clock& clock();
   // Installs a fresh ManualClock at 0 and resets the frame counters; returns the clock.
   static std::shared_ptr<ManualClock> UseManualClock(double stepPerFrame = 0);
-  static ManualClock* manualClock();  // the installed manual clock, or none
+  static ManualClock* manualClock() { return manual_; }  // the installed manual clock, or none
+  // The installed clock is the real one (the default).
+  static bool realClock() { return real_; }
 
   // The frame loop's step at the start of each frame.
   static void BeginFrame();
+  // The same with the clock's reading taken by the caller (the frame loop reads the real clock
+  // once per frame for both the frame's time and its pacing).
+  static void BeginFrame(double now);
   static void Reset();
 
  private:
@@ -59,6 +64,8 @@ class Time {
   static inline double lastFrame_ = -1, start_ = -1;  // start_ < 0: taken at the first reading
   static double Start();
   static inline int frameCount_ = 0;
+  static inline ManualClock* manual_ = nullptr;  // kept with the installed clock (no cast per frame)
+  static inline bool real_ = true;
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/lua/Binder.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "engine/lua/Protected.h"
@@ -10,23 +11,31 @@ namespace detail {
 namespace {
 
 // The Lua side of member lookup: instance __index/__newindex and the class tables' metatables.
-// Methods are found with a plain table lookup (base classes through the tables' own __index), so a
-// method call costs one table lookup before the bound function runs.
+// Each class's method, getter and setter tables hold its own members and copies of its bases'
+// (Binder keeps them so), so a method or a property is one raw lookup in a table of the class
+// before the bound function runs; the tables' own __index (to the bases' tables, the methods
+// every class has) serves what was put there otherwise.
 const char kBootChunk[] = R"lua(
-local rawset = rawset
+local rawset, rawget = rawset, rawget
 local M = {}
 function M.instance_index(methods, getters, missing)
   return function(obj, key)
-    local m = methods[key]
+    local m = rawget(methods, key)
     if m ~= nil then return m end
-    local g = getters[key]
+    local g = rawget(getters, key)
+    if g ~= nil then return g(obj) end
+    m = methods[key]
+    if m ~= nil then return m end
+    g = getters[key]
     if g ~= nil then return g(obj) end
     return missing(obj, key)
   end
 end
 function M.instance_newindex(setters, missing)
   return function(obj, key, value)
-    local s = setters[key]
+    local s = rawget(setters, key)
+    if s ~= nil then return s(obj, value) end
+    s = setters[key]
     if s ~= nil then return s(obj, value) end
     return missing(obj, key, value)
   end
@@ -123,6 +132,48 @@ int RunRaw(lua_State* L, const MethodSet* m, const Overload& o, int top) {
   }
   if (n < 0) return lua_error(L);
   return CheckBalance(L, m->rt, m->qualified, top + n, n);
+}
+
+// Copies every raw entry of the table `from` into `to` (both registry references).
+void CopyEntries(lua_State* L, int from, int to) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, to);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, from);
+  lua_pushnil(L);
+  while (lua_next(L, -2)) {
+    lua_pushvalue(L, -2);
+    lua_insert(L, -2);
+    lua_rawset(L, -5);
+  }
+  lua_pop(L, 2);
+}
+
+// Which of a class's member tables: the instance methods, getters or setters.
+enum class MemberTable { Methods, Getters, Setters };
+
+int TableOf(const ClassInfo* c, MemberTable which) {
+  return which == MemberTable::Methods ? c->methods : which == MemberTable::Getters ? c->getters : c->setters;
+}
+
+bool Owns(const ClassInfo* c, MemberTable which, const std::string& name) {
+  return which == MemberTable::Methods ? c->ownMethods.count(name) != 0 : c->ownProperties.count(name) != 0;
+}
+
+// The member `name` just registered on cls reaches the tables of the classes below it that do
+// not register a member of that name nearer to themselves.
+void Propagate(lua_State* L, const Runtime* rt, const ClassInfo* cls, MemberTable which, const std::string& name) {
+  if (!cls->hasDerived) return;
+  for (const auto& d : rt->classes) {
+    const ClassInfo* c = d.get();
+    if (c == cls) continue;
+    while (c && c != cls && !Owns(c, which, name)) c = c->base;
+    if (c != cls) continue;  // not below cls, or shadowed on the way
+    lua_rawgeti(L, LUA_REGISTRYINDEX, TableOf(d.get(), which));
+    lua_rawgeti(L, LUA_REGISTRYINDEX, TableOf(cls, which));
+    lua_getfield(L, -1, name.c_str());
+    lua_remove(L, -2);
+    lua_setfield(L, -2, name.c_str());
+    lua_pop(L, 1);
+  }
 }
 
 int InstanceCall(lua_State* L, const MethodSet* m) {
@@ -391,6 +442,38 @@ void CallFactory(lua_State* L, Runtime* rt, const char* factory, int nargs) {
 
 int LazyIndex(lua_State* L) { return LazyIndexBody(L); }
 
+int GeneralCall(lua_State* L, const MethodSet* m) {
+  if (m->injected != LUA_NOREF) return InjectedCall(L, m);
+  return m->instance ? InstanceCall(L, m) : StaticCall(L, m);
+}
+
+int RaiseInvalidArguments(lua_State* L, const MethodSet* m) {
+  InvalidArguments(L, m);
+  std::abort();  // lua_error does not return
+}
+
+int RaiseDestroyed(lua_State* L, const Box* box, const std::string& member) {
+  Raise(L, DestroyedText(box, member));
+  std::abort();
+}
+
+int RaiseText(lua_State* L, const std::string& text) {
+  Raise(L, text);
+  std::abort();
+}
+
+int RaiseCallFailure(lua_State* L, const std::string& where, int n, CallError& error) {
+  if (n == kNoMatch) error.text = "invalid value";
+  PushCallError(L, where, error);
+  lua_error(L);
+  std::abort();
+}
+
+int RaiseImbalance(lua_State* L, const std::string& where, int extra) {
+  Raise(L, "stack imbalance in " + where + ": " + std::to_string(extra) + " extra values");
+  std::abort();
+}
+
 int CallOriginal(lua_State* L) {
   detail::HostCall host;
   auto* m = static_cast<MethodSet*>(lua_touserdata(L, lua_upvalueindex(1)));
@@ -485,6 +568,10 @@ ClassInfo* Binder::NewClass(const std::string& name, const std::type_info& type,
   cls->staticGetters = NewTable(L_);
   cls->staticSetters = NewTable(L_);
   if (cls->base) {
+    for (const ClassInfo* c = cls->base; c; c = c->base) const_cast<ClassInfo*>(c)->hasDerived = true;
+    CopyEntries(L_, cls->base->methods, cls->methods);
+    CopyEntries(L_, cls->base->getters, cls->getters);
+    CopyEntries(L_, cls->base->setters, cls->setters);
     Chain(L_, cls->methods, cls->base->methods);
     Chain(L_, cls->getters, cls->base->getters);
     Chain(L_, cls->setters, cls->base->setters);
@@ -586,12 +673,18 @@ void Binder::AddMethod(ClassInfo* cls, const std::string& name, bool instance, b
     rt_->methodSets.push_back(std::move(owned));
     PushRef(L_, instance ? cls->methods : cls->table);
     lua_pushlightuserdata(L_, set);
-    if (instance)
+    if (o.direct)
+      PushFunction(L_, o.direct, 1);
+    else if (instance)
       PushFunction<InstanceDispatch>(L_, 1);
     else
       PushFunction<StaticDispatch>(L_, 1);
     lua_setfield(L_, -2, name.c_str());
     lua_pop(L_, 1);
+    if (instance) {
+      cls->ownMethods.insert(name);
+      Propagate(L_, rt_, cls, MemberTable::Methods, name);
+    }
   }
   set->overloads.push_back(std::move(o));
 }
@@ -614,6 +707,8 @@ void Binder::AddProperty(ClassInfo* cls, const std::string& name, bool instance,
   lua_pushlightuserdata(L_, p);
   if (access == Access::WriteOnly)
     PushFunction<WriteOnly>(L_, 1);
+  else if (p->get.direct)
+    PushFunction(L_, p->get.direct, 1);
   else if (instance)
     PushFunction<PropertyGet>(L_, 1);
   else
@@ -624,12 +719,19 @@ void Binder::AddProperty(ClassInfo* cls, const std::string& name, bool instance,
   lua_pushlightuserdata(L_, p);
   if (access == Access::ReadOnly)
     PushFunction<ReadOnly>(L_, 1);
+  else if (p->set.direct)
+    PushFunction(L_, p->set.direct, 1);
   else if (instance)
     PushFunction<PropertySet>(L_, 1);
   else
     PushFunction<StaticPropertySet>(L_, 1);
   lua_setfield(L_, -2, name.c_str());
   lua_pop(L_, 1);
+  if (instance) {
+    cls->ownProperties.insert(name);
+    Propagate(L_, rt_, cls, MemberTable::Getters, name);
+    Propagate(L_, rt_, cls, MemberTable::Setters, name);
+  }
 }
 
 void Binder::AddConstant(ClassInfo* cls, const std::string& name, const std::function<void(lua_State*)>& push) {

@@ -182,41 +182,136 @@ struct Invoker<T, K, F, R, std::tuple<A...>> {
   }
 };
 
-template <class Inv, class F>
+// ---- direct calls: one C function per bound callable, its checks and conversions inline ----
+
+// What an overload is for: which direct C function it gets.
+enum class Use { Method, Getter, Setter };
+
+// The cold paths of the direct calls (Binder.cpp): each raises the text the general dispatch
+// raises in the same case.
+int GeneralCall(lua_State* L, const MethodSet* m);  // the overloads one by one, injections included
+[[noreturn]] int RaiseInvalidArguments(lua_State* L, const MethodSet* m);
+[[noreturn]] int RaiseDestroyed(lua_State* L, const Box* box, const std::string& member);
+[[noreturn]] int RaiseText(lua_State* L, const std::string& text);
+// After a failed call (n < 0): raises the error, or "invalid value" for a property.
+[[noreturn]] int RaiseCallFailure(lua_State* L, const std::string& where, int n, CallError& error);
+[[noreturn]] int RaiseImbalance(lua_State* L, const std::string& where, int extra);
+
+inline int Balanced(lua_State* L, const Runtime* rt, const std::string& where, int expected, int n) {
+  if (rt->checkStack && lua_gettop(L) != expected) [[unlikely]]
+    return RaiseImbalance(L, where, lua_gettop(L) - expected);
+  return n;
+}
+
+template <class Inv, CallKind K>
+[[gnu::always_inline]] inline int DirectMethod(lua_State* L) {
+  HostCall host;
+  const auto* m = static_cast<const MethodSet*>(lua_touserdata(L, lua_upvalueindex(1)));
+  if (m->injected != LUA_NOREF || m->overloads.size() != 1) [[unlikely]]
+    return GeneralCall(L, m);
+  const int top = lua_gettop(L);
+  void* self = nullptr;
+  int first = 1;
+  if constexpr (K != CallKind::Static) {
+    Box* box = ToBox(L, 1);
+    self = box ? Upcast(box, *m->cls->type) : nullptr;
+    if (!self) [[unlikely]]
+      return RaiseInvalidArguments(L, m);
+    if (box->dead()) [[unlikely]]
+      return RaiseDestroyed(L, box, m->name);
+    first = 2;
+  }
+  if (top - (first - 1) != Inv::kArgc) [[unlikely]]
+    return RaiseInvalidArguments(L, m);
+  int n;
+  {
+    CallError error;
+    n = Inv::Call(L, first, self, m->overloads.front().fn.get(), error);
+    if (n == kNoMatch) [[unlikely]]
+      return RaiseInvalidArguments(L, m);
+    if (n < 0) [[unlikely]]
+      return RaiseCallFailure(L, m->qualified, n, error);
+  }
+  return Balanced(L, m->rt, m->qualified, top + n, n);
+}
+
+// A property accessor: get(obj) / set(obj, value) for instances, get() / set(value) for statics.
+template <class Inv, CallKind K, Use U>
+[[gnu::always_inline]] inline int DirectAccessor(lua_State* L) {
+  HostCall host;
+  const auto* p = static_cast<const Property*>(lua_touserdata(L, lua_upvalueindex(1)));
+  constexpr bool kInstance = K != CallKind::Static;
+  // The member lookup calls an accessor with exactly its arguments (the object, the value); the
+  // results are the values pushed above what it was called with.
+  const int top = p->rt->checkStack ? lua_gettop(L) : 0;
+  void* self = nullptr;
+  if constexpr (kInstance) {
+    Box* box = ToBox(L, 1);
+    self = box ? Upcast(box, *p->cls->type) : nullptr;
+    if (!self) [[unlikely]]
+      return RaiseText(L, "invalid arguments to method: " + p->qualified);
+    if (box->dead()) [[unlikely]]
+      return RaiseDestroyed(L, box, p->name);
+  }
+  const Overload& o = U == Use::Setter ? p->set : p->get;
+  int n;
+  {
+    CallError error;
+    n = Inv::Call(L, kInstance ? 2 : 1, self, o.fn.get(), error);
+    if (n == kNoMatch && U == Use::Setter) [[unlikely]]
+      return RaiseText(L, "invalid value for property: " + p->qualified);
+    if (n < 0) [[unlikely]]
+      return RaiseCallFailure(L, p->qualified, n, error);
+  }
+  return Balanced(L, p->rt, p->qualified, top + n, n);
+}
+
+template <class Inv, Use U, CallKind K>
+constexpr GuardedFunction DirectFunction() {
+  if constexpr (U == Use::Method)
+    return GuardedFunction::Of<&DirectMethod<Inv, K>>();
+  else
+    return GuardedFunction::Of<&DirectAccessor<Inv, K, U>>();
+}
+
+template <class Inv, Use U, CallKind K, class F>
 Overload MakeOverload(F f) {
   Overload o;
   o.argc = Inv::kArgc;
   o.match = &Inv::Match;
   o.call = &Inv::Call;
+  o.direct = DirectFunction<Inv, U, K>();
   o.fn = std::make_shared<F>(std::move(f));
   return o;
 }
 
 // The overload for an instance member: a member function pointer, or a callable whose first
 // parameter is the object (T&, const T& or T*).
-template <class T, class F>
+template <class T, Use U = Use::Method, class F>
 Overload InstanceOverload(F f) {
   if constexpr (std::is_member_function_pointer_v<F>) {
     using S = MemberSig<F>;
-    return MakeOverload<Invoker<T, CallKind::Member, F, typename S::Ret, typename S::Args>>(std::move(f));
+    return MakeOverload<Invoker<T, CallKind::Member, F, typename S::Ret, typename S::Args>, U, CallKind::Member>(
+        std::move(f));
   } else {
     using S = CallableSig<F>;
     using Self = std::tuple_element_t<0, typename S::Args>;
     using Rest = typename TupleTail<typename S::Args>::type;
     if constexpr (std::is_pointer_v<std::remove_reference_t<Self>>) {
       static_assert(std::is_convertible_v<T*, Self>, "the first parameter must take the object");
-      return MakeOverload<Invoker<T, CallKind::SelfPtr, F, typename S::Ret, Rest>>(std::move(f));
+      return MakeOverload<Invoker<T, CallKind::SelfPtr, F, typename S::Ret, Rest>, U, CallKind::SelfPtr>(std::move(f));
     } else {
       static_assert(std::is_convertible_v<T&, Self>, "the first parameter must take the object");
-      return MakeOverload<Invoker<T, CallKind::SelfRef, F, typename S::Ret, Rest>>(std::move(f));
+      return MakeOverload<Invoker<T, CallKind::SelfRef, F, typename S::Ret, Rest>, U, CallKind::SelfRef>(std::move(f));
     }
   }
 }
 
-template <class F>
+template <Use U = Use::Method, class F>
 Overload StaticOverload(F f) {
   using S = CallableSig<F>;
-  return MakeOverload<Invoker<void, CallKind::Static, F, typename S::Ret, typename S::Args>>(std::move(f));
+  return MakeOverload<Invoker<void, CallKind::Static, F, typename S::Ret, typename S::Args>, U, CallKind::Static>(
+      std::move(f));
 }
 
 template <class D>
@@ -359,8 +454,10 @@ class ClassBuilder {
   }
   template <class G, class S>
   ClassBuilder& Property(const std::string& name, G getter, S setter, Access access = Access::ReadWrite) {
-    b_.AddProperty(cls_, name, true, access == Access::WriteOnly ? detail::Overload{} : detail::InstanceOverload<T>(getter),
-                   access == Access::ReadOnly ? detail::Overload{} : detail::InstanceOverload<T>(setter), access);
+    b_.AddProperty(cls_, name, true,
+                   access == Access::WriteOnly ? detail::Overload{} : detail::InstanceOverload<T, detail::Use::Getter>(getter),
+                   access == Access::ReadOnly ? detail::Overload{} : detail::InstanceOverload<T, detail::Use::Setter>(setter),
+                   access);
     return *this;
   }
   // The fields of T's field table (engine/core/FieldTable.h), in its order: a data member as Field,
@@ -372,12 +469,14 @@ class ClassBuilder {
   }
   template <class G>
   ClassBuilder& Getter(const std::string& name, G getter) {
-    b_.AddProperty(cls_, name, true, detail::InstanceOverload<T>(std::move(getter)), {}, Access::ReadOnly);
+    b_.AddProperty(cls_, name, true, detail::InstanceOverload<T, detail::Use::Getter>(std::move(getter)), {},
+                   Access::ReadOnly);
     return *this;
   }
   template <class S>
   ClassBuilder& Setter(const std::string& name, S setter) {
-    b_.AddProperty(cls_, name, true, {}, detail::InstanceOverload<T>(std::move(setter)), Access::WriteOnly);
+    b_.AddProperty(cls_, name, true, {}, detail::InstanceOverload<T, detail::Use::Setter>(std::move(setter)),
+                   Access::WriteOnly);
     return *this;
   }
 
@@ -388,18 +487,22 @@ class ClassBuilder {
   }
   template <class G, class S>
   ClassBuilder& StaticProperty(const std::string& name, G getter, S setter, Access access = Access::ReadWrite) {
-    b_.AddProperty(cls_, name, false, access == Access::WriteOnly ? detail::Overload{} : detail::StaticOverload(getter),
-                   access == Access::ReadOnly ? detail::Overload{} : detail::StaticOverload(setter), access);
+    b_.AddProperty(cls_, name, false,
+                   access == Access::WriteOnly ? detail::Overload{} : detail::StaticOverload<detail::Use::Getter>(getter),
+                   access == Access::ReadOnly ? detail::Overload{} : detail::StaticOverload<detail::Use::Setter>(setter),
+                   access);
     return *this;
   }
   template <class G>
   ClassBuilder& StaticGetter(const std::string& name, G getter) {
-    b_.AddProperty(cls_, name, false, detail::StaticOverload(std::move(getter)), {}, Access::ReadOnly);
+    b_.AddProperty(cls_, name, false, detail::StaticOverload<detail::Use::Getter>(std::move(getter)), {},
+                   Access::ReadOnly);
     return *this;
   }
   template <class S>
   ClassBuilder& StaticSetter(const std::string& name, S setter) {
-    b_.AddProperty(cls_, name, false, {}, detail::StaticOverload(std::move(setter)), Access::WriteOnly);
+    b_.AddProperty(cls_, name, false, {}, detail::StaticOverload<detail::Use::Setter>(std::move(setter)),
+                   Access::WriteOnly);
     return *this;
   }
   // A fixed value in the class table.

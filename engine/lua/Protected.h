@@ -129,6 +129,26 @@ inline void PushFunction(lua_State* L, lua_CFunction f, const char* name) {
   lua_pushcclosure(L, &detail::StoredCall<kCheckResultCounts>, 2);
 }
 
+// A guarded function kept as a value, chosen at compile time and pushed later (the binding's
+// direct calls); only GuardedFunction::Of makes a non-empty one.
+class GuardedFunction {
+ public:
+  constexpr GuardedFunction() = default;
+  template <lua_CFunction F>
+  static constexpr GuardedFunction Of() {
+    return GuardedFunction(Protected<F>());
+  }
+  explicit operator bool() const { return function_ != nullptr; }
+
+ private:
+  friend void PushFunction(lua_State* L, GuardedFunction f, int upvalues);
+  constexpr explicit GuardedFunction(lua_CFunction f) : function_(f) {}
+  lua_CFunction function_ = nullptr;
+};
+
+// Pushes a kept guarded function as a closure over the top `upvalues` values (popped).
+inline void PushFunction(lua_State* L, GuardedFunction f, int upvalues) { lua_pushcclosure(L, f.function_, upvalues); }
+
 // A named guarded function for SetFunctions; only GuardedReg::Of makes one.
 class GuardedReg {
  public:

@@ -21,13 +21,17 @@ namespace detail {
 const char kBoxTag = 0;
 static const char kRuntimeKey = 0;
 
-Runtime* Runtime::Of(lua_State* L) {
+Runtime* Runtime::OfSlow(lua_State* L) {
   lua_pushlightuserdata(L, const_cast<char*>(&kRuntimeKey));
   lua_rawget(L, LUA_REGISTRYINDEX);
   auto* rt = static_cast<Runtime*>(lua_touserdata(L, -1));
   lua_pop(L, 1);
+  // Only the main thread of a state is remembered: a coroutine's address may be reused by a
+  // coroutine of another state, the main thread's not while its runtime lives.
+  if (rt && rt->L == L) lastRuntime = LastRuntime{L, rt};
   return rt;
 }
+
 
 bool Runtime::RegisterLazy(const std::string& qualified) {
   auto it = lazyByName.find(qualified);
@@ -47,6 +51,7 @@ void InstallRuntime(lua_State* L, Runtime* rt) {
   lua_pushlightuserdata(L, const_cast<char*>(&kRuntimeKey));
   lua_pushlightuserdata(L, rt);
   lua_rawset(L, LUA_REGISTRYINDEX);
+  Runtime::lastRuntime = LastRuntime{nullptr, nullptr};
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // Binding code uses it through Stack.h and Binder.h; nothing outside engine/lua needs it.
 #pragma once
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -74,6 +76,10 @@ struct ClassInfo {
   bool nullMarker = false;   // the class of System.Null: equal to destroyed objects and to itself
   // The box's object as a std::any (for host "object" values that come back from scripts).
   std::any (*toAny)(const Box&) = nullptr;
+  // The instance members registered on this class itself (its methods, getters and setters
+  // tables also hold copies of its bases' members, so that a lookup is one table access).
+  std::unordered_set<std::string> ownMethods, ownProperties;
+  bool hasDerived = false;  // a registered class derives from this one
 };
 
 // A failure inside a bound call, raised as a script error once the C++ frames are left.
@@ -88,6 +94,11 @@ struct Overload {
   int (*call)(lua_State*, int first, void* self, void* fn, CallError& error) = nullptr;
   lua_CFunction raw = nullptr;
   std::shared_ptr<void> fn;
+  // The same call as a C function of its own, made at compile time for the overload's use (a
+  // method, a getter or a setter: upvalue 1 is its MethodSet or Property); it checks and converts
+  // inline and goes to the general dispatch only when the method has more than one overload or an
+  // injection. None for raw functions.
+  GuardedFunction direct;
 };
 
 struct Runtime;
@@ -120,6 +131,13 @@ struct Property {
   Overload set;  // one argument: the new value
 };
 
+struct Runtime;
+// The runtime a thread asked for last, with the main thread of its state.
+struct LastRuntime {
+  lua_State* L;
+  Runtime* rt;
+};
+
 struct Runtime {
   State* state = nullptr;
   lua_State* L = nullptr;
@@ -148,12 +166,46 @@ struct Runtime {
   // the language library is registered; empty before).
   int objectMethods = LUA_NOREF;
 
-  static Runtime* Of(lua_State* L);
-  const ClassInfo* Find(const std::type_info& type) const {
-    auto it = byType.find(type);
-    return it == byType.end() ? nullptr : it->second;
+  Runtime() = default;
+  ~Runtime() { Forget(); }
+  // The state is closed: Of no longer answers from memory for it.
+  void Forget() {
+    if (lastRuntime.rt == this) lastRuntime = LastRuntime{nullptr, nullptr};
   }
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // The runtime of L's state: the one this thread asked for last when L is its main thread,
+  // otherwise looked up in L's registry.
+  static Runtime* Of(lua_State* L) {
+    const LastRuntime& last = lastRuntime;
+    if (last.L == L && last.L) return last.rt;
+    return OfSlow(L);
+  }
+  // The registered class of a type: first by the type's address in a small cache (no hashing of
+  // its name), then by type.
+  const ClassInfo* Find(const std::type_info& type) const {
+    FoundClass& slot = findCache[(reinterpret_cast<std::uintptr_t>(&type) >> 4) % kFindCache];
+    if (slot.type == &type) return slot.cls;
+    auto it = byType.find(type);
+    if (it == byType.end()) return nullptr;
+    slot = {&type, it->second};
+    return it->second;
+  }
+
+ private:
+  static Runtime* OfSlow(lua_State* L);
+  static inline thread_local LastRuntime lastRuntime;
+  friend void InstallRuntime(lua_State* L, Runtime* rt);
+  struct FoundClass {
+    const std::type_info* type = nullptr;
+    const ClassInfo* cls = nullptr;
+  };
+  static constexpr std::size_t kFindCache = 64;
+  mutable FoundClass findCache[kFindCache];  // classes are never unregistered: entries stay true
 };
+
+void InstallRuntime(lua_State* L, Runtime* rt);
 
 // Runs a method's host overloads for the arguments on the stack, bypassing any injection; its
 // upvalue 1 is the MethodSet (a light userdata).
@@ -163,8 +215,9 @@ int CallOriginal(lua_State* L);
 // memory (scripts cannot), so a userdata of a box's size starting with the tag is a box. (Box
 // metatables also hold the tag in slot 1 and their ClassInfo in slot 2.)
 inline Box* ToBox(lua_State* L, int idx) {
-  if (lua_type(L, idx) != LUA_TUSERDATA || lua_objlen(L, idx) != sizeof(Box)) return nullptr;
+  // A light userdata also gives a pointer here, but its length reads 0: it is never looked into.
   auto* b = static_cast<Box*>(lua_touserdata(L, idx));
+  if (!b || lua_objlen(L, idx) != sizeof(Box)) return nullptr;
   return b->tag == &kBoxTag ? b : nullptr;
 }
 

@@ -500,6 +500,7 @@ void State::Close() {
     if (slot.compare_exchange_strong(mine, nullptr)) break;
   }
   lua_close(L);
+  if (rt_) rt_->Forget();
 }
 
 State* State::Of(lua_State* L) {

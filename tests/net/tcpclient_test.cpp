@@ -370,3 +370,31 @@ TEST_F(TcpClientTest, AFloodIsDeliveredABoundedAmountPerTick) {
   }
   EXPECT_TRUE(errors.empty());
 }
+
+// A pump that waits between ticks: the receive thread ends the wait when a frame arrives, the
+// packets of one tick go out in one write in their order (large ones too, which the socket may
+// take only in part, leaving the rest to the send thread), and a wait with nothing coming times out.
+TEST_F(TcpClientTest, AWaitingPumpIsWokenByArrivalsAndATicksPacketsKeepTheirOrder) {
+  auto server = StartServer(Echo());
+  Connect(*server);
+  EXPECT_FALSE(tcp.WaitForMessages(20));  // nothing sent, nothing comes
+  std::vector<int> ids;
+  for (int i = 0; i < 40; ++i) {
+    const int id = 1000 + i;
+    ids.push_back(id);
+    ASSERT_TRUE(TcpClient::sendPbf(id, Bytes(i % 2 ? 16 : 60000, static_cast<std::uint8_t>(i))));
+  }
+  tcp.TickClient();
+  // Each wait may last 20 s; a frame left queued without its wake-up shows as such a stall.
+  const auto start = std::chrono::steady_clock::now();
+  for (int waits = 0; waits < 2000 && received.size() < ids.size(); ++waits) {
+    if (!tcp.WaitForMessages(20000)) break;
+    tcp.TickClient();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  ASSERT_EQ(received.size(), ids.size());
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_EQ(received[i]->CommandID(), ids[i]) << i;
+    EXPECT_EQ(received[i]->BodyLength(), i % 2 ? 16 : 60000) << i;
+  }
+}
