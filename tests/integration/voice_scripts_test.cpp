@@ -1,8 +1,8 @@
 // Voice clips as a script writer sees them in the real player: a recording from a WAV-file
 // microphone (`--microphone wav:FILE`, heard on the player's clock), its end in the log,
 // a clip decoded into an audio clip and a malformed one failing as a script error; no microphone.
-// Where the scripts can listen to native events (SDKMgr), the finished recording's VoiceData is
-// decoded too.
+// The finished recording's VoiceData reaches the script's id registered with SDKMgr and is decoded
+// too.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -69,10 +69,8 @@ end
 function Main()
   mm = MicrophoneManager.Instance()
   Logger.Log('[t] local ' .. tostring(mm.IsLocal) .. ' loss ' .. mm.PacketLoss .. ' debug ' .. tostring(mm.DebugAudio))
-  if SDKMgr and SDKMgr.Instance then
-    SDKMgr.Instance:RegisterOperateType('OnRecordingFinish', 'voice')
-    Logger.Log('[t] listening')
-  end
+  SDKMgr.Instance:RegisterOperateType('OnRecordingFinish', 'voice')
+  Logger.Log('[t] listening')
   mm:TryStartRecording()
   t0 = engine.Time.realtimeSinceStartup
 end
@@ -106,10 +104,10 @@ TEST_F(VoiceScriptRun, ARecordingFromAWavMicrophoneAndADecodedClip) {
   EXPECT_TRUE(r.Has("[t] made 3 abc")) << r.output;
   EXPECT_TRUE(r.Has("[t] kit true quality 4")) << r.output;
   EXPECT_FALSE(r.Has("no  devices can use")) << r.output;
-  if (r.Has("[t] listening")) {  // the scripts can hear native events: the recording itself comes back
-    EXPECT_TRUE(r.Has("[t] finished 2 s, ")) << r.output;
-    EXPECT_TRUE(r.Has("decoded 32000 samples")) << r.output;
-  }
+  // The finished recording comes back to the script's registered id.
+  EXPECT_TRUE(r.Has("[t] listening")) << r.output;
+  EXPECT_TRUE(r.Has("[t] finished 2 s, ")) << r.output;
+  EXPECT_TRUE(r.Has("decoded 32000 samples")) << r.output;
 }
 
 TEST_F(VoiceScriptRun, WithoutAMicrophoneTheStartOnlyWarns) {
