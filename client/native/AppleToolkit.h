@@ -30,6 +30,7 @@ class Apple final : public SingletonComponent<Apple> {
   bool loginPending() const { return static_cast<bool>(pendingLogin_); }
 
  private:
+  static bool RefusedAtOnce(const Callback& pending, const char* busyText, const Callback& callback);
   Callback pendingLogin_, pendingCredential_;
 };
 

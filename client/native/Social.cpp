@@ -56,19 +56,22 @@ AppleUserInfo AppleAnswer(int result, const std::string& info) {
 void GoogleLoginUtil::GoogleLogin() { GoogleCall("googleLogin"); }
 void GoogleLoginUtil::GoogleLogout() { GoogleCall("googleLogout"); }
 
+// Answers at once (and true) when a request of this kind is pending or there is no sign-in service:
+// no slot is kept that could block later requests.
+bool Apple::RefusedAtOnce(const Callback& pending, const char* busyText, const Callback& callback) {
+  const char* why = pending ? busyText
+                    : !engine::services::PlatformSignIn::available()
+                        ? "Sign in with Apple is not available on this platform"
+                        : nullptr;
+  if (!why) return false;
+  AppleUserInfo refused;
+  refused.error = why;
+  if (callback) callback(refused);
+  return true;
+}
+
 void Apple::Login(Callback callback) {
-  if (pendingLogin_) {
-    AppleUserInfo busy;
-    busy.error = "Login called while another login is in progress";
-    if (callback) callback(busy);
-    return;
-  }
-  if (!engine::services::PlatformSignIn::available()) {
-    AppleUserInfo none;
-    none.error = "Sign in with Apple is not available on this platform";
-    if (callback) callback(none);
-    return;
-  }
+  if (RefusedAtOnce(pendingLogin_, "Login called while another login is in progress", callback)) return;
   pendingLogin_ = std::move(callback);
   engine::Ref<Apple> self = this;
   engine::services::PlatformSignIn::RequestLogin([self](int result, const std::string& info) {
@@ -77,18 +80,8 @@ void Apple::Login(Callback callback) {
 }
 
 void Apple::GetCredentialState(const std::string& userId, Callback callback) {
-  if (pendingCredential_) {
-    AppleUserInfo busy;
-    busy.error = "Credential state fetch called while another request is in progress";
-    if (callback) callback(busy);
+  if (RefusedAtOnce(pendingCredential_, "Credential state fetch called while another request is in progress", callback))
     return;
-  }
-  if (!engine::services::PlatformSignIn::available()) {
-    AppleUserInfo none;
-    none.error = "Sign in with Apple is not available on this platform";
-    if (callback) callback(none);
-    return;
-  }
   pendingCredential_ = std::move(callback);
   engine::Ref<Apple> self = this;
   engine::services::PlatformSignIn::RequestCredentialState(userId, [self](int result, const std::string& info) {

@@ -62,15 +62,6 @@ void UIGridForLargeList::Init() {
   hideInactive = false;
 }
 
-void UIGridForLargeList::Start() {
-  if (!mInitDone) Init();
-  bool smooth = animateSmoothly;
-  animateSmoothly = false;
-  Reposition();
-  animateSmoothly = smooth;
-  set_enabled(false);
-}
-
 void UIGridForLargeList::OnDestroy() {
   if (Panel* p = panelRef_.get()) p->onClipMove.RemoveKey(reinterpret_cast<std::uintptr_t>(this));
 }

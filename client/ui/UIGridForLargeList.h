@@ -41,7 +41,6 @@ class UIGridForLargeList : public engine::ui::Grid {
   void OnMove(engine::ui::Panel* panel);
   // Culls every item (and indexes them for the clip moves that follow).
   void CullContent();
-  void Start() override;
   void OnDestroy() override;
 
  private:
