@@ -443,6 +443,8 @@ engine::Task UpdateManager::RetryAfter(double seconds) {
   double until = engine::Time::timeAsDouble() + seconds;
   engine::WaitUntil wait([until] { return engine::Time::timeAsDouble() >= until; });
   co_await wait;
+  ++retriesStarted;
+  lastRetryStartedAt = engine::Time::timeAsDouble();
   co_await AskHotUpdate(mustUpdate);
 }
 

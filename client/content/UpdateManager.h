@@ -86,6 +86,9 @@ class UpdateManager {
   static constexpr double kMaxRetryPause = 60;    // the longest pause between retries
   int failuresInARow = 0;
   double lastRetryPause = 0;
+  // The retries whose pause has ended (the version list is asked for next), and the game time then.
+  int retriesStarted = 0;
+  double lastRetryStartedAt = 0;
 
  private:
   static inline std::unique_ptr<UpdateManager> instance_;

@@ -426,13 +426,17 @@ TEST_F(HostileContentTest, RemovedFilesAreRetriedFromTheVersionListWithGrowingPa
 
   auto& um = UpdateManager::getInstance();
   std::vector<double> pauses;
+  // A pause is measured on the game clock from the press to the moment the retry asks for the list
+  // (not to the moment the server sees the request, which real I/O delays by any number of frames).
   for (int i = 0; i < 3; ++i) {
     int lists = server.Requests("versions.json");
+    int retries = um.retriesStarted;
     double t0 = engine::Time::timeAsDouble();
     auto d = Dialog();
     d->ConfirmHandler();
+    ASSERT_TRUE(PumpUntil([&] { return um.retriesStarted > retries; }));
+    pauses.push_back(um.lastRetryStartedAt - t0);
     ASSERT_TRUE(PumpUntil([&] { return server.Requests("versions.json") > lists; }));
-    pauses.push_back(engine::Time::timeAsDouble() - t0);
     ASSERT_TRUE(WaitForDialogAfter(d));
     ASSERT_EQ(Dialog()->id, "loadError");
   }
@@ -449,11 +453,13 @@ TEST_F(HostileContentTest, RemovedFilesAreRetriedFromTheVersionListWithGrowingPa
   um.failuresInARow = 40;
   {
     int lists = server.Requests("versions.json");
+    int retries = um.retriesStarted;
     double t0 = engine::Time::timeAsDouble();
     auto d = Dialog();
     d->ConfirmHandler();
-    ASSERT_TRUE(PumpUntil([&] { return server.Requests("versions.json") > lists; }, 4000, std::chrono::seconds(30)));
-    double pause = engine::Time::timeAsDouble() - t0;
+    ASSERT_TRUE(PumpUntil([&] { return um.retriesStarted > retries; }, 4000, std::chrono::seconds(30)));
+    double pause = um.lastRetryStartedAt - t0;
+    ASSERT_TRUE(PumpUntil([&] { return server.Requests("versions.json") > lists; }));
     EXPECT_GE(pause, UpdateManager::kMaxRetryPause - 1e-6);
     EXPECT_LT(pause, UpdateManager::kMaxRetryPause + 0.5);
     ASSERT_TRUE(WaitForDialogAfter(d));
