@@ -1,7 +1,8 @@
 // The reel machine for scripts: SlotsController (with its SymbolNameObjDic and LongSymbolConfig
 // records), SlotsReel, SlotsCell, SlotsData, SlotsSpeed, the enumerations SpinType,
 // SlotsDirection and Theme2SlotsReelType (each with Push, CheckType and IntToEnum), the theme
-// classes Theme2SlotsCell, Theme2SlotsReel, Theme10_Pointer and LineItem, and SlotsTrace (the headless trace).
+// classes Theme2SlotsCell, Theme2SlotsReel, Theme10_Pointer, LineItem and ZhaDanCtr (the bomb's trigger),
+// and SlotsTrace (the headless trace).
 // Curves are lists of keys {time, value, inTangent, outTangent}. Handler fields are multicast:
 // reel.stopedCallBack = reel.stopedCallBack + fn. Writing a reel's showReel or results checks the
 // names as SetShowReel and StopSpin do (a refused list leaves the field as it was).
@@ -24,11 +25,15 @@
 #include "client/slots/Theme2SlotsCell.h"
 #include "client/slots/Theme10_Pointer.h"
 #include "client/slots/Theme2SlotsReel.h"
+#include "client/slots/ZhaDanCtr.h"
+#include "client/ui/FrameAnimPlayer.h"
+#include "engine/anim/Animation.h"
 #include "engine/core/Transform.h"
 #include "engine/core/AnimationCurve.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/TextureWidget.h"
 #include "engine/ui/TweenAlpha.h"
+#include "engine/ui/Tweener.h"
 #include "engine/ui/Widget.h"
 
 namespace luabind {
@@ -317,6 +322,16 @@ void RegisterSlots(engine::lua::Binder& b) {
       .Field("color", &LineItem::color)
       .Field("line", &LineItem::line)
       .Field("lineTweenAlpha", &LineItem::lineTweenAlpha);
+
+  // ZhaDanCtr: fx:TriggerCallBack() (shows the effect's pieces and plays them from their start);
+  // eap: FrameAnimPlayer; anim: Animation; tweenAnim: {UITweener} (chosen); allTweens: {UITweener}
+  // (every tween on the chosen tweens' objects, collected when the effect wakes; read-only)
+  b.Class<ZhaDanCtr, engine::Behaviour>("ZhaDanCtr")
+      .Method("TriggerCallBack", [](ZhaDanCtr& z) { z.TriggerCallBack(); })
+      .Field("eap", &ZhaDanCtr::eap)
+      .Field("anim", &ZhaDanCtr::anim)
+      .Field("tweenAnim", &ZhaDanCtr::tweenAnim)
+      .Getter("allTweens", [](ZhaDanCtr& z) { return z.allTweens; });
 }
 
 }  // namespace luabind

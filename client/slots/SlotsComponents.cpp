@@ -8,6 +8,10 @@
 #include "client/slots/Theme10_Pointer.h"
 #include "client/slots/Theme2SlotsCell.h"
 #include "client/slots/Theme2SlotsReel.h"
+#include "client/slots/ZhaDanCtr.h"
+#include "client/ui/FrameAnimPlayer.h"
+#include "engine/anim/Animation.h"
+#include "engine/ui/Tweener.h"
 #include "client/ui/UITools.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Transform.h"
@@ -149,6 +153,12 @@ void RegisterSlotsComponents() {
       .Field("color", &LineItem::color)
       .Field("line", &LineItem::line)
       .Field("lineTweenAlpha", &LineItem::lineTweenAlpha);
+  // {"eap": {"ref": "Boom"}, "anim": {"ref": "", "component": "Animation"},
+  //  "tweenAnim": [{"ref": "Ring", "component": "TweenScale"}, ...]}
+  ComponentRegistry::Register<ZhaDanCtr>("ZhaDanCtr")
+      .Field("eap", &ZhaDanCtr::eap)
+      .Field("anim", &ZhaDanCtr::anim)
+      .Field("tweenAnim", &ZhaDanCtr::tweenAnim);
 
   ReelEvent("SlotReelInit", &SlotsReel::initCallBack);
   ReelEvent("InstanceSymbol", &SlotsReel::instanceSymbolCallBack);

@@ -4,11 +4,12 @@
 #include "client/content/GameObjectPool.h"
 #include "client/slots/SlotsCell.h"
 #include "client/slots/SlotsReel.h"
+#include "client/slots/SlotsTrace.h"
+#include "engine/core/Time.h"
 
 void SlotsController::StartReelSpin(SlotsReel* reel) {
   if (!reel) return;
-  reel->Spin();
-  stopCount = 0;
+  reel->Spin();  // tells the reel's machine (ReelStarted)
 }
 
 void SlotsController::StopReelSpin(SlotsReel* reel, const std::vector<std::string>& result) {
@@ -18,13 +19,32 @@ void SlotsController::StopReelSpin(SlotsReel* reel, const std::vector<std::strin
 
 void SlotsController::SpinEndFunc() {
   stopCount = 0;
+  spinOpen_ = false;
+  rested_.clear();
   spinEndCallBack.Invoke();
 }
 
-void SlotsController::ReelStopped() {
-  stopCount += 1;
-  if (stopCount == colCount) {
+void SlotsController::ReelStarted(const SlotsReel* reel) {
+  if (!spinOpen_) {
+    spinOpen_ = true;
     stopCount = 0;
+    rested_.clear();
+    return;
+  }
+  if (reel && rested_.erase(reel->GetInstanceID()) && stopCount > 0) stopCount -= 1;
+}
+
+void SlotsController::ReelStopped(const SlotsReel* reel) {
+  if (!spinOpen_) return;
+  if (reel && !rested_.insert(reel->GetInstanceID()).second) return;  // counted already
+  stopCount += 1;
+  if (stopCount >= colCount) {
+    if (SlotsTrace::enabled)
+      SlotsTrace::Write("[slots] frame " + std::to_string(engine::Time::frameCount()) + " reel " +
+                        std::to_string(reel ? reel->col : -1) + " SlotSpinEnd");
+    stopCount = 0;
+    spinOpen_ = false;
+    rested_.clear();
     spinEndCallBack.Invoke();
   }
 }

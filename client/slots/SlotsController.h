@@ -4,8 +4,15 @@
 // name -> template map is built (a repeated name is an error, and the later entry is skipped).
 // The reels (SlotsReel, one per column) do the moving; the controller starts and stops them for
 // the scripts and ends the spin when colCount reels have come to rest.
+//
+// A spin opens with the first reel start after the last end (or the first ever) and ends once,
+// when colCount of its reels are at rest, however the scripts stagger the starts: a reel that
+// rests before another one starts stays counted, and a reel started again within the spin counts
+// once more only after it rests again. A spin ended by hand (SpinEndFunc) is over: reels of it
+// that rest later are not counted towards the next one.
 #pragma once
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,7 +68,8 @@ class SlotsController : public engine::Behaviour {
   float bet = 0;  // the scripts'
 
   void SetReel(std::vector<engine::Ref<SlotsReel>> reels) { slotReels = std::move(reels); }
-  // Nothing for an absent reel; otherwise the reel spins and stopCount goes back to 0.
+  // Nothing for an absent reel; otherwise the reel spins (stopCount goes back to 0 when this opens
+  // a new spin).
   void StartReelSpin(SlotsReel* reel);
   void StopReelSpin(SlotsReel* reel, const std::vector<std::string>& result);
   // stopCount = 0, then spinEndCallBack (the scripts may end a spin by hand).
@@ -75,8 +83,17 @@ class SlotsController : public engine::Behaviour {
   // The template of a symbol name, or none.
   engine::GameObject* TemplateOf(const std::string& name) const;
   bool IsLongPiece(const std::string& name) const { return longSymbolConfigDic.count(name) != 0; }
-  // Counts a reel that came to rest; ends the spin when colCount have.
-  void ReelStopped();
+  // A reel of this machine started spinning (SlotsReel::Spin calls it): opens a spin when none is
+  // open, and takes back the count of a reel that had rested in this one.
+  void ReelStarted(const SlotsReel* reel);
+  // Counts a reel that came to rest; ends the spin when colCount have. A rest outside an open spin
+  // (one ended by hand) is not counted.
+  void ReelStopped(const SlotsReel* reel);
+  bool spinOpen() const { return spinOpen_; }
 
   void Awake() override { Setup(); }
+
+ private:
+  bool spinOpen_ = false;
+  std::set<int> rested_;  // instance ids of the reels counted in the open spin
 };

@@ -320,6 +320,7 @@ bool SlotsReel::Spin() {
   inStop = false;
   moveOffset = 0;
   results.clear();
+  c->ReelStarted(this);
   if (editLastIdx != -1) {
     if (editLastIdx >= 0 && editLastIdx < static_cast<int>(showReel.size()))
       showReel[static_cast<size_t>(editLastIdx)] = editShowReelSymbolName;
@@ -575,9 +576,6 @@ void SlotsReel::Update() {
   if (!inStop && !inSpin) {
     Trace("SlotReelEndSpin", gameObject());
     stopedCallBack.Invoke(gameObject());
-    if (SlotsController* ctrl = controller.get()) {
-      if (SlotsTrace::enabled && ctrl->stopCount + 1 == ctrl->colCount) Trace("SlotSpinEnd", nullptr);
-      ctrl->ReelStopped();
-    }
+    if (SlotsController* ctrl = controller.get()) ctrl->ReelStopped(this);
   }
 }

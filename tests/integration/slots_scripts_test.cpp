@@ -183,4 +183,58 @@ end
   EXPECT_FALSE(r.Has("unknown component type")) << r.output;
 }
 
+// Theme 2's bomb from a template: hidden until the script triggers it, then its frame animation,
+// and every tween of its chosen tweens' objects, play from their start at each trigger.
+TEST_F(SlotsScriptRun, AScriptTriggersTheBombAndItPlaysFromTheStartEachTime) {
+  content.Write("Assets/Arts/T/Bomb.tpl.json", R"({"name": "Bomb",
+    "components": [{"type": "ZhaDanCtr", "fields": {"eap": {"ref": "Boom"},
+      "tweenAnim": [{"ref": "Ring", "component": "TweenScale"}]}}],
+    "children": [
+      {"name": "Atlas", "components": [{"type": "UIAtlas", "fields": {"spriteList": [
+        {"name": "b0", "width": 8, "height": 8}, {"name": "b1", "width": 8, "height": 8}]}}]},
+      {"name": "Boom", "components": [
+        {"type": "UISprite", "fields": {"atlas": {"ref": "Atlas", "component": "UIAtlas"}}},
+        {"type": "FrameAnimPlayer", "fields": {"AnimationName": "Boom", "IsAutoPlay": false}}]},
+      {"name": "Ring", "components": [{"type": "UILabel", "fields": {"text": "o"}},
+        {"type": "TweenScale", "enabled": false, "fields": {"from": [0, 0, 0], "to": [1, 1, 1], "duration": 0.4}},
+        {"type": "TweenAlpha", "enabled": false, "fields": {"from": 0, "to": 1, "duration": 0.4}}]}]})");
+  PlayerOutcome r = Run(R"(
+local bomb, boom, ring, frames = nil, nil, nil, 0
+local function state(what)
+  local f = {}
+  for i, t in ipairs(bomb.allTweens) do f[i] = string.format("%.1f", t.tweenFactor) end
+  Logger.Log("[b] " .. what .. " " .. tostring(boom.activeSelf) .. " " .. tostring(ring.activeSelf) .. " " ..
+             table.concat(f, ","))
+end
+function Main()
+  local root = VersionManager.LoadAndInstance("Assets/Arts/T/Bomb.tpl.json")
+  bomb = root:GetComponent("ZhaDanCtr")
+  boom, ring = UITools.GetGameObject("Boom", root), UITools.GetGameObject("Ring", root)
+  bomb.eap.ConfigText = '{"width": 8, "height": 8, "Frames": [{"Name": "b0", "Delta": 0.1}, {"Name": "b1", "Delta": 0.1}]}'
+  bomb.eap.onFinish = function(go) Logger.Log("[b] finished " .. go.name .. " at " .. frames) end
+  Logger.Log("[b] tweens " .. #bomb.allTweens .. " " .. tostring(bomb.anim == nil))
+  state("woken")
+end
+function LuaAPI.GameUpdate()
+  frames = frames + 1
+  if frames == 5 or frames == 40 then
+    bomb:TriggerCallBack()
+    state("triggered " .. frames)
+  end
+  if frames == 35 then state("played") end
+end
+)",
+                        5);  // the game starts about 2.5 s in
+  ASSERT_FALSE(r.timedOut) << r.output;
+  EXPECT_FALSE(r.Has("unknown component type")) << r.output;
+  EXPECT_TRUE(r.Has("[b] tweens 2 true")) << r.output;
+  EXPECT_TRUE(r.Has("[b] woken false false 0.0,0.0")) << r.output;
+  EXPECT_TRUE(r.Has("[b] triggered 5 true true 0.0,0.0")) << r.output;
+  EXPECT_TRUE(r.Has("[b] played true true 1.0,1.0")) << r.output;
+  EXPECT_TRUE(r.Has("[b] triggered 40 true true 0.0,0.0")) << r.output;
+  EXPECT_EQ(r.Count("[b] finished Boom at "), 2) << r.output;
+  EXPECT_FALSE(r.Has("FrameAnimPlayer.Awake")) << "hidden, the player wakes at the trigger, with its description" << r.output;
+  EXPECT_LT(r.output.find("[b] finished Boom at "), r.output.find("[b] played")) << r.output;
+}
+
 }  // namespace

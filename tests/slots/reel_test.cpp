@@ -154,6 +154,71 @@ TEST_F(Reels, TheSpinEndsOnceInTheFrameTheLastOfStaggeredReelsRests) {
   }
 }
 
+// Two reels started and stopped on a schedule (frames of 1/30 s; a reel rests about 30 frames
+// after its stop): the spin ends exactly once, in the frame the last of its reels rests, and the
+// machine is ready for the next spin.
+TEST_F(Reels, TheSpinEndsOnceWhateverTheScriptsStaggerOfStarts) {
+  struct Case {
+    const char* what;
+    int start0, stop0, start1, stop1;
+    int restart0 = -1, restop0 = -1;  // reel 0 spun again within the spin
+    int byHand = -1;                  // SpinEndFunc at that frame
+  };
+  for (Case c : {Case{"overlapping starts", 0, 10, 3, 12},
+                 Case{"the first rests before the second starts", 0, 5, 80, 85},
+                 Case{"the second starts as the first rests", 0, 5, -1, 60},
+                 Case{"a rested reel spun again", 0, 5, 0, 90, 60, 100},
+                 Case{"ended by hand while one still spins", 0, 5, 0, 90, -1, -1, 60}}) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    MakeMachine(3, 2, kSymbols);
+    machine->Setup();
+    RecordSpinEnd();
+    for (int col = 0; col < 2; ++col) AddReel(col)->InitData(kStrip, col);
+    SlotsReel* r0 = reels[0];
+    SlotsReel* r1 = reels[1];
+    bool started1 = false;
+    for (int f = 0; f < 300; ++f) {
+      if (f == c.start0) machine->StartReelSpin(r0);
+      // start1 < 0: right after the frame in which reel 0 rested
+      if (!started1 && (f == c.start1 || (c.start1 < 0 && Count("stopped", 0) == 1))) {
+        machine->StartReelSpin(r1);
+        started1 = true;
+      }
+      if (f == c.stop0) machine->StopReelSpin(r0, {"X", "Y", "Z"});
+      if (f == c.stop1) machine->StopReelSpin(r1, {"Z", "Y", "X"});
+      if (f == c.restart0) r0->Spin();  // straight on the reel: the machine hears it too
+      if (f == c.restop0) r0->StopSpin({"Y", "Y", "Y"});
+      if (f == c.byHand) machine->SpinEndFunc();
+      Frame();
+      if (Count("spinEnd") > 0 && c.byHand < 0) {
+        EXPECT_TRUE(r0->Completed() && r1->Completed()) << "ended at frame " << f << " while a reel moves";
+      }
+    }
+    ASSERT_TRUE(r0->Completed() && r1->Completed());
+    EXPECT_EQ(Count("spinEnd"), 1);
+    int lastRest = 0, endAt = -1;
+    for (const Event& e : events) {
+      if (e.what == "stopped") lastRest = std::max(lastRest, e.frame);
+      if (e.what == "spinEnd") endAt = e.frame;
+    }
+    if (c.byHand < 0) {
+      EXPECT_EQ(endAt, lastRest);
+      EXPECT_EQ(Visible(r0), (c.restart0 < 0 ? Names{"X", "Y", "Z"} : Names{"Y", "Y", "Y"}));
+    }
+    EXPECT_EQ(machine->stopCount, 0);
+    // The next spin, started together, ends once more.
+    events.clear();
+    for (SlotsReel* r : reels) machine->StartReelSpin(r);
+    machine->StopReelSpin(r0, {"X", "X", "X"});
+    machine->StopReelSpin(r1, {"X", "X", "X"});
+    for (int f = 0; f < 100; ++f) Frame();
+    EXPECT_EQ(Count("stopped"), 2);
+    EXPECT_EQ(Count("spinEnd"), 1);
+    TearDown();
+  }
+}
+
 TEST_F(Reels, LogicPositionsRunLeftToRightFromTheTopRow) {
   MakeMachine(3, 5, kSymbols);
   machine->Setup();
