@@ -261,13 +261,12 @@ void SkeletonAnimation::Initialize(bool overwrite) {
   if (initialized_ && !overwrite) return;
   for (SkeletonAtlas& a : atlases) {
     a.materials.clear();
-    a.textures.resize(a.pages.size());
-    for (size_t i = 0; i < a.pages.size(); ++i) {
-      const std::string& page = a.pages[i];
-      if (!a.textures[i] && !page.empty()) a.textures[i] = Resources::LoadTexture(page);
+    for (const std::string& page : a.pages) {
+      std::shared_ptr<Texture2D>& tex = pageTextures[page];
+      if (!tex && !page.empty()) tex = Resources::LoadTexture(page);
       auto m = std::make_shared<Material>(Shader::Find(a.shader));
       m->set_name(page);
-      if (a.textures[i]) m->mainTexture = Held<Texture>(a.textures[i]);
+      if (tex) m->mainTexture = Held<Texture>(tex);
       a.materials.push_back(std::move(m));
     }
   }

@@ -66,9 +66,6 @@ struct SkeletonAtlas {
   std::vector<std::string> pages;
   std::string shader = "Spine/Skeleton";
   std::vector<std::shared_ptr<Material>> materials;  // one per page, made by Initialize
-  // The pages' pixels, by page: given, or loaded from the built-in store by page name at
-  // Initialize (none: the page draws its regions in plain colour).
-  std::vector<std::shared_ptr<Texture2D>> textures;
   bool operator==(const SkeletonAtlas& o) const { return name == o.name && pages == o.pages && shader == o.shader; }
 };
 
@@ -119,6 +116,9 @@ class SkeletonAnimation : public Behaviour {
   // Source material -> the material drawn in its place.
   std::map<std::shared_ptr<Material>, std::shared_ptr<Material>> customMaterialOverride;
   Color skeletonColor = Color::white();
+  // The atlas pages' pixels by page name: given, or loaded from the built-in store at Initialize
+  // (none: the page draws its regions in plain colour).
+  std::map<std::string, std::shared_ptr<Texture2D>> pageTextures;
   std::vector<SkeletonBone> bones;      // parents before children
   std::vector<SkeletonRegion> regions;  // draw order
   // A bone's transform: local point -> the skeleton object's space; false for an unknown bone

@@ -493,16 +493,11 @@ void ClipRegions(const Panel* panel, render::DrawQuad& q) {
 
 Color Tint(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
-std::shared_ptr<const Texture2D> PageTexture(const Material* m, const anim::SkeletonAtlas& atlas, int page) {
-  if (m) {
-    if (auto t = std::dynamic_pointer_cast<Texture2D>(m->mainTexture.owner()); t && t->width() > 0 && t->height() > 0)
-      return t;
-  }
-  if (page >= 0 && static_cast<size_t>(page) < atlas.textures.size()) {
-    const auto& t = atlas.textures[static_cast<size_t>(page)];
-    if (t && t->width() > 0 && t->height() > 0 && (!m || m->mainTexture.get() == t.get() || !m->mainTexture)) return t;
-  }
-  return nullptr;
+// A material's main texture when it owns one with pixels (the page materials and their copies do).
+std::shared_ptr<const Texture2D> PageTexture(const Material* m) {
+  if (!m) return nullptr;
+  auto t = std::dynamic_pointer_cast<Texture2D>(m->mainTexture.owner());
+  return t && t->width() > 0 && t->height() > 0 ? t : nullptr;
 }
 
 // The skeleton clip parameters of a material ("Hidden/Unlit/Skeleton N") as screen clip regions.
@@ -566,7 +561,7 @@ void SkeletonQuads(anim::SkeletonAnimation& sk, std::vector<render::DrawQuad>& o
       q->material = "skeleton:" + std::to_string(m->GetInstanceID());
       q->renderQueue = m->renderQueue();
       q->color = color;
-      q->texture = PageTexture(m.get(), sk.atlases[static_cast<size_t>(r.atlas)], r.page);
+      q->texture = PageTexture(m.get());
       SkeletonClips(m.get(), cam, *q);
     }
     anim::BoneAffine place = bone * anim::BoneAffine::Place(r.x, r.y, r.rotation, 1, 1);

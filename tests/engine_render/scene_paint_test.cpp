@@ -50,8 +50,8 @@ class ScenePaint : public painttest::PaintTest {
     engine::anim::SkeletonAtlas atlas;
     atlas.name = "hero";
     atlas.pages = {"hero.png"};
-    atlas.textures = {MakeTexture(4, 4, [](int x, int) { return x < 2 ? kRed : kGreen; })};
     sk->atlases = {atlas};
+    sk->pageTextures["hero.png"] = MakeTexture(4, 4, [](int x, int) { return x < 2 ? kRed : kGreen; });
     sk->bones = {{"root", "", 0, 0, 0, 1, 1}, {"arm", "root", armX, 0, armTurn, 1, 1}};
     engine::anim::SkeletonRegion region;
     region.bone = "arm";
@@ -112,22 +112,24 @@ TEST_F(ScenePaint, ASkeletonIsClippedAtItsPanelsEdgeByTheClippingWidget) {
   EXPECT_TRUE(IsRedish(At(55, 0))) << "without the clipping widget's copies nothing clips it";
 }
 
+// The skeleton paints in its widget's draw call's render queue: over the widgets of lower
+// depths (drawn before it), under those of higher depths, not at its page material's own queue.
 TEST_F(ScenePaint, ASkeletonWidgetPutsTheSkeletonBetweenTheWidgetsBelowAndAbove) {
   GameObject* panelGo = GameObject::Create("Panel", root->transform());
   panelGo->AddComponent<engine::ui::Panel>();
-  auto* blue = MakeAtlas(MakeTexture(2, 2, [](int, int) { return kBlue; }));
-  auto* green = MakeAtlas(MakeTexture(2, 2, [](int, int) { return kGreen; }));
-  AddSprite(panelGo, blue, 180, 140, 0);                    // behind
-  auto* sk = Skeleton(panelGo, {0, 0, 0});                   // the region x -20..20
-  auto* w = sk->gameObject()->AddComponent<SkeletonWidget>();
-  w->set_depth(1);
-  AddSprite(panelGo, green, 20, 20, 2, Vector3{15, 0, 0});   // in front, over x 5..25
+  auto plain = [&](Color32 c) { return MakeAtlas(MakeTexture(2, 2, [c](int, int) { return c; })); };
+  AddSprite(panelGo, plain(kBlue), 180, 140, 0);                                // everywhere, behind
+  AddSprite(panelGo, plain(kGreen), 20, 20, 1, Vector3{15, 0, 0});             // x 5..25, below the skeleton
+  auto* sk = Skeleton(panelGo, {0, 0, 0});                                      // the region x -20..20
+  sk->gameObject()->AddComponent<SkeletonWidget>()->set_depth(2);
+  AddSprite(panelGo, plain({255, 255, 255, 255}), 10, 10, 3, Vector3{-15, 0, 0});  // x -20..-10, above it
   Frame();
   PaintFrame();
-  EXPECT_TRUE(IsRedish(At(-10, 0))) << "the skeleton over the sprite behind it";
-  EXPECT_EQ(At(15, 0).g, 255) << "the sprite in front over the skeleton";
-  EXPECT_EQ(At(15, 0).r, 0);
-  EXPECT_EQ(At(-60, 0).b, 255) << "the sprite behind elsewhere";
+  EXPECT_TRUE(IsRedish(At(15, 0))) << "the skeleton over the sprite of a lower depth";
+  EXPECT_TRUE(IsRedish(At(-5, 0)));
+  EXPECT_EQ(At(-15, 0), (Color32{255, 255, 255, 255})) << "the sprite of a higher depth over the skeleton";
+  EXPECT_EQ(At(22, 0), kGreen) << "the lower sprite beside the skeleton";
+  EXPECT_EQ(At(-60, 0), kBlue);
 }
 
 TEST_F(ScenePaint, ALineInksItsPathInItsWidthsAndColoursAndNothingBeside) {
@@ -160,9 +162,12 @@ TEST_F(ScenePaint, ALineInksItsPathInItsWidthsAndColoursAndNothingBeside) {
     Color32 c = At(p.x, p.y);
     EXPECT_EQ(!IsBlack(c), p.ink) << p.what << " at (" << p.x << ", " << p.y << ")";
   }
-  EXPECT_GT(At(-55, -40).r, 200) << "red at the start";
-  EXPECT_GT(At(0, 35).b, 200) << "blue at the end";
-  EXPECT_LT(At(0, 35).r, 60);
+  // Each segment takes the colour of its middle: red over blue along the first, blue over red
+  // along the second.
+  EXPECT_GT(At(-55, -40).r, 150) << "towards red at the start";
+  EXPECT_LT(At(-55, -40).b, 100);
+  EXPECT_GT(At(0, 35).b, 150) << "towards blue at the end";
+  EXPECT_LT(At(0, 35).r, 100);
 
   line->set_enabled(false);
   PaintFrame();
