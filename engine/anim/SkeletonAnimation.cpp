@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
@@ -88,8 +89,9 @@ struct FieldCodec<anim::SkeletonRegion> {
     }
     for (auto [key, field] : {std::pair{"atlas", &r.atlas}, {"page", &r.page}})
       if (auto it = j.find(key); it != j.end()) {
-        if (!it->is_number_integer() || it->get<int>() < 0) throw FieldError(std::string("region ") + key + " is not an index");
-        *field = it->get<int>();
+        if (!it->is_number_integer() || it->get<std::int64_t>() < 0 || it->get<std::int64_t>() > 1 << 20)
+          throw FieldError(std::string("region ") + key + " is not an index");
+        *field = static_cast<int>(it->get<std::int64_t>());
       }
     for (auto [key, field] : {std::pair{"u0", &r.u0}, {"v0", &r.v0}, {"u1", &r.u1}, {"v1", &r.v1}, {"x", &r.x},
                               {"y", &r.y}, {"width", &r.width}, {"height", &r.height}, {"rotation", &r.rotation}})
