@@ -42,7 +42,7 @@ DeviceRun& Run() {
 // The UI's draw list as the render device paints it: its visible entries, in order, with their
 // geometry. Built only when the device asks for quads (building the list raises the widgets' and
 // panels' hooks).
-void UiQuads(std::vector<engine::render::DrawQuad>& out) { engine::ui::AppendDrawQuads(engine::ui::BuildDrawList(), out); }
+void UiQuads(std::vector<engine::render::DrawQuad>& out) { engine::ui::AppendFrameQuads(out); }
 
 // The package's fonts: player.json's optional "fonts", paths inside the app folder.
 bool AddPackageFonts(const std::string& appDir, std::string& error) {

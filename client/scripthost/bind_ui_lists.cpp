@@ -153,6 +153,8 @@ void RegisterUiLists(engine::lua::Binder& b) {
       // line.startWidth, line.endWidth: number; line.useWorldSpace: boolean; line.positionCount: number
       .Field("startWidth", &engine::LineRenderer::startWidth)
       .Field("endWidth", &engine::LineRenderer::endWidth)
+      .Field("startColor", &engine::LineRenderer::startColor)
+      .Field("endColor", &engine::LineRenderer::endColor)
       .Field("useWorldSpace", &engine::LineRenderer::useWorldSpace)
       .Property("positionCount", &engine::LineRenderer::positionCount, &engine::LineRenderer::set_positionCount)
       // line:GetPosition(i) -> Vector3; line:SetPosition(i, v)

@@ -241,6 +241,8 @@ void SkeletonRendererWidgetClip::SetClipping(int index, Vector2 offset, Vector4 
     float iz = cr.z != 0 ? 1 / cr.z : 0, iw = cr.w != 0 ? 1 / cr.w : 0;
     p["_ClipRange" + n] = {-cr.x * iz, -cr.y * iw, iz, iw};
     p["_ClipArgs" + n] = {sharp.x, sharp.y, std::sin(rad), std::cos(rad)};
+    // The copy carries them too: what a drawing backend reads off the material it draws with.
+    for (const char* name : {"_ClipOffset", "_ClipRange", "_ClipArgs"}) copy->SetVector(name + n, p[name + n]);
   }
 }
 

@@ -1,6 +1,11 @@
 #include "engine/anim/SkeletonAnimation.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
@@ -48,7 +53,101 @@ struct FieldCodec<anim::SkeletonAtlas> {
   }
 };
 
+template <>
+struct FieldCodec<anim::SkeletonBone> {
+  static anim::SkeletonBone Read(const Json& j, RefResolver&) {
+    if (!j.is_object() || !j.contains("name") || !j["name"].is_string()) throw FieldError("a bone needs a name");
+    anim::SkeletonBone b;
+    b.name = j["name"].get<std::string>();
+    if (auto it = j.find("parent"); it != j.end()) {
+      if (!it->is_string()) throw FieldError("bone parent is not a string");
+      b.parent = it->get<std::string>();
+    }
+    for (auto [key, field] : {std::pair{"x", &b.x}, {"y", &b.y}, {"rotation", &b.rotation}, {"scaleX", &b.scaleX},
+                              {"scaleY", &b.scaleY}})
+      if (auto it = j.find(key); it != j.end()) {
+        if (!it->is_number()) throw FieldError(std::string("bone ") + key + " is not a number");
+        *field = it->get<float>();
+      }
+    return b;
+  }
+  static Json Write(const anim::SkeletonBone& b, RefWriter&) {
+    return Json{{"name", b.name},          {"parent", b.parent},     {"x", b.x},          {"y", b.y},
+                {"rotation", b.rotation}, {"scaleX", b.scaleX}, {"scaleY", b.scaleY}};
+  }
+};
+
+template <>
+struct FieldCodec<anim::SkeletonRegion> {
+  static anim::SkeletonRegion Read(const Json& j, RefResolver&) {
+    if (!j.is_object() || !j.contains("bone") || !j["bone"].is_string()) throw FieldError("a region needs a bone");
+    anim::SkeletonRegion r;
+    r.bone = j["bone"].get<std::string>();
+    if (auto it = j.find("name"); it != j.end()) {
+      if (!it->is_string()) throw FieldError("region name is not a string");
+      r.name = it->get<std::string>();
+    }
+    for (auto [key, field] : {std::pair{"atlas", &r.atlas}, {"page", &r.page}})
+      if (auto it = j.find(key); it != j.end()) {
+        if (!it->is_number_integer() || it->get<std::int64_t>() < 0 || it->get<std::int64_t>() > 1 << 20)
+          throw FieldError(std::string("region ") + key + " is not an index");
+        *field = static_cast<int>(it->get<std::int64_t>());
+      }
+    for (auto [key, field] : {std::pair{"u0", &r.u0}, {"v0", &r.v0}, {"u1", &r.u1}, {"v1", &r.v1}, {"x", &r.x},
+                              {"y", &r.y}, {"width", &r.width}, {"height", &r.height}, {"rotation", &r.rotation}})
+      if (auto it = j.find(key); it != j.end()) {
+        if (!it->is_number()) throw FieldError(std::string("region ") + key + " is not a number");
+        *field = it->get<float>();
+      }
+    if (auto it = j.find("color"); it != j.end()) {
+      if (!it->is_array() || it->size() != 4) throw FieldError("region color is not [r, g, b, a]");
+      float c[4];
+      for (size_t i = 0; i < 4; ++i) {
+        if (!(*it)[i].is_number()) throw FieldError("region color is not [r, g, b, a]");
+        c[i] = (*it)[i].get<float>();
+      }
+      r.color = {c[0], c[1], c[2], c[3]};
+    }
+    return r;
+  }
+  static Json Write(const anim::SkeletonRegion& r, RefWriter&) {
+    return Json{{"name", r.name}, {"bone", r.bone}, {"atlas", r.atlas}, {"page", r.page},   {"u0", r.u0},
+                {"v0", r.v0},     {"u1", r.u1},     {"v1", r.v1},       {"x", r.x},         {"y", r.y},
+                {"width", r.width}, {"height", r.height}, {"rotation", r.rotation},
+                {"color", {r.color.r, r.color.g, r.color.b, r.color.a}}};
+  }
+};
+
 namespace anim {
+
+BoneAffine BoneAffine::Place(float x, float y, float degrees, float sx, float sy) {
+  float rad = degrees * 3.14159265358979f / 180.0f, cs = std::cos(rad), sn = std::sin(rad);
+  return {cs * sx, -sn * sy, sn * sx, cs * sy, x, y};
+}
+
+bool SkeletonAnimation::BoneToLocal(const std::string& bone, BoneAffine& out) const {
+  out = {};
+  std::string name = bone;
+  // Walks up at most once per bone: a parent chain longer than that has a cycle.
+  for (size_t steps = 0; steps <= bones.size(); ++steps) {
+    auto it = std::find_if(bones.begin(), bones.end(), [&](const SkeletonBone& b) { return b.name == name; });
+    if (it == bones.end()) return false;
+    out = BoneAffine::Place(it->x, it->y, it->rotation, it->scaleX, it->scaleY) * out;
+    if (it->parent.empty()) return true;
+    name = it->parent;
+  }
+  return false;
+}
+
+std::shared_ptr<Material> SkeletonAnimation::RegionMaterial(const SkeletonRegion& region) {
+  if (!initialized_) Initialize(false);
+  if (region.atlas < 0 || static_cast<size_t>(region.atlas) >= atlases.size()) return nullptr;
+  const SkeletonAtlas& a = atlases[static_cast<size_t>(region.atlas)];
+  if (region.page < 0 || static_cast<size_t>(region.page) >= a.materials.size()) return nullptr;
+  std::shared_ptr<Material> m = a.materials[static_cast<size_t>(region.page)];
+  if (auto it = customMaterialOverride.find(m); it != customMaterialOverride.end() && it->second) return it->second;
+  return m;
+}
 
 AnimationState::Track& AnimationState::TrackAt(int index) {
   if (index < 0) index = 0;
@@ -165,8 +264,11 @@ void SkeletonAnimation::Initialize(bool overwrite) {
   for (SkeletonAtlas& a : atlases) {
     a.materials.clear();
     for (const std::string& page : a.pages) {
+      std::shared_ptr<Texture2D>& tex = pageTextures[page];
+      if (!tex && !page.empty()) tex = Resources::LoadTexture(page);
       auto m = std::make_shared<Material>(Shader::Find(a.shader));
       m->set_name(page);
+      if (tex) m->mainTexture = Held<Texture>(tex);
       a.materials.push_back(std::move(m));
     }
   }
@@ -200,6 +302,10 @@ void SkeletonAnimation::RegisterType() {
       .Field("animations", &SkeletonAnimation::animations)
       .TemplateOnly()
       .Field("atlases", &SkeletonAnimation::atlases)
+      .TemplateOnly()
+      .Field("bones", &SkeletonAnimation::bones)
+      .TemplateOnly()
+      .Field("regions", &SkeletonAnimation::regions)
       .TemplateOnly()
       .FieldsFrom<SkeletonAnimation>();
 }

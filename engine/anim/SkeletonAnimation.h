@@ -17,6 +17,7 @@
 #include "engine/core/Delegate.h"
 #include "engine/core/FieldTable.h"
 #include "engine/core/Math.h"
+#include "engine/media/Texture2D.h"
 #include "engine/render/Material.h"
 
 namespace engine::anim {
@@ -68,6 +69,38 @@ struct SkeletonAtlas {
   bool operator==(const SkeletonAtlas& o) const { return name == o.name && pages == o.pages && shader == o.shader; }
 };
 
+// A bone of the setup pose: placed in its parent's space (none: the skeleton object's space),
+// rotation in degrees counter-clockwise, then scale.
+struct SkeletonBone {
+  std::string name, parent;
+  float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1;
+  bool operator==(const SkeletonBone&) const = default;
+};
+
+// A region attachment, in draw order: a rectangle of an atlas page (u from the left, v from the
+// top, 0..1) drawn width x height centred at (x, y) in its bone's space, turned by rotation degrees,
+// tinted by its colour and the skeleton's.
+struct SkeletonRegion {
+  std::string name, bone;
+  int atlas = 0, page = 0;
+  float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+  float x = 0, y = 0, width = 0, height = 0, rotation = 0;
+  Color color = Color::white();
+  bool operator==(const SkeletonRegion&) const = default;
+};
+
+// A 2D affine map: p -> (a p.x + b p.y + x, c p.x + d p.y + y).
+struct BoneAffine {
+  float a = 1, b = 0, c = 0, d = 1, x = 0, y = 0;
+  Vector2 operator()(Vector2 p) const { return {a * p.x + b * p.y + x, c * p.x + d * p.y + y}; }
+  BoneAffine operator*(const BoneAffine& o) const {
+    return {a * o.a + b * o.c, a * o.b + b * o.d, c * o.a + d * o.c, c * o.b + d * o.d, a * o.x + b * o.y + x,
+            c * o.x + d * o.y + y};
+  }
+  // Translate, then rotate (degrees counter-clockwise), then scale.
+  static BoneAffine Place(float x, float y, float degrees, float sx, float sy);
+};
+
 class SkeletonAnimation : public Behaviour {
  public:
   SkeletonAnimation();
@@ -83,6 +116,17 @@ class SkeletonAnimation : public Behaviour {
   // Source material -> the material drawn in its place.
   std::map<std::shared_ptr<Material>, std::shared_ptr<Material>> customMaterialOverride;
   Color skeletonColor = Color::white();
+  // The atlas pages' pixels by page name: given, or loaded from the built-in store at Initialize
+  // (none: the page draws its regions in plain colour).
+  std::map<std::string, std::shared_ptr<Texture2D>> pageTextures;
+  std::vector<SkeletonBone> bones;      // parents before children
+  std::vector<SkeletonRegion> regions;  // draw order
+  // A bone's transform: local point -> the skeleton object's space; false for an unknown bone
+  // (or a parent chain that does not end).
+  bool BoneToLocal(const std::string& bone, BoneAffine& out) const;
+  // The material a region draws with (its page's, or that one's override); none when its atlas or
+  // page is missing.
+  std::shared_ptr<Material> RegionMaterial(const SkeletonRegion& region);
   // Raised just before the skeleton is drawn.
   Delegate<SkeletonAnimation*> onBeforeDraw;
 

@@ -1,6 +1,7 @@
 // A renderer that draws a polyline through its points, startWidth wide at the first point and
-// endWidth at the last. Headless it only keeps the values (for the scripts, the tests and a
-// drawing backend). Points are in world space, or in the object's space without useWorldSpace.
+// endWidth at the last, its colour going from startColor to endColor. Headless it only keeps the
+// values (for the scripts and the tests); a painting device draws it (engine/ui/DrawListQuads.h).
+// Points are in world space, or in the object's space without useWorldSpace.
 #pragma once
 #include <algorithm>
 #include <string>
@@ -17,6 +18,7 @@ class LineRenderer : public Renderer {
   std::string TypeName() const override { return "LineRenderer"; }
 
   float startWidth = 1, endWidth = 1;
+  Color startColor = Color::white(), endColor = Color::white();  // at the first and the last point
   bool useWorldSpace = true;
 
   int positionCount() const { return static_cast<int>(points_.size()); }
@@ -36,7 +38,7 @@ class LineRenderer : public Renderer {
   }
   const std::vector<Vector3>& positions() const { return points_; }
 
-  // Puts the type in the component table (files: startWidth, endWidth, useWorldSpace).
+  // Puts the type in the component table (files: startWidth, endWidth, startColor, endColor, useWorldSpace).
   static void RegisterType();
 
  private:

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/anim/SkeletonAnimation.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/media/Texture2D.h"
 #include "engine/render/text/Fonts.h"
 #include "engine/ui/Camera.h"
@@ -486,7 +489,160 @@ void ClipRegions(const Panel* panel, render::DrawQuad& q) {
   }
 }
 
+// ---- the scene's kinds
+
+Color Tint(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+// A material's main texture when it owns one with pixels (the page materials and their copies do).
+std::shared_ptr<const Texture2D> PageTexture(const Material* m) {
+  if (!m) return nullptr;
+  auto t = std::dynamic_pointer_cast<Texture2D>(m->mainTexture.owner());
+  return t && t->width() > 0 && t->height() > 0 ? t : nullptr;
+}
+
+// The skeleton clip parameters of a material ("Hidden/Unlit/Skeleton N") as screen clip regions.
+// In the parameters' space a world point p is at c = turn(p + offset) * range.zw + range.xy, shown
+// where |c| < 1 along both axes, its alpha ramping up over 1 / args.xy of c from the edge.
+void SkeletonClips(const Material* m, const Camera* cam, render::DrawQuad& q) {
+  static const std::string kPrefix = "Hidden/Unlit/Skeleton ";
+  if (!m || !m->shader()) return;
+  const std::string& shader = m->shader()->name();
+  if (shader.rfind(kPrefix, 0) != 0) return;
+  int n = std::atoi(shader.c_str() + kPrefix.size());
+  for (int i = 0; i < std::min(n, 3); ++i) {
+    std::string k = std::to_string(i);
+    Vector4 off = m->GetVector("_ClipOffset" + k), range = m->GetVector("_ClipRange" + k),
+            args = m->GetVector("_ClipArgs" + k);
+    render::ClipRegion c;
+    if (range.z <= 0 || range.w <= 0) {  // a region of no size shows nothing
+      c.x0 = c.x1 = c.y0 = c.y1 = -1;
+      q.clips.push_back(c);
+      continue;
+    }
+    float sn = args.z, cs = args.w;
+    if (sn == 0 && cs == 0) cs = 1;
+    // c-space point -> world: undo the range, then the turn (its transpose), then the offset.
+    auto world = [&](float cx, float cy) {
+      float rx = (cx - range.x) / range.z, ry = (cy - range.y) / range.w;
+      return Vector3{rx * cs + ry * sn - off.x, -rx * sn + ry * cs - off.y, 0};
+    };
+    auto screen = [&](Vector3 w) { return cam ? cam->WorldToScreenPoint(w) : Vector2{w.x, w.y}; };
+    Vector2 pts[4] = {screen(world(-1, -1)), screen(world(-1, 1)), screen(world(1, 1)), screen(world(1, -1))};
+    c.x0 = c.x1 = pts[0].x;
+    c.y0 = c.y1 = pts[0].y;
+    for (const Vector2& p : pts) {
+      c.x0 = std::min(c.x0, p.x);
+      c.x1 = std::max(c.x1, p.x);
+      c.y0 = std::min(c.y0, p.y);
+      c.y1 = std::max(c.y1, p.y);
+    }
+    // A sharpness of 1000 or more is the hard edge the clipping widget gives for no softness.
+    c.softX = args.x > 0 && args.x < 1000 ? (c.x1 - c.x0) / 2 / args.x : 0;
+    c.softY = args.y > 0 && args.y < 1000 ? (c.y1 - c.y0) / 2 / args.y : 0;
+    q.clips.push_back(c);
+  }
+}
+
+void SkeletonQuads(anim::SkeletonAnimation& sk, std::vector<render::DrawQuad>& out) {
+  const Camera* cam = CameraFor(sk.gameObject());
+  ToScreen map(sk.transform(), cam);
+  for (const anim::SkeletonRegion& r : sk.regions) {
+    anim::BoneAffine bone;
+    if (!sk.BoneToLocal(r.bone, bone)) continue;
+    std::shared_ptr<Material> m = sk.RegionMaterial(r);
+    if (!m) continue;
+    Color color = Tint(sk.skeletonColor, r.color);
+    if (color.a <= 0 || r.width == 0 || r.height == 0) continue;
+    render::DrawQuad* q = out.empty() ? nullptr : &out.back();
+    // Consecutive regions drawing with one material are one quad (one draw call).
+    if (!q || q->material != "skeleton:" + std::to_string(m->GetInstanceID())) {
+      out.emplace_back();
+      q = &out.back();
+      q->material = "skeleton:" + std::to_string(m->GetInstanceID());
+      q->renderQueue = m->renderQueue();
+      q->color = color;
+      q->texture = PageTexture(m.get());
+      SkeletonClips(m.get(), cam, *q);
+    }
+    anim::BoneAffine place = bone * anim::BoneAffine::Place(r.x, r.y, r.rotation, 1, 1);
+    float hw = r.width / 2, hh = r.height / 2;
+    auto at = [&](float x, float y) {
+      Vector2 local = place({x, y});
+      return map(local.x, local.y);
+    };
+    const Vector2 bl = at(-hw, -hh), tl = at(-hw, hh), tr = at(hw, hh), br = at(hw, -hh);
+    render::DrawTriangle a, b;
+    a.color = b.color = color;
+    a.p = {bl, tl, tr};
+    a.uv = {Vector2{r.u0, r.v1}, Vector2{r.u0, r.v0}, Vector2{r.u1, r.v0}};
+    b.p = {bl, tr, br};
+    b.uv = {Vector2{r.u0, r.v1}, Vector2{r.u1, r.v0}, Vector2{r.u1, r.v1}};
+    q->triangles.push_back(a);
+    q->triangles.push_back(b);
+  }
+}
+
+void LineQuad(const LineRenderer& line, std::vector<render::DrawQuad>& out) {
+  const auto& pts = line.positions();
+  if (pts.size() < 2) return;
+  const Camera* cam = CameraFor(line.gameObject());
+  const Transform* t = line.transform();
+  std::vector<Vector3> world(pts.size());
+  for (size_t i = 0; i < pts.size(); ++i) world[i] = line.useWorldSpace || !t ? pts[i] : t->TransformPoint(pts[i]);
+  std::vector<float> along(world.size(), 0);
+  for (size_t i = 1; i < world.size(); ++i) along[i] = along[i - 1] + Vector3::Distance(world[i - 1], world[i]);
+  const float total = along.back();
+  auto screen = [&](Vector3 w) { return cam ? cam->WorldToScreenPoint(w) : Vector2{w.x, w.y}; };
+  render::DrawQuad q;
+  auto shared = line.sharedMaterial();
+  q.renderQueue = shared ? shared->renderQueue() : Shader::kTransparentQueue;
+  q.material = "line:" + std::to_string(line.GetInstanceID());
+  q.color = line.startColor;
+  for (size_t i = 0; i + 1 < world.size(); ++i) {
+    Vector3 a = world[i], b = world[i + 1];
+    float dx = b.x - a.x, dy = b.y - a.y, len = std::sqrt(dx * dx + dy * dy);
+    if (len <= 0) continue;
+    float fa = total > 0 ? along[i] / total : 0, fb = total > 0 ? along[i + 1] / total : 1;
+    float wa = line.startWidth + (line.endWidth - line.startWidth) * fa;
+    float wb = line.startWidth + (line.endWidth - line.startWidth) * fb;
+    if (wa <= 0 && wb <= 0) continue;
+    float nx = -dy / len, ny = dx / len;  // the side, in the plane of x and y
+    auto side = [&](Vector3 p, float w, float sgn) {
+      return screen(Vector3{p.x + nx * w / 2 * sgn, p.y + ny * w / 2 * sgn, p.z});
+    };
+    Vector2 a0 = side(a, wa, -1), a1 = side(a, wa, 1), b1 = side(b, wb, 1), b0 = side(b, wb, -1);
+    float mid = (fa + fb) / 2;
+    Color c = Color::Lerp(line.startColor, line.endColor, mid);
+    if (c.a <= 0) continue;
+    render::DrawTriangle t1, t2;
+    t1.color = t2.color = c;
+    t1.p = {a0, a1, b1};
+    t2.p = {a0, b1, b0};
+    q.triangles.push_back(t1);
+    q.triangles.push_back(t2);
+  }
+  if (!q.triangles.empty()) out.push_back(std::move(q));
+}
+
 }  // namespace drawquads
+
+void AppendSceneQuads(std::vector<render::DrawQuad>& out) {
+  for (GameObject* root : World::Roots()) {
+    if (!root || !root->activeInHierarchy()) continue;
+    for (anim::SkeletonAnimation* sk : root->GetComponentsInChildren<anim::SkeletonAnimation>())
+      if (sk->isActiveAndEnabled()) drawquads::SkeletonQuads(*sk, out);
+    for (LineRenderer* line : root->GetComponentsInChildren<LineRenderer>())
+      if (line->enabled()) drawquads::LineQuad(*line, out);
+  }
+}
+
+void AppendFrameQuads(std::vector<render::DrawQuad>& out) {
+  size_t first = out.size();
+  AppendDrawQuads(BuildDrawList(), out);
+  AppendSceneQuads(out);
+  std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                   [](const render::DrawQuad& a, const render::DrawQuad& b) { return a.renderQueue < b.renderQueue; });
+}
 
 render::DrawQuad MakeDrawQuad(const DrawEntry& e) {
   render::DrawQuad q;

@@ -21,6 +21,20 @@
 //     Outline8 eight times, under the text.
 //   - Clipping panels (the widget's and every one above it) give the quad's clip regions: the
 //     final clip region in screen pixels and clipSoftness scaled the same way.
+//
+// The scene's other drawn kinds join the widgets in the frame (AppendFrameQuads):
+//   - Skeletons (engine/anim SkeletonAnimation, enabled on an active object): each region
+//     attachment in draw order, its bone's setup pose placing it in the object's space, sampled
+//     from its atlas page's texture (none: plain colour), tinted by its colour times the
+//     skeleton's, in the render queue of the material it draws with (the page's or its override).
+//     A material of the shader "Hidden/Unlit/Skeleton N" is clipped by its first N clip
+//     parameters ("_ClipOffsetI", "_ClipRangeI", "_ClipArgsI", world units: what the clipping
+//     widget gives it), each one a clip region with its soft edges (a turned clip rectangle
+//     clips by its bounding box on screen).
+//   - Line renderers (engine/render LineRenderer, enabled on an active object): a strip through
+//     the points, width and colour going from the start to the end by length along the line, in
+//     its material's render queue (3000 without one).
+// Both map to the screen as widgets do: the UI camera that sees their layer, else world units.
 #pragma once
 #include <vector>
 
@@ -33,5 +47,10 @@ namespace engine::ui {
 void AppendDrawQuads(const std::vector<DrawEntry>& list, std::vector<render::DrawQuad>& out);
 // One entry's quad (its geometry empty when the widget draws nothing).
 render::DrawQuad MakeDrawQuad(const DrawEntry& entry);
+// The skeletons' and line renderers' quads, in hierarchy order (appended to out).
+void AppendSceneQuads(std::vector<render::DrawQuad>& out);
+// The frame a painting device draws: the draw list's visible quads and the scene's, ordered by
+// render queue (stable: widgets before the scene's kinds within one queue).
+void AppendFrameQuads(std::vector<render::DrawQuad>& out);
 
 }  // namespace engine::ui

@@ -73,6 +73,45 @@ TEST_F(AnimTest, AtlasesComeFromTemplateFilesAndBadOnesAreRefused) {
   }
 }
 
+// Bones chain parent to child: translate, turn, scale, each in its parent's space.
+TEST_F(AnimTest, BonesAndRegionsComeFromFilesAndBonesChainTheirPlaces) {
+  GameObject* go = InstantiateJson(Json::parse(R"({"name": "Hero", "components": [{"type": "SkeletonAnimation",
+      "fields": {"bones": [{"name": "root", "x": 10, "scaleX": 2, "scaleY": 2},
+                           {"name": "arm", "parent": "root", "x": 5, "rotation": 90},
+                           {"name": "hand", "parent": "arm", "x": 3}],
+                 "regions": [{"name": "fist", "bone": "hand", "page": 1, "u1": 0.5, "width": 8, "height": 4,
+                              "color": [1, 0, 0, 0.5]}]}}]})"));
+  ASSERT_NE(go, nullptr);
+  auto* s = go->GetComponent<SkeletonAnimation>();
+  ASSERT_EQ(s->bones.size(), 3u);
+  ASSERT_EQ(s->regions.size(), 1u);
+  EXPECT_EQ(s->regions[0].page, 1);
+  EXPECT_FLOAT_EQ(s->regions[0].u1, 0.5f);
+  EXPECT_FLOAT_EQ(s->regions[0].color.a, 0.5f);
+  engine::anim::BoneAffine hand;
+  ASSERT_TRUE(s->BoneToLocal("hand", hand));
+  // root at 10, doubled; arm 5 along (10 units), turned up; hand 3 along the arm, doubled: 6 up.
+  engine::Vector2 p = hand({0, 0}), q = hand({1, 0});
+  EXPECT_NEAR(p.x, 20, 1e-4);
+  EXPECT_NEAR(p.y, 6, 1e-4);
+  EXPECT_NEAR(q.x - p.x, 0, 1e-4);
+  EXPECT_NEAR(q.y - p.y, 2, 1e-4) << "the hand's x axis points up, twice as long";
+
+  s->bones = {{"a", "b", 0, 0, 0, 1, 1}, {"b", "a", 0, 0, 0, 1, 1}};
+  EXPECT_FALSE(s->BoneToLocal("a", hand)) << "a parent cycle ends";
+  EXPECT_FALSE(s->BoneToLocal("missing", hand));
+  EXPECT_EQ(s->RegionMaterial(s->regions[0]), nullptr) << "page 1 of no atlas";
+
+  for (const char* bad : {R"("regions": [{"width": 4}])", R"("regions": [{"bone": "b", "page": -1}])",
+                          R"("regions": [{"bone": "b", "color": [1, 0]}])", R"("bones": [{"x": 1}])",
+                          R"("bones": [{"name": "a", "rotation": "up"}])"}) {
+    GameObject* g = InstantiateJson(Json::parse(std::string(R"({"name": "H", "components": [{"type": "SkeletonAnimation", "fields": {)") +
+                                                bad + "}}]}"));
+    SkeletonAnimation* c = g ? g->GetComponent<SkeletonAnimation>() : nullptr;
+    EXPECT_TRUE(!c || (c->bones.empty() && c->regions.empty())) << bad;
+  }
+}
+
 TEST(FixedStep, HandsOutWholeStepsAndDropsABacklog) {
   struct Case {
     std::vector<float> frames;

@@ -1,0 +1,76 @@
+// A line renderer a script sets up, as the player paints it headless into a screenshot: its
+// path inked in its colours, the background beside it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/media/Texture2D.h"
+#include "tests/support/PlayerRun.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using testsupport::PlayerOutcome;
+using testsupport::TempDir;
+
+// A UI root with its camera and a line under it: from (-300, -100) right to (0, -100), then up
+// to (0, 200), in root units; 12 units wide (the width is in world units: the root's scale
+// converts), red at the start, green at the end. The game quits itself after 10 frames.
+constexpr const char* kMain = R"(
+LuaAPI = LuaAPI or {}
+local frames, root, line = 0, nil, nil
+function Main()
+  root = engine.GameObject.New("LineRoot")
+  root:AddComponent("UIRoot")
+  local cam = engine.GameObject.New("LineCamera")
+  cam.transform:SetParent(root.transform, false)
+  cam:AddComponent("UICamera")
+  local go = engine.GameObject.New("Chart")
+  go.transform:SetParent(root.transform, false)
+  line = go:AddComponent("LineRenderer")
+  line.useWorldSpace = false
+  line.positionCount = 3
+  line:SetPosition(0, engine.Vector3.New(-300, -100, 0))
+  line:SetPosition(1, engine.Vector3.New(0, -100, 0))
+  line:SetPosition(2, engine.Vector3.New(0, 200, 0))
+  line.startColor = engine.Color.New(1, 0, 0, 1)
+  line.endColor = engine.Color.New(0, 1, 0, 1)
+  Logger.Log("[line] points " .. line.positionCount)
+end
+function LuaAPI.GameUpdate()
+  frames = frames + 1
+  if not line then return end
+  local w = 12 * root.transform.localScale.x
+  line.startWidth, line.endWidth = w, w
+  if frames == 10 then engine.Application.Quit() end
+end
+)";
+
+TEST(LineScripts, AScriptsLineIsPaintedAlongItsPathInTheScreenshot) {
+  TempDir content{"pc-line"};
+  TempDir data{"pc-line-data"};
+  content.Write("Assets/Scripts_lua/Main.lua", kMain);
+  std::string png = data.path() + "/line.png";
+  PlayerOutcome r = testsupport::RunPlayer(
+      PC_PLAYER, {"--content", content.path(), "--data", data.path(), "--seconds", "30", "--screenshot", png}, 60);
+  ASSERT_FALSE(r.timedOut) << r.output;
+  ASSERT_EQ(r.exit, 0) << r.output;
+  ASSERT_TRUE(r.Has("[line] points 3")) << r.output;
+  std::string error;
+  auto shot = engine::Texture2D::Decode(testsupport::ReadFile(png), &error);
+  ASSERT_TRUE(shot) << error;
+  ASSERT_EQ(shot->width(), 1280);
+  ASSERT_EQ(shot->height(), 720);
+  // Rows from the top: root y = -100 is row 460, y = 100 row 260; the root's origin is (640, 360).
+  auto at = [&](int x, int y) { return shot->GetPixel(x, y); };
+  EXPECT_GT(at(400, 460).r, 150) << "the first segment, red near the start";
+  EXPECT_LT(at(400, 460).g, 100);
+  EXPECT_GT(at(640, 260).g, 120) << "the second segment, towards green";
+  for (auto [x, y] : {std::pair{400, 440}, std::pair{400, 480}, std::pair{660, 260}, std::pair{500, 300}}) {
+    EXPECT_LT(at(x, y).r, 100) << "beside the line at " << x << ", " << y;
+    EXPECT_LT(at(x, y).g, 100) << "beside the line at " << x << ", " << y;
+  }
+}
+
+}  // namespace
