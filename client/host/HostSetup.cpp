@@ -26,6 +26,7 @@
 #include "client/scripthost/LuaGameObjectBridge.h"
 #include "client/scripthost/LuaModule.h"
 #include "client/services/Components.h"
+#include "client/services/ServiceKits.h"
 #include "client/services/WWWFileUtil.h"
 #include "client/scripthost/ScriptAssets.h"
 #include "client/slots/SlotsComponents.h"
@@ -105,6 +106,7 @@ void InstallHostServices() {
   // Native events raised below the bridge, and the detection view's settings button, go through it.
   engine::native::DesktopPlugins::Install();
   VersionManager::callBackToLua = [](const std::map<std::string, std::string>& e) { NativeUtils::CallBackToLua(e); };
+  Brennic::Services::NativeEvents::callBackToLua = [](const nlohmann::ordered_json& e) { NativeUtils::CallBackToLua(e); };
   Brennic::Net::NetWorkDetectionView::openSysSetting = [] { NativeUtils::OpenSysSetting(); };
   Brennic::Net::NetWorkDetectionView::openAppDetailsSetting = [] { NativeUtils::OpenAppDetailsSetting(); };
 }

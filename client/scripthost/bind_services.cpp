@@ -59,7 +59,11 @@ void RegisterServices(engine::lua::Binder& b) {
       .Static("LogEvent", &FirebaseUtils::LogEvent)
       .Static("FirebaseCharge", &FirebaseUtils::FirebaseCharge)
       .Static("SetUserId", &FirebaseUtils::SetUserId)
-      .Static("FirebaseSubrise", &FirebaseUtils::FirebaseSubrise);
+      .Static("FirebaseSubrise", &FirebaseUtils::FirebaseSubrise)
+      // FirebaseUtils.Instance:CreateDynamicLinkComponents(json) -> the description as a table
+      .Method("CreateDynamicLinkComponents", &FirebaseUtils::CreateDynamicLinkComponents)
+      // FirebaseUtils.Instance:CreateAndDisplayShortLinkAsync(json): answered as "OnCreateDeepLink"
+      .Method("CreateAndDisplayShortLinkAsync", &FirebaseUtils::CreateAndDisplayShortLinkAsync);
 
   b.Class<AdjustToolKit>("AdjustToolKit")
       // AdjustToolKit.Instance (read-only); kit:Init(); kit:RecordEvent(token, paramsJson)

@@ -7,8 +7,11 @@
 #include "client/base/AppConst.h"
 #include "client/base/BuildSettings.h"
 #include "client/base/Logger.h"
+#include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/JsonDepth.h"
+#include "engine/core/Prefs.h"
+#include "engine/services/DynamicLinks.h"
 #include "engine/services/Services.h"
 
 namespace svc = engine::services;
@@ -43,8 +46,17 @@ std::optional<std::vector<std::pair<std::string, std::string>>> ParseStringObjec
   return out;
 }
 
+void NativeEvents::Raise(const nlohmann::ordered_json& event) {
+  if (callBackToLua)
+    callBackToLua(event);
+  else
+    Logger::Warning(event.value("Method", std::string("native event")) +
+                    ": no native bridge installed; the scripts are not told");
+}
+
 }  // namespace Brennic::Services
 
+using Brennic::Services::NativeEvents;
 using Brennic::Services::ParseStringObject;
 
 // ---------------------------------------------------------------- FirebaseUtils
@@ -63,6 +75,7 @@ FirebaseUtils* FirebaseUtils::Instance() {
 void FirebaseUtils::Start() {
   try {
     svc::Analytics::Init("firebase");
+    svc::DynamicLinks::OnLinkReceived(&FirebaseUtils::OnReceivedLink);
     isSuccess = true;
   } catch (const std::exception& e) {
     Logger::Error(std::string("Could not resolve all Firebase dependencies: ") + e.what());
@@ -112,6 +125,77 @@ void FirebaseUtils::FirebaseSubrise(const std::string& account) {
   if (isSuccess) svc::ServiceJournal::Record({"push", "SubscribeTopic", {{"provider", "firebase"}, {"topic", account}}});
 }
 
+void FirebaseUtils::OnReceivedLink(const std::string& url) {
+  engine::Prefs::SetString("ReceivedLink", url);
+  nlohmann::ordered_json event{{"Method", "OnReceivedDeepLink"}};
+  event["url"] = url;
+  NativeEvents::Raise(event);
+}
+
+std::map<std::string, std::string> FirebaseUtils::CreateDynamicLinkComponents(const std::string& jsonData) {
+  auto members = ParseStringObject(jsonData);
+  if (!members) throw std::invalid_argument("CreateDynamicLinkComponents: the data is not a JSON object: " + jsonData);
+  std::map<std::string, std::string> in;
+  for (auto& [k, v] : *members) in[k] = v;
+  auto required = [&](const char* key) -> const std::string& {
+    auto it = in.find(key);
+    if (it == in.end()) throw std::invalid_argument(std::string("CreateDynamicLinkComponents: no \"") + key + "\"");
+    return it->second;
+  };
+  std::map<std::string, std::string> d;
+  d["link"] = required("url");
+  d["domainUriPrefix"] = required("DomainUriPrefix");
+  const std::string& androidMin = required("AndroidMinimumVersion");
+  d["social.title"] = required("Title");
+  d["social.description"] = required("Description");
+  auto optional = [&](const char* key, const char* into) {
+    if (auto it = in.find(key); it != in.end()) d[into] = it->second;
+  };
+  optional("ImageUrl", "social.imageUrl");
+  int minVersion = 0;
+  auto [end, ec] = std::from_chars(androidMin.data(), androidMin.data() + androidMin.size(), minVersion);
+  if (ec != std::errc() || end != androidMin.data() + androidMin.size()) minVersion = 0;
+  const std::string& app = engine::Application::identifier();
+  if (minVersion > 0) {
+    d["android.packageName"] = app;
+    d["android.minimumVersion"] = std::to_string(minVersion);
+    optional("AndroidFallbackUrl", "android.fallbackUrl");
+  }
+  if (auto ios = in.find("IOSMinimumVersion"); ios != in.end() && !ios->second.empty() && ios->second != "0") {
+    d["ios.bundleId"] = app;
+    d["ios.minimumAppVersion"] = ios->second;
+    d["ios.iPadBundleId"] = app;
+    optional("IOSFallbackUrl", "ios.fallbackUrl");
+    optional("IOSCustomScheme", "ios.customScheme");
+    optional("IOSIPadFallbackUrl", "ios.iPadFallbackUrl");
+  }
+  return d;
+}
+
+void FirebaseUtils::CreateAndDisplayShortLinkAsync(const std::string& jsonData) {
+  auto description = CreateDynamicLinkComponents(jsonData);
+  description["suffix"] = "SHORT";
+  svc::DynamicLinks::CreateShortLink(description, [](const svc::DynamicLinks::Answer& a) {
+    nlohmann::ordered_json event{{"Method", "OnCreateDeepLink"}};
+    switch (a.outcome) {
+      case svc::DynamicLinks::Outcome::Canceled:
+        Logger::Log("Short link creation canceled");
+        event["error"] = 1;
+        break;
+      case svc::DynamicLinks::Outcome::Failed:
+        Logger::Error("Short link creation failed " + a.text);
+        event["error"] = 2;
+        break;
+      case svc::DynamicLinks::Outcome::Success:
+        Logger::Log("Generated short link " + a.text);
+        event["url"] = a.text;
+        event["error"] = 0;
+        break;
+    }
+    NativeEvents::Raise(event);
+  });
+}
+
 // ---------------------------------------------------------------- AdjustToolKit
 
 namespace {
@@ -129,7 +213,15 @@ void AdjustToolKit::Init() {
   const auto& s = BuildSettings::Current().services;
   if (s.adjustAppToken.empty()) return;
   svc::Attribution::Init(s.adjustAppToken, Orrinet::AppConst::DebugMode ? "sandbox" : "production");
+  svc::Attribution::OnDeferredDeepLink(&AdjustToolKit::OnDeferredDeepLink);
   isInit = true;
+}
+
+void AdjustToolKit::OnDeferredDeepLink(const std::string& link) {
+  engine::Prefs::SetString("AdjustDeepLink", link);
+  nlohmann::ordered_json event{{"Method", "onAdJustDeepLink"}};
+  event["deepLink"] = link;
+  NativeEvents::Raise(event);
 }
 
 void AdjustToolKit::RecordEvent(const std::string& eventName, const std::string& jsonStr) {

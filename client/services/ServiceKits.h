@@ -5,6 +5,7 @@
 // Amounts in parameter texts ("Money") are read locale-free: "12.5" is twelve and a half on
 // every device, whatever its language.
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,7 +13,19 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Component.h"
+
+namespace Brennic::Services {
+// The way these wrappers raise a native event ({"Method": name, ...members in order}) to the
+// scripts: the host's set-up installs the native bridge's CallBackToLua. Without it the event is
+// logged as a warning and dropped.
+struct NativeEvents {
+  static inline std::function<void(const nlohmann::ordered_json&)> callBackToLua;
+  static void Raise(const nlohmann::ordered_json& event);
+};
+}  // namespace Brennic::Services
 
 class FirebaseUtils : public engine::Behaviour {
  public:
@@ -33,6 +46,20 @@ class FirebaseUtils : public engine::Behaviour {
   static void SetUserId(const std::string& userId);
   static void FirebaseSubrise(const std::string& account);
 
+  // The dynamic-link description of a JSON object of texts: "url", "DomainUriPrefix",
+  // "AndroidMinimumVersion", "Title" and "Description" are required (a missing one, or text
+  // that is no such object, throws std::invalid_argument). Android parameters are added when the
+  // minimum version reads as a whole number above 0, iOS ones when "IOSMinimumVersion" is given
+  // and neither "" nor "0"; optional members that are absent stay out of the description.
+  std::map<std::string, std::string> CreateDynamicLinkComponents(const std::string& jsonData);
+  // Asks the link service for a short link (short path form) of that description (errors of the
+  // description throw, as above); the answer is raised as "OnCreateDeepLink": {"url", "error": 0}
+  // on success, {"error": 1} when cancelled, {"error": 2} when it failed.
+  void CreateAndDisplayShortLinkAsync(const std::string& jsonData);
+  // A link the app was opened with: kept under the preference "ReceivedLink" and raised as
+  // "OnReceivedDeepLink" {"url"}. Start subscribes it to the link service once the check passes.
+  static void OnReceivedLink(const std::string& url);
+
  private:
   static void Log(const std::string& name, const std::map<std::string, std::string>& params);
 };
@@ -43,6 +70,9 @@ class AdjustToolKit {
   static void Release();
   void Init();
   void RecordEvent(const std::string& eventName, const std::string& jsonStr);
+  // The deferred deep link the attribution service hands over (Init subscribes it): kept under
+  // the preference "AdjustDeepLink" and raised as "onAdJustDeepLink" {"deepLink"}.
+  static void OnDeferredDeepLink(const std::string& link);
   bool isInit = false;
   bool skAdNetworkHandling = true;
 };

@@ -199,6 +199,11 @@ void DefineOthers() {
     return Java::Create(A().channelSdkClass, {});
   });
   Java::DefineClass(plugin::kMain);
+  // The push service of the app package: started, alias and tags (each a text).
+  Recorded(plugin::kMain, "StartPushService");
+  Recorded(plugin::kMain, "SetAlias", 1);
+  Recorded(plugin::kMain, "SetTags", 1);
+  Recorded(plugin::kMain, "DeleteTag", 1);
   Java::DefineStatic(plugin::kGoogleScore, "GoScorePage", [](const JavaArgs& a) -> JavaValue {
     Str(a, 0, "GoScorePage");
     return A().scorePageAnswer;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonDepth.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/Time.h"
@@ -61,6 +62,9 @@ bool NativeEventFeed::Parse(const std::string& text, std::vector<NativeFeedEntry
     if (!line.empty() && line.back() == '\r') line.pop_back();
     auto first = line.find_first_not_of(" \t");
     if (first == std::string::npos || line[first] == '#') continue;
+    // The line's nesting is bounded before it is parsed: a message is written out again as its
+    // text, and writing is recursive, so a deep enough message would overflow the stack.
+    if (!engine::json::DepthWithin(line)) return fail("nested deeper than " + std::to_string(engine::json::kMaxDepth) + " levels");
     nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
     if (!j.is_object()) return fail("not a JSON object");
     NativeFeedEntry e;

@@ -112,6 +112,16 @@ void Attribution::Init(const std::string& appToken, const std::string& environme
   Call("attribution", "Init", {{"appToken", appToken}, {"environment", environment}});
 }
 void Attribution::TrackEvent(const std::string& token) { Call("attribution", "TrackEvent", {{"token", token}}); }
+namespace {
+std::function<void(const std::string&)> g_deferredDeepLink;
+}  // namespace
+void Attribution::OnDeferredDeepLink(std::function<void(const std::string& link)> callback) {
+  g_deferredDeepLink = std::move(callback);
+}
+void Attribution::DeliverDeferredDeepLink(const std::string& link) {
+  Call("attribution", "DeferredDeepLink", {{"link", link}});
+  if (g_deferredDeepLink) g_deferredDeepLink(link);
+}
 
 void Push::Init(const std::string& appId) { Call("push", "Init", {{"appId", appId}}); }
 

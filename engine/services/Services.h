@@ -2,6 +2,7 @@
 // log-in). The desktop build talks to no vendor: each call is logged and recorded, so tests and
 // people running the player can see exactly what the shell asked for.
 #pragma once
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -52,6 +53,10 @@ class Attribution {
  public:
   static void Init(const std::string& appToken, const std::string& environment);
   static void TrackEvent(const std::string& token);
+  // The app's deferred deep-link callback (one; none forgets it) and the service's delivery of
+  // such a link (the callback hears it at once). Main thread only.
+  static void OnDeferredDeepLink(std::function<void(const std::string& link)> callback);
+  static void DeliverDeferredDeepLink(const std::string& link);
 };
 
 // Push messages.

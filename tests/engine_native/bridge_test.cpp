@@ -183,6 +183,13 @@ TEST_F(Bridge, FeedLinesParseOrFailWithTheirLineNumber) {
     EXPECT_FALSE(NativeEventFeed::Parse(text, out, &error)) << text;
     EXPECT_NE(error.find(want), std::string::npos) << text << " -> " << error;
   }
+  // A message nested a million levels deep is refused by its line, not written out again (which
+  // would recurse once per level).
+  const std::string deep = R"({"frame": 1, "message": {"Method": "A", "x": )" + std::string(1000000, '[') +
+                           std::string(1000000, ']') + "}}";
+  error.clear();
+  EXPECT_FALSE(NativeEventFeed::Parse("\n" + deep, out, &error));
+  EXPECT_EQ(error, "line 2: nested deeper than 64 levels");
 }
 
 TEST_F(Bridge, FeedEntriesAreSentWhenTheirFrameComes) {

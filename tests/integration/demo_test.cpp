@@ -105,6 +105,9 @@ TEST(ScriptsDemo, TheSampleTalksToBothServers) {
   EXPECT_EQ(Count(R"(\[sample\] .* raised: )"), 0) << Demo().log;
   EXPECT_EQ(Count(R"(\(Logger is not reachable)"), 0);
   EXPECT_EQ(Count(R"(\[sample\] lobby opened: LobbyPanel)"), 1);
+  // Raised at start-up (once per step that reads the download state again), before the scripts
+  // run: it waits for them, then reaches the id they registered.
+  EXPECT_GE(Count(R"(\[sample\] native event DownloadInitFinish: \{"Method":"DownloadInitFinish"\})"), 1) << Demo().log;
   EXPECT_EQ(Count(R"(\[sample\] schema loaded: [1-9][0-9]* bytes)"), 1);
   EXPECT_EQ(Count(R"(\[sample\] login ok: uid=[0-9]+ nickname=demo server_time=[0-9]+)"), 1);
   // 15 s with a heartbeat every 3 s from the log-in on, and the app a second in the background half-way.

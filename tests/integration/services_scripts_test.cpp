@@ -62,4 +62,35 @@ function LuaAPI.GameUpdate() end
   EXPECT_NE(posts[0].find("`screen=lobby`val=1"), std::string::npos) << posts[0];
 }
 
+// A short link asked for by a script comes back as the native event the script registered for,
+// one frame or more later, through the native module's one entry point.
+TEST(ServicesScripts, AShortLinkReachesTheIdRegisteredForOnCreateDeepLink) {
+  testsupport::TempDir content("pc-links-content"), data("pc-links-data");
+  content.Write("Main.lua", R"(LuaAPI = LuaAPI or {}
+LuaAPI.Native = LuaAPI.Native or {}
+function Main()
+  SDKMgr.Instance:RegisterOperateType("OnCreateDeepLink", "link-1")
+  local links = FirebaseUtils.Instance
+  local d = links:CreateDynamicLinkComponents('{"url":"https://game.example/i","DomainUriPrefix":"https://go.example","AndroidMinimumVersion":"3","Title":"T","Description":"D"}')
+  print("[t] description " .. d["link"] .. " " .. d["android.minimumVersion"])
+  local ok, err = pcall(function() links:CreateDynamicLinkComponents('{"url":"x"}') end)
+  print("[t] incomplete " .. tostring(ok) .. " " .. tostring(tostring(err):find("DomainUriPrefix") ~= nil))
+  links:CreateAndDisplayShortLinkAsync('{"url":"https://game.example/i","DomainUriPrefix":"https://go.example","AndroidMinimumVersion":"0","Title":"T","Description":"D"}')
+  print("[t] asked")
+end
+function LuaAPI.Native.OnNotify(id, args)
+  print("[t] heard " .. tostring(id) .. " " .. tostring(args.Length) .. " " .. tostring(args[0]))
+end
+function LuaAPI.GameUpdate() end
+)");
+  PlayerOutcome r = testsupport::RunPlayer(PC_PLAYER, {content.path(), "--data", data.path(), "--seconds", "4"}, 34);
+  ASSERT_FALSE(r.timedOut) << r.output;
+  EXPECT_TRUE(r.Has("[t] description https://game.example/i 3")) << r.output;
+  EXPECT_TRUE(r.Has("[t] incomplete false true")) << r.output;
+  EXPECT_TRUE(r.Has(R"([t] heard link-1 1 {"Method":"OnCreateDeepLink","url":"https://go.example/)")) << r.output;
+  EXPECT_TRUE(r.Has(R"(","error":0})")) << r.output;
+  EXPECT_EQ(r.Count("[t] heard link-1"), 1) << r.output;
+  EXPECT_LT(r.output.find("[t] asked"), r.output.find("[t] heard link-1")) << r.output;
+}
+
 }  // namespace

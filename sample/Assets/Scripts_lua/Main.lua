@@ -29,8 +29,16 @@ local summaryEvery = 5  -- seconds between progress lines
 local nextSummary = summaryEvery
 local elapsed = 0
 
+-- Native events the sample listens for: each is registered under a script id (here the event's own
+-- name), and its messages come to LuaAPI.Native.OnNotify with that id. The download state's
+-- "DownloadInitFinish" is raised at start-up and waits until the scripts can hear it.
+local NATIVE_EVENTS = { "DownloadInitFinish" }
+
 function Main()
   Log.Info("Main: the sample game starts")
+  if SDKMgr and SDKMgr.Instance then
+    for _, name in ipairs(NATIVE_EVENTS) do SDKMgr.Instance:RegisterOperateType(name, name) end
+  end
   Config.Load()
   Proto.Load()
   Lobby.Open()
