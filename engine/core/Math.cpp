@@ -119,8 +119,12 @@ Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 upwards) {
   return q.normalized();
 }
 
+// The dot product over the lengths: a float quaternion's length is 1 only to a few 1e-8, which
+// acos would turn into hundredths of a degree between two readings of one rotation.
 float Quaternion::Angle(Quaternion a, Quaternion b) {
-  const double d = std::fabs(double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z + double(a.w) * b.w);
+  const double ax = a.x, ay = a.y, az = a.z, aw = a.w, bx = b.x, by = b.y, bz = b.z, bw = b.w;
+  const double n = std::sqrt((ax * ax + ay * ay + az * az + aw * aw) * (bx * bx + by * by + bz * bz + bw * bw));
+  const double d = n > 1e-12 ? std::fabs(ax * bx + ay * by + az * bz + aw * bw) / n : 0;
   return static_cast<float>(2.0 * std::acos(std::min(d, 1.0)) * kRadToDegD);
 }
 

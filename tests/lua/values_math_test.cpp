@@ -148,6 +148,9 @@ TEST(ScriptValueMath, RotationsAgreeWithTheEngine) {
       {"Qu.Angle(A, B)", [&] { return Of(Quaternion::Angle(a, b)); }},
       {"Qu.Angle(E(0, 0, 350), E(0, 0, 10))", [] { return Of(Quaternion::Angle(Quaternion::Euler(0, 0, 350), Quaternion::Euler(0, 0, 10))); }},
       {"Qu.Angle(Qu.identity, E(0, 200, 0))", [] { return Of(Quaternion::Angle({}, Quaternion::Euler(0, 200, 0))); }},
+      // Lengths other than 1 do not count; the same rotation read twice is 0 apart.
+      {"Qu.Angle(Q(0, 0, 2, 2), E(0, 0, 90)), Qu.Angle(A, E(30, 200, -45))",
+       [&] { return Numbers{Quaternion::Angle({0, 0, 2, 2}, Quaternion::Euler(0, 0, 90)), Quaternion::Angle(a, a)}; }},
       {"Qu.Slerp(A, B, 0.3)", [&] { return Of(Quaternion::Slerp(a, b, 0.3f)); }},
       {"Qu.Slerp(A, B, 1.5)", [&] { return Of(Quaternion::Slerp(a, b, 1)); }},
       {"Qu.Slerp(A, B, -2)", [&] { return Of(Quaternion::Slerp(a, b, 0)); }},

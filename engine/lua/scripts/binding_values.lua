@@ -380,7 +380,8 @@ function Quaternion.Normalize(q)
 end
 -- The angle between two rotations in degrees (0..180).
 function Quaternion.Angle(a, b)
-  local d = abs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w)
+  local n = sqrt((a.x * a.x + a.y * a.y + a.z * a.z + a.w * a.w) * (b.x * b.x + b.y * b.y + b.z * b.z + b.w * b.w))
+  local d = n > 1e-12 and abs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w) / n or 0
   return 2 * acos(min(d, 1)) * rad2deg
 end
 -- Along the shorter arc; t outside 0..1 goes on past a or b.
