@@ -6,6 +6,7 @@ namespace engine {
 
 namespace {
 constexpr float kRadToDeg = 57.29577951308232f;
+constexpr double kRadToDegD = 57.29577951308232;
 float Wrap360(float d) {
   d = std::fmod(d, 360.0f);
   if (d < 0) d += 360.0f;
@@ -15,19 +16,30 @@ float Wrap360(float d) {
 }  // namespace
 
 Vector3 Quaternion::EulerAngles() const {
-  // Inverse of Euler(): rotation = Ry * Rx * Rz.
-  float sinx = 2.0f * (w * x - y * z);
-  sinx = std::clamp(sinx, -1.0f, 1.0f);
-  float ex = std::asin(sinx);
-  float ey, ez;
-  if (std::fabs(sinx) < 0.9999f) {
-    ey = std::atan2(2.0f * (w * y + x * z), 1.0f - 2.0f * (x * x + y * y));
-    ez = std::atan2(2.0f * (w * z + x * y), 1.0f - 2.0f * (x * x + z * z));
+  // Inverse of Euler(): rotation = Ry * Rx * Rz, whose forward axis is
+  // (cos x sin y, -sin x, cos x cos y). Worked in doubles on the normalized quaternion, so the
+  // matrix terms hold to 1e-16 and y and z stay exact up to a hair from x = +-90 degrees; only
+  // there (cos x < 1e-6, where y and z turn about one axis) is the turn about z folded into y.
+  // x comes from atan2 of sin x and cos x: asin near +-90 degrees turns the float rounding of
+  // the parts into hundredths of a degree.
+  double qx = x, qy = y, qz = z, qw = w;
+  const double n = std::sqrt(qx * qx + qy * qy + qz * qz + qw * qw);
+  if (n < 1e-12) return {};
+  qx /= n, qy /= n, qz /= n, qw /= n;
+  const double sinx = std::clamp(2.0 * (qw * qx - qy * qz), -1.0, 1.0);
+  const double fy = 2.0 * (qw * qy + qx * qz), fz = 1.0 - 2.0 * (qx * qx + qy * qy);
+  const double cosx = std::sqrt(fy * fy + fz * fz);
+  const double ex = std::atan2(sinx, cosx);
+  double ey, ez;
+  if (cosx >= 1e-6) {
+    ey = std::atan2(fy, fz);
+    ez = std::atan2(2.0 * (qw * qz + qx * qy), 1.0 - 2.0 * (qx * qx + qz * qz));
   } else {
-    ey = std::atan2(-2.0f * (x * z - w * y), 1.0f - 2.0f * (y * y + z * z));
+    ey = std::atan2(-2.0 * (qx * qz - qw * qy), 1.0 - 2.0 * (qy * qy + qz * qz));
     ez = 0;
   }
-  return {Wrap360(ex * kRadToDeg), Wrap360(ey * kRadToDeg), Wrap360(ez * kRadToDeg)};
+  return {Wrap360(static_cast<float>(ex * kRadToDegD)), Wrap360(static_cast<float>(ey * kRadToDegD)),
+          Wrap360(static_cast<float>(ez * kRadToDegD))};
 }
 
 Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
@@ -50,10 +62,13 @@ Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
   return {r.x / n, r.y / n, r.z / n, r.w / n};
 }
 
+// The angles work in doubles: acos near 1 magnifies a float's rounding (two nearly parallel
+// directions came out a few ten-thousandths of a degree off).
 float Vector3::Angle(Vector3 from, Vector3 to) {
-  float m = from.Magnitude() * to.Magnitude();
-  if (m < 1e-10f) return 0;
-  return std::acos(std::clamp(Dot(from, to) / m, -1.0f, 1.0f)) * kRadToDeg;
+  const double ax = from.x, ay = from.y, az = from.z, bx = to.x, by = to.y, bz = to.z;
+  const double m = std::sqrt((ax * ax + ay * ay + az * az) * (bx * bx + by * by + bz * bz));
+  if (m < 1e-10) return 0;
+  return static_cast<float>(std::acos(std::clamp((ax * bx + ay * by + az * bz) / m, -1.0, 1.0)) * kRadToDegD);
 }
 
 Vector3 Vector3::Slerp(Vector3 a, Vector3 b, float t) {
@@ -104,9 +119,13 @@ Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 upwards) {
   return q.normalized();
 }
 
+// The dot product over the lengths: a float quaternion's length is 1 only to a few 1e-8, which
+// acos would turn into hundredths of a degree between two readings of one rotation.
 float Quaternion::Angle(Quaternion a, Quaternion b) {
-  float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
-  return 2.0f * std::acos(std::min(d, 1.0f)) * kRadToDeg;
+  const double ax = a.x, ay = a.y, az = a.z, aw = a.w, bx = b.x, by = b.y, bz = b.z, bw = b.w;
+  const double n = std::sqrt((ax * ax + ay * ay + az * az + aw * aw) * (bx * bx + by * by + bz * bz + bw * bw));
+  const double d = n > 1e-12 ? std::fabs(ax * bx + ay * by + az * bz + aw * bw) / n : 0;
+  return static_cast<float>(2.0 * std::acos(std::min(d, 1.0)) * kRadToDegD);
 }
 
 Matrix4x4 Matrix4x4::TRS(Vector3 p, Quaternion q, Vector3 s) {

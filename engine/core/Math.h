@@ -76,8 +76,10 @@ struct Quaternion {
     return std::fabs(x * o.x + y * o.y + z * o.z + w * o.w) > 1.0f - 1e-6f;  // same rotation
   }
 
+  // Turns of more than two whole circles are reduced first (a quaternion repeats every 720
+  // degrees), so a large angle keeps its digits.
   static Quaternion AngleAxis(float degrees, Vector3 axis) {
-    float r = degrees * 3.14159265358979f / 360.0f;
+    float r = std::fmod(degrees, 720.0f) * 3.14159265358979f / 360.0f;
     float m = axis.Magnitude();
     if (m == 0) return {};
     float s = std::sin(r) / m;
