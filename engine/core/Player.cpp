@@ -1,10 +1,12 @@
 #include "engine/core/Player.h"
 
+#include <time.h>
+
+#include <cerrno>
 #include <chrono>
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -58,6 +60,15 @@ void DrainPosted() {
   } done{work, outer};
   for (auto& w : work) Guarded("posted work", w);
 }
+// The frame's wait: one sleep to an absolute deadline on the steady clock's own clock (no reading
+// of the clock before or after it); a signal's interruption sleeps on to the same deadline.
+void SleepUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+  if (ns <= 0) return;
+  timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
 }  // namespace
 
 void Player::Post(std::function<void()> work) {
@@ -89,11 +100,8 @@ void Player::RunFrame() {
   World::Compact();
   Guarded("presenting", [] { present.Invoke(); });
   int fps = Application::frameRateOverride > 0 ? Application::frameRateOverride : Application::targetFrameRate();
-  if (!manual && fps > 0) {
-    auto next = frameStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                 std::chrono::duration<double>(1.0 / fps));
-    std::this_thread::sleep_until(next);
-  }
+  if (!manual && fps > 0) SleepUntil(frameStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                       std::chrono::duration<double>(1.0 / fps)));
 }
 
 void Player::Run(int maxFrames, double maxSeconds) {
