@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 #include <utility>
 
 #include "Recorder.h"
@@ -121,6 +122,26 @@ TEST_F(FrameLoop, RemovalsDuringThePass) {
     Frame();
     EXPECT_EQ(Journal(), c.next) << "the next frame goes on with whoever is left, in the same order";
   }
+}
+
+TEST_F(FrameLoop, PostedWorkRunsFirstInTheNextFrameAndNoneIsLost) {
+  Hooked* a = Make("a");
+  Frame();
+  Journal().clear();
+  // From a behaviour's Update, from another thread, and from posted work itself.
+  a->onUpdate = [] {
+    Player::Post([] {
+      Journal().push_back("posted by update");
+      Player::Post([] { Journal().push_back("posted by posted work"); });
+    });
+  };
+  Frame();
+  std::thread([] { Player::Post([] { Journal().push_back("posted by a thread"); }); }).join();
+  Frame();
+  Frame();
+  Frame();
+  EXPECT_EQ(Journal(), (Lines{"a.Update", "posted by update", "posted by a thread", "a.Update", "posted by posted work",
+                              "a.Update", "a.Update"}));
 }
 
 }  // namespace
