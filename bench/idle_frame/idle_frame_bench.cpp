@@ -4,6 +4,8 @@
 // peer is a bare loop in this process that does nothing but sleep to the same frame rate: what
 // sleeping and waking up costs on this machine. Ours beyond that is the frame's own work.
 // Rounds alternate the two; figures are medians. Goal: own work below 20 us per frame.
+// A second row runs both at 500 fps: the same frame's work with the caches still warm from the
+// frame before, which shows how much of the 30 fps figure is the cost of waking up cold.
 //
 //   bench_idle_frame [--rounds N] [--seconds S]   (S seconds measured per round)
 #include <fcntl.h>
@@ -30,6 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kFps = 30;
+constexpr int kWarmFps = 500;
 
 // Nanoseconds the thread has run on a CPU (the first field of its schedstat).
 long long RunNs(const std::string& schedstat) {
@@ -46,10 +49,10 @@ double Median(std::vector<double> v) {
 }
 
 // CPU microseconds per frame of a loop that only sleeps to the frame rate, for `seconds`.
-double BareLoop(double seconds) {
-  const int frames = static_cast<int>(seconds * kFps);
+double BareLoop(double seconds, int fps) {
+  const int frames = static_cast<int>(seconds * fps);
   auto next = std::chrono::steady_clock::now();
-  const auto step = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / kFps));
+  const auto step = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / fps));
   const long long before = RunNs("/proc/thread-self/schedstat");
   for (int i = 0; i < frames; ++i) {
     next += step;
@@ -59,13 +62,13 @@ double BareLoop(double seconds) {
 }
 
 // CPU microseconds per frame of the player's main thread over `seconds`, once it has started.
-double Player(const fs::path& dir, double seconds) {
+double Player(const fs::path& dir, double seconds, int fps) {
   const fs::path data = dir / "data";
   fs::remove_all(data);
   fs::create_directories(data);
   const double settle = 3.0;  // start-up and the first scene are over by then
   const std::vector<std::string> args = {PC_PLAYER, "--app", PC_PACKAGE_DIR, "--data", data.string(),
-                                         "--content", (dir / "game").string(), "--fps", std::to_string(kFps),
+                                         "--content", (dir / "game").string(), "--fps", std::to_string(fps),
                                          "--seconds", std::to_string(settle + seconds + 2), "--no-watch",
                                          "--log-level", "error"};
   const int devnull = ::open("/dev/null", O_WRONLY);
@@ -83,7 +86,7 @@ double Player(const fs::path& dir, double seconds) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   if (before < 0 || after < before) throw std::runtime_error("the player ended early");
-  return (after - before) / 1e3 / (elapsed * kFps);
+  return (after - before) / 1e3 / (elapsed * fps);
 }
 
 }  // namespace
@@ -106,20 +109,26 @@ int main(int argc, char** argv) {
                                               "  label.text = \"Hello, table!\"\n"
                                               "end\n"
                                               "function LuaAPI.GameUpdate(dt) end\n";
-  std::vector<double> ours, bare;
+  std::vector<double> ours, bare, oursWarm, bareWarm;
   for (int r = 0; r < rounds; ++r) {
     if (r % 2) {
-      ours.push_back(Player(dir, seconds));
-      bare.push_back(BareLoop(seconds));
+      ours.push_back(Player(dir, seconds, kFps));
+      bare.push_back(BareLoop(seconds, kFps));
+      oursWarm.push_back(Player(dir, seconds, kWarmFps));
+      bareWarm.push_back(BareLoop(seconds, kWarmFps));
     } else {
-      bare.push_back(BareLoop(seconds));
-      ours.push_back(Player(dir, seconds));
+      bare.push_back(BareLoop(seconds, kFps));
+      ours.push_back(Player(dir, seconds, kFps));
+      bareWarm.push_back(BareLoop(seconds, kWarmFps));
+      oursWarm.push_back(Player(dir, seconds, kWarmFps));
     }
   }
   fs::remove_all(dir);
-  const double o = Median(ours), b = Median(bare);
-  std::printf("medians of %d interleaved rounds of %.1f s at %d fps, CPU us per frame\n", rounds, seconds, kFps);
-  std::printf("%-34s player %7.1f  bare sleeping loop %7.1f  own work %7.1f (goal < 20: %s)\n",
-              "idle frame, main thread", o, b, o - b, o - b < 20 ? "met" : "NOT met");
+  const double o = Median(ours), b = Median(bare), ow = Median(oursWarm), bw = Median(bareWarm);
+  std::printf("medians of %d interleaved rounds of %.1f s, CPU us per frame\n", rounds, seconds);
+  std::printf("%-40s player %7.1f  bare sleeping loop %7.1f  own work %7.1f (goal < 20: %s)\n",
+              "idle frame, main thread, 30 fps", o, b, o - b, o - b < 20 ? "met" : "NOT met");
+  std::printf("%-40s player %7.1f  bare sleeping loop %7.1f  own work %7.1f (for reference)\n",
+              "the same, 500 fps (caches warm)", ow, bw, ow - bw);
   return 0;
 }

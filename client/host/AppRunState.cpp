@@ -93,9 +93,19 @@ void AppRunState::Update(float deltaTime, float unscaledDeltaTime) {
   auto* host = PokerClient::Instance();
   // A failure in a module (a script error in "LuaAPI.GameUpdate", in a host event the net module
   // passes on) ends this frame's pass; everything runs again on the next frame.
+  // The order is taken at the start of the pass: a module added during it waits for the next
+  // frame, one removed during it is not called, one replaced during it is called as the new one.
+  if (generation_ != host->moduleGeneration()) {
+    generation_ = host->moduleGeneration();
+    names_ = host->ModuleOrder();
+    modules_.clear();
+    for (const auto& name : names_) modules_.push_back(host->FindModule(name));
+  }
   bool passed = PassStep("the game modules' update", [&] {
-    for (const auto& name : host->ModuleOrder())
-      if (IGameModule* module = host->FindModule(name)) module->OnUpdate(deltaTime, unscaledDeltaTime);
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      IGameModule* module = generation_ == host->moduleGeneration() ? modules_[i] : host->FindModule(names_[i]);
+      if (module) module->OnUpdate(deltaTime, unscaledDeltaTime);
+    }
   });
   if (!passed) return;
   PassStep("the game server pump", [] { TCP::TcpClient::getInstance().TickClient(); });

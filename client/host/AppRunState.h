@@ -5,12 +5,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/host/KelvoraFSM.h"
 
 class IScriptAssets;
 
 namespace Brennic {
+
+class IGameModule;
 
 class AppRunState final : public KelvoraFSMState {
  public:
@@ -25,6 +28,13 @@ class AppRunState final : public KelvoraFSMState {
   // Where the script module finds its scripts: the content library by default; the player's
   // development folder (--content DIR) when set.
   static inline std::function<std::shared_ptr<const IScriptAssets>()> scriptAssets;
+
+ private:
+  // The modules' names and instances in order, as of the host's module generation `generation_`:
+  // looked up again only when a module was added or removed.
+  std::vector<std::string> names_;
+  std::vector<IGameModule*> modules_;
+  unsigned long long generation_ = ~0ull;
 };
 
 }  // namespace Brennic

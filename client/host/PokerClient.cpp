@@ -112,6 +112,7 @@ bool PokerClient::AddModule(std::unique_ptr<Brennic::IGameModule> module) {
     return false;
   }
   modules_.emplace_back(name, std::move(module));
+  ++moduleGeneration_;
   return true;
 }
 
@@ -120,6 +121,7 @@ void PokerClient::RemoveModule(const std::string& name) {
     if (it->first == name) {
       auto module = std::move(it->second);
       modules_.erase(it);
+      ++moduleGeneration_;
       module->OnRelease();
       return;
     }
@@ -129,6 +131,7 @@ void PokerClient::RemoveModule(const std::string& name) {
 void PokerClient::RemoveAllModules() {
   auto all = std::move(modules_);
   modules_.clear();
+  ++moduleGeneration_;
   for (auto& [name, module] : all) module->OnRelease();
 }
 

@@ -41,6 +41,8 @@ class PokerClient final : public engine::Behaviour, public Brennic::IGameModuleM
     for (const auto& m : modules_) names.push_back(m.first);
     return names;
   }
+  // Changes whenever a module is added or removed (callers keep what they looked up until then).
+  unsigned long long moduleGeneration() const { return moduleGeneration_; }
   // Registered modules in the order they were added.
   std::vector<Brennic::IGameModule*> Modules() const;
 
@@ -92,4 +94,5 @@ class PokerClient final : public engine::Behaviour, public Brennic::IGameModuleM
   static inline engine::Ref<PokerClient> _instance;
   std::unique_ptr<Brennic::KelvoraFSMStateMachine> fsm_;
   std::vector<std::pair<std::string, std::unique_ptr<Brennic::IGameModule>>> modules_;
+  unsigned long long moduleGeneration_ = 0;
 };

@@ -569,14 +569,16 @@ void World::UpdatePass() {
   size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {
     Behaviour* b = list[i];
-    if (!b || !b->enabledCalled_ || !b->isActiveAndEnabled()) continue;
+    // Cheapest tests first: a started behaviour that wants no Update is passed over without
+    // walking up its hierarchy.
+    if (!b || !b->enabledCalled_ || (b->started_ && !b->WantsUpdate()) || !b->isActiveAndEnabled()) continue;
     if (!b->started_) {
       b->started_ = true;
       Ref<Behaviour> r(b);
       FrameLoopCall(b, "Start", [b] { b->Start(); });
-      if (!r || !b->isActiveAndEnabled()) continue;
+      if (!r || !b->isActiveAndEnabled() || !b->WantsUpdate()) continue;
     }
-    if (b->WantsUpdate()) FrameLoopCall(b, "Update", [b] { b->Update(); });
+    FrameLoopCall(b, "Update", [b] { b->Update(); });
   }
 }
 
@@ -585,7 +587,7 @@ void World::LateUpdatePass() {
   size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {
     Behaviour* b = list[i];
-    if (!b || !b->started_ || !b->isActiveAndEnabled() || !b->WantsLateUpdate()) continue;
+    if (!b || !b->started_ || !b->WantsLateUpdate() || !b->isActiveAndEnabled()) continue;
     FrameLoopCall(b, "LateUpdate", [b] { b->LateUpdate(); });
   }
 }

@@ -1,10 +1,13 @@
 #include "engine/core/Player.h"
 
+#include <time.h>
+
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -32,17 +35,22 @@ void Guarded(const char* stage, F&& run) {
 
 std::mutex g_postMu;
 std::deque<std::function<void()>> g_posted;
+// Set (under the lock) when work is posted, cleared when it is taken: most frames see it clear
+// and take no lock. Work posted while a frame reads it clear runs at the start of the next one.
+std::atomic<bool> g_anyPosted{false};
 bool g_draining = false;  // main thread: DrainPosted is running (posted work may run a frame)
 
-// Most frames have nothing posted: they take the lock, see so and go on. Otherwise the work is
-// swapped into a list kept from frame to frame (no list is made and freed per frame).
+// Most frames have nothing posted: they read the flag and go on. Otherwise the work is swapped
+// into a list kept from frame to frame (no list is made and freed per frame).
 void DrainPosted() {
+  if (!g_anyPosted.load(std::memory_order_acquire)) return;
   static std::deque<std::function<void()>> kept;
   std::optional<std::deque<std::function<void()>>> nested;  // a frame run by posted work
   if (g_draining) nested.emplace();
   std::deque<std::function<void()>>& work = nested ? *nested : kept;
   {
     std::lock_guard<std::mutex> lock(g_postMu);
+    g_anyPosted.store(false, std::memory_order_relaxed);
     if (g_posted.empty()) return;
     work.swap(g_posted);
   }
@@ -58,11 +66,22 @@ void DrainPosted() {
   } done{work, outer};
   for (auto& w : work) Guarded("posted work", w);
 }
+
+// The frame's wait: one sleep to an absolute deadline on the steady clock's own clock (no reading
+// of the clock before or after it); a signal's interruption sleeps on to the same deadline.
+void SleepUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+  if (ns <= 0) return;
+  timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
 }  // namespace
 
 void Player::Post(std::function<void()> work) {
   std::lock_guard<std::mutex> lock(g_postMu);
   g_posted.push_back(std::move(work));
+  g_anyPosted.store(true, std::memory_order_release);
 }
 
 void Player::RunFrame() {
@@ -89,11 +108,8 @@ void Player::RunFrame() {
   World::Compact();
   Guarded("presenting", [] { present.Invoke(); });
   int fps = Application::frameRateOverride > 0 ? Application::frameRateOverride : Application::targetFrameRate();
-  if (!manual && fps > 0) {
-    auto next = frameStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                 std::chrono::duration<double>(1.0 / fps));
-    std::this_thread::sleep_until(next);
-  }
+  if (!manual && fps > 0) SleepUntil(frameStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                       std::chrono::duration<double>(1.0 / fps)));
 }
 
 void Player::Run(int maxFrames, double maxSeconds) {
@@ -167,6 +183,7 @@ void Player::ResetWorld() {
   {
     std::lock_guard<std::mutex> lock(g_postMu);
     g_posted.clear();
+    g_anyPosted.store(false, std::memory_order_relaxed);
   }
   Application::Reset();
   Time::Reset();

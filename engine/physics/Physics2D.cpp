@@ -79,6 +79,8 @@ Collider2D* Physics2D::OverlapCircle(Vector2 center, float radius) {
 }
 
 void Physics2D::Step() {
+  // A world without 2D colliders and no contact left to end has nothing to step.
+  if (physics2d::Colliders().empty() && Contacts().empty()) return;
   std::vector<Collider2D*> live = Simulated();
   std::vector<Shape2D> shapes;
   shapes.reserve(live.size());
