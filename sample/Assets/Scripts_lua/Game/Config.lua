@@ -11,6 +11,7 @@ local Config = {
   noticeUrl = "",
   heartbeatSeconds = 3,
   slotsAutoSpin = false,  -- open the slots screen and spin once after the log-in (the demo)
+  slotsScreenshot = "",   -- a file name: a PNG of the screen in the data folder once the reels land
 }
 
 function Config.Load()
@@ -24,7 +25,7 @@ function Config.Load()
     Log.Error("config %s is not JSON: %s", Config.path, tostring(err))
     return Config
   end
-  for _, key in ipairs({"host", "port", "account", "noticeUrl", "heartbeatSeconds", "slotsAutoSpin"}) do
+  for _, key in ipairs({"host", "port", "account", "noticeUrl", "heartbeatSeconds", "slotsAutoSpin", "slotsScreenshot"}) do
     if values[key] ~= nil and type(values[key]) == type(Config[key]) then Config[key] = values[key] end
   end
   if Config.heartbeatSeconds < 1 then Config.heartbeatSeconds = 1 end

@@ -48,7 +48,11 @@ end
 
 function Slots.Open()
   if Slots.root then return true end
-  Slots.root = Log.Try("opening the slots", function() return VersionManager.LoadAndInstance(Slots.path, "SlotsPanel") end)
+  -- Under the UI root, like the lobby, so it is laid out, drawn and hit at the UI's scale.
+  Slots.root = Log.Try("opening the slots", function()
+    local ui = engine.GameObject.Find("UIRoot")
+    return VersionManager.LoadAndInstance(Slots.path, "SlotsPanel", ui and ui.transform)
+  end)
   if not Slots.root then
     Log.Error("slots template %s did not open", Slots.path)
     return false
@@ -112,6 +116,7 @@ end
 
 -- Every frame (game time); `config.slotsAutoSpin` opens the screen and spins once after the log-in.
 function Slots.Update(dt, config)
+  if config then Slots.screenshot = config.slotsScreenshot end
   if config and config.slotsAutoSpin and Net.loggedIn and not Slots.autoDone then
     Slots.autoDone = true
     if Slots.Open() then Slots.Spin() end
@@ -158,6 +163,11 @@ function Slots.OnEvent(id)
     Log.Info("slots landed: %s (bottom row first; %s the result; win %d)", landed,
              landed == table.concat(expected, " | ") and "matches" or "DIFFERS FROM", Slots.win)
     Show("Result", Slots.win > 0 and ("You win " .. Slots.win) or "No win")
+    if Slots.screenshot and Slots.screenshot ~= "" then
+      -- Written at the end of this frame: the landed reels as the player sees them.
+      NativeToolkit.SaveScreenshot(Slots.screenshot, "", "png", engine.Rect.New(0, 0, 0, 0))
+      Log.Info("slots screenshot: %s.png in the data folder", Slots.screenshot)
+    end
   end
   return true
 end
