@@ -206,8 +206,8 @@ std::string Manifest::Serialize() const {
     Json e;
     e["name"] = b->name;
     e["size"] = b->size;
-    e["md5"] = b->md5;
-    if (!b->sha256.empty()) e["sha256"] = b->sha256;
+    e["md5"] = b->md5.str();
+    if (!b->sha256.empty()) e["sha256"] = b->sha256.str();
     e["dependencies"] = b->dependencies;
     e["groups"] = b->groups;
     e["assets"] = b->assets;

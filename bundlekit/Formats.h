@@ -4,6 +4,7 @@
 // bounded, hashes well formed, names that stay inside their folder.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,6 +26,58 @@ bool IsSafeName(std::string_view name);
 // An asset path: a relative path ("Assets/Scripts_lua/Main.lua") without control characters,
 // backslashes, empty, "." or ".." segments, at most kMaxNameLength bytes.
 bool IsSafeAssetPath(std::string_view path);
+
+// A hash's hex text held inside its owner (no heap block per hash: a manifest of 50,000
+// bundles holds 100,000 of them). Reads as text: compares with strings, converts to
+// std::string and std::string_view, joins with "+". Text longer than N (never a well-formed
+// hash, but callers may set any text) is kept whole beside the inline digits.
+template <std::size_t N>
+class HexText {
+ public:
+  HexText() = default;
+  HexText(std::string_view s) { assign(s); }  // NOLINT: reads as the text it holds
+  HexText(const std::string& s) { assign(s); }  // NOLINT
+  HexText(const char* s) { assign(s); }  // NOLINT
+  HexText& operator=(std::string_view s) { assign(s); return *this; }
+  HexText& operator=(const std::string& s) { assign(s); return *this; }
+  HexText& operator=(const char* s) { assign(s); return *this; }
+
+  void assign(std::string_view s) {
+    if (s.size() <= N) {
+      std::memcpy(text_, s.data(), s.size());
+      len_ = static_cast<unsigned char>(s.size());
+      long_.clear();
+    } else {
+      long_.assign(s);
+      len_ = kLong;
+    }
+  }
+  void clear() { len_ = 0; long_.clear(); }
+  bool empty() const { return len_ == 0; }
+  std::size_t size() const { return view().size(); }
+  std::string_view view() const { return len_ == kLong ? std::string_view(long_) : std::string_view(text_, len_); }
+  std::string str() const { return std::string(view()); }
+  operator std::string_view() const { return view(); }  // NOLINT
+  operator std::string() const { return str(); }  // NOLINT
+
+  friend bool operator==(const HexText& a, const HexText& b) { return a.view() == b.view(); }
+  friend bool operator==(const HexText& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const HexText& a, const std::string& b) { return a.view() == std::string_view(b); }
+  friend bool operator==(const HexText& a, const char* b) { return a.view() == std::string_view(b); }
+  friend std::string operator+(const std::string& a, const HexText& b) { return a + std::string(b.view()); }
+  friend std::string operator+(const HexText& a, const std::string& b) { return std::string(a.view()) + b; }
+  friend std::string operator+(const char* a, const HexText& b) { return std::string(a) + std::string(b.view()); }
+  friend std::string operator+(const HexText& a, const char* b) { return std::string(a.view()) + b; }
+
+ private:
+  static constexpr unsigned char kLong = 255;
+  static_assert(N < kLong);
+  char text_[N] = {};
+  unsigned char len_ = 0;
+  std::string long_;  // only for text longer than N
+};
+using Md5Text = HexText<32>;
+using Sha256Text = HexText<64>;
 
 // One manifest as the version list names it.
 struct ManifestRef {
@@ -49,11 +102,11 @@ struct VersionList {
 struct BundleEntry {
   std::string name;
   std::uint64_t size = 0;
-  std::string md5;
+  Md5Text md5;
   std::vector<std::string> dependencies;  // other bundle names
   std::vector<std::string> groups;        // download groups this bundle belongs to
   std::vector<std::string> assets;        // asset paths it holds
-  std::string sha256 = {};                // "" when the manifest gives none
+  Sha256Text sha256 = {};                 // "" when the manifest gives none
   // The identity of one published file: its name with its hash.
   std::string Key() const { return name + "@" + md5; }
   bool SameFile(const BundleEntry& o) const { return name == o.name && size == o.size && md5 == o.md5; }

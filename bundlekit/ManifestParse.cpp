@@ -384,6 +384,13 @@ class ManifestStream {
     return Skip();
   }
 
+  template <std::size_t N>
+  bool HashMember(HexText<N>& out, Seen& seen) {
+    bool ok = StringMember(scratch_, seen);
+    out = scratch_;
+    return ok;
+  }
+
   bool Bundles() {
     // A second "bundles" member replaces the first.
     m_.bundles.clear();
@@ -394,6 +401,16 @@ class ManifestStream {
       return Skip();
     }
     bundles_ = Seen::Value;
+    // Room for every entry at once: each is an object, so the braces left in the text bound
+    // their count (one scan, far cheaper than regrowing a table of 50,000 entries).
+    std::size_t braces = 0;
+    for (const char* q = p_; (q = static_cast<const char*>(std::memchr(q, '{', static_cast<std::size_t>(end_ - q))));
+         ++q)
+      ++braces;
+    // (bounded too by the text an entry takes at least, and by a size whose untouched part costs
+    // only address space, so a text of braces reserves little)
+    constexpr std::size_t kMinEntryText = 64, kMaxReserved = 1 << 17;
+    m_.bundles.reserve(std::min({braces, static_cast<std::size_t>(end_ - p_) / kMinEntryText, kMaxReserved}));
     return Elements([&] {
       ++bundleCount_;
       if (!entryError_.empty() || bundleCount_ > kMaxEntries) return Skip();  // only the JSON counts now
@@ -450,8 +467,8 @@ class ManifestStream {
         e.size = sizeOk ? u : 0;
         return true;
       }
-      if (Is(key, "md5")) return StringMember(e.md5, md5);
-      if (Is(key, "sha256")) return StringMember(e.sha256, sha);
+      if (Is(key, "md5")) return HashMember(e.md5, md5);
+      if (Is(key, "sha256")) return HashMember(e.sha256, sha);
       if (Is(key, "dependencies")) return Names(e.dependencies, deps, false);
       if (Is(key, "groups")) return Names(e.groups, groups, true);
       if (Is(key, "assets")) return Names(e.assets, assets, true);

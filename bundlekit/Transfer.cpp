@@ -47,6 +47,10 @@ struct Job {
   double lastByteTime = 0;
   std::uint64_t lastBytes = 0;
   std::shared_ptr<HashState> hash;  // fresh downloads of large files only
+  // Set by the request's end (off the main thread) when it started the file's check at once;
+  // its result comes through the verification queue, maybe before the step sees the end.
+  std::shared_ptr<std::atomic<bool>> checkStarted;
+  std::optional<std::string> earlyResult;  // a check's result that came before the step saw the end
   bool terminal() const { return state == State::Done || state == State::Failed; }
 };
 
@@ -56,11 +60,13 @@ namespace {
 constexpr std::uint64_t kFollowHashBytes = 1 << 20;
 
 // Requests sent to the I/O thread beyond the running ones: they start there as soon as a running
-// one ends, so no slot waits for a frame. Enough for the small files that end within a frame at
-// 30 frames a second on a fast network.
-constexpr int kSentAhead = 512;
-// Requests set up per frame at most (each takes the main thread some 15 microseconds).
-constexpr int kSendsPerFrame = 256;
+// one ends, so no slot waits for a frame. At 30 frames a second a fast network ends several
+// hundred small files within one frame, so a transfer's whole queue of a few thousand files goes
+// at once (the waiting requests cost the I/O thread nothing until they start).
+constexpr int kSentAhead = 4096;
+// Requests set up per frame at most (each takes the main thread some 15 microseconds: 2,000 of
+// them once, at the start of a transfer, rather than a frame's wait for every 256 files).
+constexpr int kSendsPerFrame = 4096;
 
 // The receive buffer of a download: its size up to 512 KB (fewer reads and writes for large
 // files, no large buffer for small ones).
@@ -82,11 +88,14 @@ class Verifier {
     bool advanceOnly = false;         // hash what is on disk so far; no result
     std::string sha256 = {};          // checked too when not empty
     bool needSha256 = {};             // refused when no SHA-256 is given
+    // Set for a check started by the request's end: which request it was for.
+    std::shared_ptr<std::atomic<bool>> token = {};
   };
   struct Result {
     std::weak_ptr<Job> job;
     std::string error;  // "" when the file is good
     std::uint64_t generation = 0;
+    std::shared_ptr<std::atomic<bool>> token = {};
   };
 
   static Verifier& Get() {
@@ -94,6 +103,7 @@ class Verifier {
     return v;
   }
 
+  // (any thread)
   void Submit(Work w) {
     auto results = results_;
     pool_.Post([results, w = std::move(w)] {
@@ -101,7 +111,7 @@ class Verifier {
         Advance(w);
         return;
       }
-      Result r{w.job, Check(w), w.generation};
+      Result r{w.job, Check(w), w.generation, w.token};
       std::lock_guard<std::mutex> lock(results->m);
       results->list.push_back(std::move(r));
     });
@@ -377,7 +387,31 @@ std::shared_ptr<Transfer> Downloader::Start(std::vector<TransferItem> items, std
                    [](const auto& a, const auto& b) { return a->item.size > b->item.size; });
   active_.push_back(t);
   EnsurePumping();
+  // The new files go to the I/O thread now, not at the next frame's step (a transfer started
+  // from a loading screen's frame would otherwise idle for a frame first). A paused transfer
+  // is never new, so all its files are wanted.
+  if (!offline_) {
+    int sent = 0;
+    for (auto& j : queue_)
+      if (j->state == Job::State::Running && !j->req->isDone()) ++sent;
+    std::unordered_set<Job*> wanted;
+    for (auto& j : t->jobs_)
+      if (!j->terminal()) wanted.insert(j.get());
+    SendWaiting(wanted, sent, kSendsPerFrame);
+  }
   return t;
+}
+
+void Downloader::SendWaiting(const std::unordered_set<Job*>& wanted, int sent, int most) {
+  int sends = 0;
+  for (auto& job : queue_) {
+    if (sent >= maxConcurrent_ + kSentAhead || sends >= most) break;
+    if (job->state == Job::State::Waiting && wanted.count(job.get())) {
+      StartJob(job);
+      ++sends;
+      if (job->state == Job::State::Running) ++sent;
+    }
+  }
 }
 
 void Downloader::Requeue(const std::shared_ptr<Transfer>& t) {
@@ -448,14 +482,56 @@ void Downloader::StartJob(const std::shared_ptr<Job>& job) {
   job->abortReason.clear();
   job->lastByteTime = engine::Time::realtimeSinceStartup();
   job->lastBytes = 0;
+  job->earlyResult.reset();
+  // A fresh download answered 200, or a resumed one answered 206, starts its check the moment
+  // its file is closed, on the worker pool, instead of waiting for the next frame's step to see
+  // the end (the step still makes every other check first and takes the result only then).
+  auto started = std::make_shared<std::atomic<bool>>(false);
+  job->checkStarted = started;
+  Verifier::Work work{job, job->item.partialPath, verifyByHash_ ? job->item.md5 : std::string(),
+                      job->item.name, job->item.size, generation_, job->hash, false};
+  work.sha256 = job->item.sha256;
+  work.needSha256 = job->item.needSha256;
+  work.token = started;
+  bool resumed = job->offset > 0;
+  req->set_onEnd([started, resumed, work = std::move(work)](engine::net::WebRequest::Result result, long code) {
+    using R = engine::net::WebRequest::Result;
+    if (result != R::Success || code >= 300 || (code == 206) != resumed) return;
+    started->store(true);
+    Verifier::Get().Submit(work);
+  });
   job->req = req;
   job->state = Job::State::Running;
   req->Send();
 }
 
+void Downloader::Verified(Job& job, const std::string& error) {
+  if (!error.empty()) {
+    Fail(job, error, true);
+    return;
+  }
+  std::string why;
+  if (job.item.install && !job.item.install(job.item.partialPath, &why)) {
+    Fail(job, why, true);
+    return;
+  }
+  job.state = Job::State::Done;
+  job.kept = job.item.size;
+}
+
 void Downloader::Verify(const std::shared_ptr<Job>& job) {
+  bool started = job->req && job->checkStarted && job->checkStarted->load();
+  if (!started) job->checkStarted.reset();  // (its result, if any, is not this check's)
   job->state = Job::State::Verifying;
   job->req.reset();
+  if (started) {  // the check began when the request ended
+    job->hash.reset();
+    if (auto early = std::move(job->earlyResult)) {
+      job->earlyResult.reset();
+      Verified(*job, *early);
+    }
+    return;
+  }
   Verifier::Work work{job, job->item.partialPath, verifyByHash_ ? job->item.md5 : std::string(),
                       job->item.name, job->item.size, generation_, job->hash, false};
   work.sha256 = job->item.sha256;
@@ -547,18 +623,14 @@ void Downloader::Pump() {
 
   for (auto& r : Verifier::Get().Drain()) {
     auto job = r.job.lock();
-    if (!job || r.generation != generation_ || job->state != Job::State::Verifying) continue;
-    if (!r.error.empty()) {
-      Fail(*job, r.error, true);
+    if (!job || r.generation != generation_) continue;
+    if (r.token && r.token != job->checkStarted) continue;  // for an earlier request of the file
+    if (r.token && job->state == Job::State::Running) {
+      job->earlyResult = std::move(r.error);  // the request ended; the step below sees it
       continue;
     }
-    std::string why;
-    if (job->item.install && !job->item.install(job->item.partialPath, &why)) {
-      Fail(*job, why, true);
-      continue;
-    }
-    job->state = Job::State::Done;
-    job->kept = job->item.size;
+    if (job->state != Job::State::Verifying) continue;
+    Verified(*job, r.error);
   }
 
   // Which files some unpaused transfer still wants.
@@ -607,15 +679,7 @@ void Downloader::Pump() {
     job->aborted = true;
     req->Abort();
   }
-  int sends = 0;
-  for (auto& job : queue_) {
-    if (sent >= maxConcurrent_ + kSentAhead || sends >= kSendsPerFrame) break;
-    if (job->state == Job::State::Waiting && wanted.count(job.get())) {
-      StartJob(job);
-      ++sends;
-      if (job->state == Job::State::Running) ++sent;
-    }
-  }
+  SendWaiting(wanted, sent, kSendsPerFrame);
   queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [](auto& j) { return j->terminal(); }), queue_.end());
 
   samples_.emplace_back(now, receivedTotal_);

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Delegate.h"
@@ -124,9 +125,14 @@ class Downloader {
   Downloader();
   void EnsurePumping();
   void StartJob(const std::shared_ptr<Job>& job);
+  // Sends waiting files some transfer wants, oldest first, while fewer than the limit and the
+  // ones sent ahead are out (`sent` of them now), at most `most` of them.
+  void SendWaiting(const std::unordered_set<Job*>& wanted, int sent, int most);
   void Finished(const std::shared_ptr<Job>& job);
   void Fail(Job& job, std::string why, bool discardPartial);
   void Verify(const std::shared_ptr<Job>& job);
+  // A check's result: install the file, or fail it.
+  void Verified(Job& job, const std::string& error);
   void Requeue(const std::shared_ptr<Transfer>& t);
 
   int maxConcurrent_ = 8;

@@ -1,17 +1,17 @@
 // Downloads of published bundles from nginx on loopback: the library (8 at once, every file
 // checked by MD5 and renamed into place) against `curl --parallel --parallel-max 8` fetching the
-// same URLs to disk, in the same run. Two sets: 200 files of 64 KB with 4 of 16 MB (goal: no
-// slower than curl), and 2,000 files of 4 to 32 KB (goal: within 1.2 times curl). Each side runs
-// several times into a fresh folder (the two sides take turns going first); the medians count,
-// the best times are printed beside them.
+// same URLs to disk, in the same run. Two sets: 200 files of 64 KB with 4 of 16 MB, and 2,000
+// files of 4 to 32 KB; the goal for both is curl's time / ours >= 1.2 with the frame loop at the
+// app's frame rate (30), as players run it. Each round runs ours at that rate, ours uncapped and
+// curl (the order turns each round), each into a fresh folder; the medians count, the best
+// times are printed beside them. Two figures per side: the bundles alone (the version check and
+// lists already done), and the whole update as a player sees it (version check, lists,
+// bundles) against one curl run fetching the version list, the manifests and the bundles.
 //
 //   bench_bundle_transfer [--rounds N] [--set 1|2] [--only ours|curl] [--fps N]
 //
-// --set runs one set; --only skips the other side (for profiling one of them); --fps caps the
-// frame loop as a game's loading screen would (the goals are for the uncapped loop).
-//
-// The frame loop is pumped without a frame-rate cap, as a loading screen with nothing else to
-// draw would; the numbers include the per-frame hand-over of finished files.
+// --set runs one set; --only skips the other side (for profiling one of them); --fps sets the
+// capped rate (default 30; 0 runs only uncapped).
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -44,7 +44,7 @@ using Clock = std::chrono::steady_clock;
 struct Set {
   const char* name;
   std::vector<std::size_t> sizes;
-  double goal;  // ours / curl at most
+  double goal;  // curl's time / ours at least
 };
 
 std::string Noise(std::mt19937& rng, std::size_t n) {
@@ -76,8 +76,13 @@ int Run(const std::vector<std::string>& argv) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// One timed download by the library into a fresh data folder; -1 on failure.
-double Ours(const std::string& url, const std::string& dataDir) {
+struct OursTimes {
+  double bundles = -1, whole = -1;  // -1: failed
+};
+
+// One timed update by the library into a fresh data folder at `fps` (0: uncapped).
+OursTimes Ours(const std::string& url, const std::string& dataDir, int fps) {
+  engine::Application::set_targetFrameRate(fps > 0 ? fps : -1);
   auto& lib = bundlekit::Library::Get();
   bundlekit::Settings s;
   s.downloadUrl = url;
@@ -89,19 +94,22 @@ double Ours(const std::string& url, const std::string& dataDir) {
     while (!done() && Clock::now() < deadline) engine::Player::RunFrame();
     return done();
   };
+  OursTimes out;
+  auto whole = Clock::now();
   auto check = lib.CheckVersion();
-  if (!pump([&] { return check->isDone(); }) || !check->ok()) return -1;
+  if (!pump([&] { return check->isDone(); }) || !check->ok()) return out;
   auto lists = check->StartTransfer();
-  if (!pump([&] { return lists->isDone(); }) || lists->status() != bundlekit::TransferStatus::Success) return -1;
+  if (!pump([&] { return lists->isDone(); }) || lists->status() != bundlekit::TransferStatus::Success) return out;
   auto start = Clock::now();
   auto t = lib.Download(lib.MeasureGroups({"All"}));
   if (!pump([&] { return t->isDone(); }) || t->status() != bundlekit::TransferStatus::Success) {
     std::fprintf(stderr, "transfer failed: %s\n", t->error().c_str());
-    return -1;
+    return out;
   }
-  double secs = Seconds(start);
+  out.bundles = Seconds(start);
+  out.whole = Seconds(whole);
   lib.Configure({});
-  return secs;
+  return out;
 }
 
 double Curl(const std::vector<std::string>& urls, const std::string& dir) {
@@ -120,7 +128,7 @@ double Curl(const std::vector<std::string>& urls, const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 7, onlySet = 0;
+  int rounds = 7, onlySet = 0, fps = 30;
   bool runOurs = true, runCurl = true;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -129,7 +137,7 @@ int main(int argc, char** argv) {
     } else if (a == "--set" && i + 1 < argc) {
       onlySet = std::atoi(argv[++i]);
     } else if (a == "--fps" && i + 1 < argc) {
-      engine::Application::set_targetFrameRate(std::atoi(argv[++i]));
+      fps = std::max(0, std::atoi(argv[++i]));
     } else if (a == "--only" && i + 1 < argc) {
       std::string side = argv[++i];
       runOurs = side == "ours";
@@ -143,7 +151,7 @@ int main(int argc, char** argv) {
   std::mt19937 rng(7);
   std::vector<Set> sets;
   {
-    Set a{"200 x 64 KB + 4 x 16 MB", {}, 1.0};
+    Set a{"200 x 64 KB + 4 x 16 MB", {}, 1.2};
     for (int i = 0; i < 200; ++i) a.sizes.push_back(64 << 10);
     for (int i = 0; i < 4; ++i) a.sizes.push_back(16 << 20);
     Set b{"2000 x 4-32 KB", {}, 1.2};
@@ -185,38 +193,66 @@ int main(int argc, char** argv) {
                                  fs::relative(e.path(), nginx.root() / "cdn/Android/bundles").string()));
         bytes += e.file_size();
       }
-    std::vector<double> ours, theirs;
+    // The whole update for curl: the version list and the manifests, then the same bundles.
+    std::vector<std::string> wholeUrls{nginx.Url("/cdn/Android/versions.json")};
+    for (auto& e : fs::directory_iterator(nginx.root() / "cdn/Android/manifests"))
+      wholeUrls.push_back(nginx.Url("/cdn/Android/manifests/" + e.path().filename().string()));
+    wholeUrls.insert(wholeUrls.end(), urls.begin(), urls.end());
+    // [0]: ours at fps, [1]: ours uncapped; curl bundles, curl whole.
+    std::vector<double> oursB[2], oursW[2], curlB, curlW;
     for (int round = 0; round < rounds; ++round) {
-      testsupport::TempDir oursDir("pc-bench-ours"), curlDir("pc-bench-curl");
-      double a = 0, b = 0;
-      auto runOne = [&](bool mine) {
-        if (mine && runOurs) a = Ours(nginx.Url("/cdn"), oursDir.path());
-        if (!mine && runCurl) b = Curl(urls, curlDir.path());
+      auto runOurs1 = [&](int k) {
+        if (!runOurs || (k == 0 && fps == 0)) return true;
+        testsupport::TempDir dir("pc-bench-ours");
+        auto t = Ours(nginx.Url("/cdn"), dir.path(), k == 0 ? fps : 0);
+        if (t.bundles < 0) return false;
+        oursB[k].push_back(t.bundles);
+        oursW[k].push_back(t.whole);
+        return true;
       };
-      runOne(round % 2 == 0);
-      runOne(round % 2 != 0);
-      if (a < 0 || b < 0) {
-        std::fprintf(stderr, "a download failed (ours %.3f, curl %.3f)\n", a, b);
+      auto runCurl1 = [&] {
+        if (!runCurl) return true;
+        testsupport::TempDir a("pc-bench-curl"), b("pc-bench-curl");
+        double x = Curl(urls, a.path()), y = Curl(wholeUrls, b.path());
+        if (x < 0 || y < 0) return false;
+        curlB.push_back(x);
+        curlW.push_back(y);
+        return true;
+      };
+      bool ok = true;
+      switch (round % 3) {  // each side goes first in turn
+        case 0: ok = runOurs1(0) && runOurs1(1) && runCurl1(); break;
+        case 1: ok = runCurl1() && runOurs1(0) && runOurs1(1); break;
+        default: ok = runOurs1(1) && runCurl1() && runOurs1(0); break;
+      }
+      if (!ok) {
+        std::fprintf(stderr, "a download failed\n");
         return 1;
       }
-      if (runOurs) ours.push_back(a);
-      if (runCurl) theirs.push_back(b);
     }
     double mb = static_cast<double>(bytes) / 1048576.0;
-    double medOurs = Median(ours), medCurl = Median(theirs);
-    if (!runOurs || !runCurl) {
-      auto& v = runOurs ? ours : theirs;
-      std::printf("%-26s %5zu files %8.1f MB: %s median %.3f s, best %.3f s (%d rounds)\n", set.name, urls.size(), mb,
-                  runOurs ? "bundlekit" : "curl --parallel", Median(v), *std::min_element(v.begin(), v.end()), rounds);
-      continue;
+    auto best = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); };
+    std::printf("%s: %zu files, %.1f MB, %d rounds (medians; best in brackets)\n", set.name, urls.size(), mb, rounds);
+    if (runCurl)
+      std::printf("  curl --parallel:            bundles %.3f s (%.3f), whole update %.3f s (%.3f)\n", Median(curlB),
+                  best(curlB), Median(curlW), best(curlW));
+    for (int k = 0; k < 2 && runOurs; ++k) {
+      if (oursB[k].empty()) continue;
+      double b = Median(oursB[k]), w = Median(oursW[k]);
+      char label[32];
+      if (k == 0) std::snprintf(label, sizeof label, "at %d fps", fps);
+      else std::snprintf(label, sizeof label, "uncapped");
+      std::printf("  bundlekit %-17s bundles %.3f s (%.3f, %.0f MB/s), whole update %.3f s (%.3f)", label, b,
+                  best(oursB[k]), mb / b, w, best(oursW[k]));
+      if (runCurl) {
+        double rb = Median(curlB) / b, rw = Median(curlW) / w;
+        bool met = rb >= set.goal;
+        if (k == 0) allMet = allMet && met;
+        std::printf(": curl / ours %.2f, whole %.2f", rb, rw);
+        if (k == 0) std::printf(" (goal >= %.1f) %s", set.goal, met ? "met" : "MISSED");
+      }
+      std::printf("\n");
     }
-    double ratio = medOurs / medCurl;
-    bool met = ratio <= set.goal;
-    allMet = allMet && met;
-    std::printf("%-26s %5zu files %8.1f MB: bundlekit %.3f s (%.0f MB/s, verified; best %.3f), curl --parallel %.3f s "
-                "(best %.3f), median ratio %.2f (goal <= %.1f) %s\n",
-                set.name, urls.size(), mb, medOurs, mb / medOurs, *std::min_element(ours.begin(), ours.end()), medCurl,
-                *std::min_element(theirs.begin(), theirs.end()), ratio, set.goal, met ? "met" : "MISSED");
   }
   return allMet ? 0 : 3;
 }

@@ -125,6 +125,10 @@ int main() {
     }
     update.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
+  // The same work with no peer round between (the peer's millions of freed tree nodes leave a
+  // heap that makes every later allocation of ours slower): what bounds ours is the allocator.
+  std::vector<double> oursAlone;
+  for (int r = 0; r < kRounds; ++r) oursAlone.push_back(Ms([&] { return Ours(t); }, d1));
   double o = Median(ours), p = Median(peer);
   std::printf("manifests of %d entries (%.1f MB each), %d rounds interleaved, medians:\n", kEntries,
               static_cast<double>(t.b.size()) / (1 << 20), kRounds);
@@ -132,6 +136,7 @@ int main() {
   std::printf("  an update: parse the new one + compare with the installed one (ours): %.2f ms\n", Median(update));
   std::printf("  parse two + compare, ours:                  %8.2f ms\n", o);
   std::printf("  parse two + compare, peer (document tree):  %8.2f ms\n", p);
+  std::printf("  parse two + compare, ours, no peer rounds between: %.2f ms\n", Median(oursAlone));
   std::printf("  ratio ours / peer %.2f; goal: ours under %.0f ms (ours / goal %.2f): %s\n", o / p, kGoalMs,
               o / kGoalMs, o < kGoalMs ? "met" : "MISSED");
   return 0;

@@ -147,6 +147,7 @@ WebRequest::Awaiter WebRequest::Send() {
   s.filePath = downloadFile_;
   s.append = appendDownload_;
   s.lane = lane_;
+  s.onEnd = std::move(onEnd_);
   if (lane_) LaneIo::MarkUsed(*lane_);
   // Without a transfer (no handle, or the process is past the I/O loop's end) the request ends
   // at once with curl's start-up failure.
@@ -154,6 +155,7 @@ WebRequest::Awaiter WebRequest::Send() {
     webio::Outcome o;
     o.result = Result::ConnectionError;
     o.error = curl_easy_strerror(CURLE_FAILED_INIT);
+    if (auto hook = std::move(shared_->onEnd)) hook(o.result, o.code);
     shared_->Finish(std::move(o));
     auto keep = shared_;
     if (!webio::g_ioClosed.load()) Player::Post([keep] { keep->Publish(); });

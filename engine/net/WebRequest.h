@@ -147,6 +147,13 @@ class WebRequest {
   void set_bufferSize(long bytes) { bufferSize_ = bytes; }
   // Runs the request on that lane (see RequestLane); none: it starts as soon as it is sent.
   void set_lane(std::shared_ptr<RequestLane> lane) { lane_ = std::move(lane); }
+  // Called with the result and the status once the transfer has ended (its download file
+  // complete and closed), on the thread that ended it (the I/O thread or a worker of the
+  // engine's pool), before the end can be seen on the main thread; for every end, aborts
+  // included. For work that should not wait for a frame, such as checking a download: it must
+  // be quick (hand longer work to the pool) and touch nothing the main thread owns.
+  using EndHook = std::function<void(Result result, long code)>;
+  void set_onEnd(EndHook hook) { onEnd_ = std::move(hook); }
 
   // ---- running ----
   struct Shared;  // the state shared with the I/O thread
@@ -209,6 +216,7 @@ class WebRequest {
   bool appendDownload_ = false;
   long bufferSize_ = 0;
   std::shared_ptr<RequestLane> lane_;
+  EndHook onEnd_;
   bool sent_ = false;
   std::shared_ptr<Shared> shared_;
 };

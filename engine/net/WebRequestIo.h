@@ -68,6 +68,7 @@ struct WebRequest::Shared : std::enable_shared_from_this<WebRequest::Shared> {
   std::size_t queuedBytes = 0;  // under the writers' lock: bytes handed over, not yet written
   webio::Outcome io;
   std::shared_ptr<RequestLane> lane;
+  WebRequest::EndHook onEnd;  // run once by the thread that ends the transfer
   bool laneRunning = false;  // I/O thread: counted in the lane's running requests
 
   std::atomic<std::uint64_t> dlNow{0}, dlTotal{0}, ulNow{0}, ulTotal{0};

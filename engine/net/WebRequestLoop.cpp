@@ -124,6 +124,10 @@ void IoLoop::End(const SharedPtr& s, Outcome o, CURLcode rc) {
   } else if (o.result == WebRequest::Result::InProgress) {
     o.result = WebRequest::Result::Success;
   }
+  if (s->onEnd) {
+    auto hook = std::move(s->onEnd);
+    hook(o.result, o.code);
+  }
   s->Finish(std::move(o));
   SharedPtr keep = s;
   Player::Post([keep] { keep->Publish(); });

@@ -86,6 +86,32 @@ TEST(Lists, SerializeIsCanonicalAndReadsBack) {
   EXPECT_EQ(back->Serialize(), text);
 }
 
+// An entry's hashes are held inline; any text a caller sets reads back whole, so a bad hash in a
+// hand-made entry is still written out (and refused when read) rather than cut to length.
+TEST(Lists, EntryHashesReadBackAsTheTextSet) {
+  const std::string longer = std::string(kMd5) + "00";
+  for (const std::string& text : {std::string(), std::string("abc"), std::string(kMd5), longer,
+                                  std::string(64, 'e'), std::string(65, 'e')}) {
+    bundlekit::BundleEntry e;
+    e.md5 = text;
+    e.sha256 = text;
+    EXPECT_EQ(std::string(e.md5), text);
+    EXPECT_EQ(e.sha256.view(), text);
+    EXPECT_TRUE(e.md5 == text);
+    EXPECT_EQ(e.md5.empty(), text.empty());
+    EXPECT_EQ("x@" + e.md5, "x@" + text);
+    bundlekit::BundleEntry copy = e;
+    e.md5 = "";
+    EXPECT_EQ(std::string(copy.md5), text) << "a copy keeps its own text";
+  }
+  Manifest m;
+  m.name = "m";
+  m.bundles.push_back({"a.zip", 5, longer, {}, {}, {}});
+  std::string error;
+  EXPECT_FALSE(Manifest::Parse(m.Serialize(), &error));
+  EXPECT_EQ(error, "bundle a.zip: \"md5\" must be 32 lower-case hexadecimal digits");
+}
+
 TEST(Lists, CompareFindsAddedChangedAndRemovedBundles) {
   Manifest a, b;
   a.bundles = {{"keep.zip", 1, kMd5, {}, {}, {}}, {"change.zip", 1, kMd5, {}, {}, {}}, {"gone.zip", 1, kMd5, {}, {}, {}}};
