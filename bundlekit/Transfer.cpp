@@ -387,18 +387,6 @@ std::shared_ptr<Transfer> Downloader::Start(std::vector<TransferItem> items, std
                    [](const auto& a, const auto& b) { return a->item.size > b->item.size; });
   active_.push_back(t);
   EnsurePumping();
-  // The new files go to the I/O thread now, not at the next frame's step (a transfer started
-  // from a loading screen's frame would otherwise idle for a frame first). A paused transfer
-  // is never new, so all its files are wanted.
-  if (!offline_) {
-    int sent = 0;
-    for (auto& j : queue_)
-      if (j->state == Job::State::Running && !j->req->isDone()) ++sent;
-    std::unordered_set<Job*> wanted;
-    for (auto& j : t->jobs_)
-      if (!j->terminal()) wanted.insert(j.get());
-    SendWaiting(wanted, sent, kSendsPerFrame);
-  }
   return t;
 }
 

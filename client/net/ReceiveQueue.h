@@ -2,8 +2,8 @@
 // at most a byte budget of frames: when that is used up the receive thread waits before it reads
 // the next frame, so the socket's buffers fill and TCP slows the server down instead of the
 // client's memory growing. Events (connected, disconnected) never wait. The consumer may also wait
-// for the next message (WaitForMessage): the producer wakes it when it queues one, and pays for the
-// wake-up only while someone waits.
+// for the next message (WaitForMessage): the producer wakes it when it queues one (a notification
+// only while someone waits).
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -43,12 +43,11 @@ class ReceiveQueue {
   }
   // Producer thread: wakes a waiting consumer.
   void Wake() {
-    // Pairs with the fence in WaitForMessage: either the waiter sees the message or we see it waiting.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (waiting_.load(std::memory_order_relaxed)) {
-      { std::lock_guard<std::mutex> lock(mu_); }
-      arrived_.notify_one();
-    }
+    // Under the lock: the waiter checks for a message and starts waiting under it too, so either
+    // it sees the message or it is waiting and is woken (an uncontended lock; no fences, which the
+    // thread sanitizer cannot follow).
+    std::lock_guard<std::mutex> lock(mu_);
+    if (waiting_.load(std::memory_order_relaxed)) arrived_.notify_one();
   }
   // Consumer thread: waits until a message is queued, the queue is closed or `timeout` passes;
   // true when a message is waiting.
@@ -57,7 +56,6 @@ class ReceiveQueue {
     if (queue_.Count() > 0) return true;
     std::unique_lock<std::mutex> lock(mu_);
     waiting_.store(true, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     arrived_.wait_for(lock, timeout,
                       [this] { return queue_.Count() > 0 || closed_.load(std::memory_order_acquire); });
     waiting_.store(false, std::memory_order_relaxed);
