@@ -1,4 +1,5 @@
 #include "bundlekit/Formats.h"
+#include "bundlekit/JsonReader.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -39,85 +40,7 @@ bool NameChar(unsigned char c) {
 
 bool AssetChar(unsigned char c) { return c >= 0x20 && c != 0x7f && c != '\\'; }
 
-struct Reader {
-  std::string* error;
-  bool ok = true;
-  void Fail(const std::string& what) {
-    if (ok && error) *error = what;
-    ok = false;
-  }
-  std::string String(const Json& o, const char* key, const std::string& where) {
-    auto it = o.find(key);
-    if (it == o.end() || !it->is_string()) {
-      Fail(where + ": \"" + key + "\" must be a string");
-      return {};
-    }
-    return it->get<std::string>();
-  }
-  std::uint64_t Size(const Json& o, const char* key, const std::string& where, std::uint64_t max) {
-    auto it = o.find(key);
-    if (it == o.end() || !it->is_number_unsigned() || it->get<std::uint64_t>() > max) {
-      Fail(where + ": \"" + key + "\" must be a size of at most " + std::to_string(max));
-      return 0;
-    }
-    return it->get<std::uint64_t>();
-  }
-  std::string Md5(const Json& o, const std::string& where) {
-    std::string h = String(o, "md5", where);
-    if (ok && !IsMd5Hex(h)) Fail(where + ": \"md5\" must be 32 lower-case hexadecimal digits");
-    return h;
-  }
-  // Optional: "" when the member is absent.
-  std::string Sha256(const Json& o, const std::string& where) {
-    auto it = o.find("sha256");
-    if (it == o.end()) return {};
-    if (!it->is_string() || !IsSha256Hex(it->get_ref<const std::string&>())) {
-      Fail(where + ": \"sha256\" must be 64 lower-case hexadecimal digits");
-      return {};
-    }
-    return it->get<std::string>();
-  }
-  std::vector<std::string> Names(const Json& o, const char* key, const std::string& where, bool assetPaths) {
-    std::vector<std::string> out;
-    auto it = o.find(key);
-    if (it == o.end()) return out;
-    if (!it->is_array() || it->size() > kMaxEntries) {
-      Fail(where + ": \"" + key + "\" must be an array");
-      return out;
-    }
-    out.reserve(it->size());
-    for (auto& e : *it) {
-      if (!e.is_string()) {
-        Fail(where + ": \"" + key + "\" must hold strings");
-        return out;
-      }
-      std::string s = e.get<std::string>();
-      if (assetPaths ? !IsSafeAssetPath(s) : !IsSafeName(s)) {
-        Fail(where + ": refused name \"" + s + "\" (it would leave its folder or has characters not allowed)");
-        return out;
-      }
-      out.push_back(std::move(s));
-    }
-    return out;
-  }
-  Json Document(std::string_view text, const char* what) {
-    if (text.size() > kMaxListBytes) {
-      Fail(std::string(what) + " is larger than " + std::to_string(kMaxListBytes) + " bytes");
-      return {};
-    }
-    Json j = engine::json::ParseBounded<Json>(text);  // nesting bounded: a list of "[" builds nothing
-    if (j.is_discarded() || !j.is_object()) {
-      Fail(std::string(what) + " is not a JSON object");
-      return {};
-    }
-    auto f = j.find("format");
-    if (f == j.end() || !f->is_number_integer() || f->get<int>() != kFormat) {
-      Fail(std::string(what) + ": unknown format (expected " + std::to_string(kFormat) + ")");
-      return {};
-    }
-    return j;
-  }
-};
+using detail::Reader;
 
 template <class T>
 bool SortedUnique(std::vector<T>& v, std::string* error, const std::string& what) {

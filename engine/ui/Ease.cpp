@@ -23,20 +23,7 @@ float InBack(float t) {
   constexpr float s = 1.70158f;
   return t * t * ((s + 1) * t - s);
 }
-float OutBounceCurve(float t) {
-  if (t < 1 / 2.75f) return 7.5625f * t * t;
-  if (t < 2 / 2.75f) {
-    t -= 1.5f / 2.75f;
-    return 7.5625f * t * t + 0.75f;
-  }
-  if (t < 2.5f / 2.75f) {
-    t -= 2.25f / 2.75f;
-    return 7.5625f * t * t + 0.9375f;
-  }
-  t -= 2.625f / 2.75f;
-  return 7.5625f * t * t + 0.984375f;
-}
-float InBounce(float t) { return 1 - OutBounceCurve(1 - t); }
+float InBounce(float t) { return 1 - BounceOut(1 - t); }
 float InElastic(float t) {
   if (t <= 0 || t >= 1) return t <= 0 ? 0 : 1;
   return -std::pow(2.0f, 10 * (t - 1)) * std::sin((t - 1.075f) * (2 * kEasePi) / 0.3f);
@@ -75,6 +62,20 @@ bool SameLetters(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+float BounceOut(float t) {
+  if (t < 1 / 2.75f) return 7.5625f * t * t;
+  if (t < 2 / 2.75f) {
+    t -= 1.5f / 2.75f;
+    return 7.5625f * t * t + 0.75f;
+  }
+  if (t < 2.5f / 2.75f) {
+    t -= 2.25f / 2.75f;
+    return 7.5625f * t * t + 0.9375f;
+  }
+  t -= 2.625f / 2.75f;
+  return 7.5625f * t * t + 0.984375f;
+}
 
 std::optional<EaseFunction> EaseByName(std::string_view name) {
   if (SameLetters(name, "linear")) return EaseLinear;

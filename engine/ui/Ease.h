@@ -17,5 +17,7 @@ using EaseFunction = float (*)(float);
 std::optional<EaseFunction> EaseByName(std::string_view name);
 // Every name EaseByName knows, "linear" first.
 std::vector<std::string> EaseNames();
+// The bounce family's outward curve (also the toolkit tweens' bounce methods).
+float BounceOut(float t);
 
 }  // namespace engine::ui

@@ -1,5 +1,7 @@
 #include "engine/ui/Tweener.h"
 
+#include "engine/ui/Ease.h"
+
 #include <cmath>
 
 #include "engine/core/Time.h"
@@ -10,20 +12,6 @@ namespace engine::ui {
 namespace {
 constexpr double kEpsilon = 1e-6;
 constexpr float kPi = 3.14159265358979f;
-
-float Bounce(float v) {
-  if (v < 1 / 2.75f) return 7.5625f * v * v;
-  if (v < 2 / 2.75f) {
-    v -= 1.5f / 2.75f;
-    return 7.5625f * v * v + 0.75f;
-  }
-  if (v < 2.5f / 2.75f) {
-    v -= 2.25f / 2.75f;
-    return 7.5625f * v * v + 0.9375f;
-  }
-  v -= 2.625f / 2.75f;
-  return 7.5625f * v * v + 0.984375f;
-}
 }  // namespace
 
 double Tweener::Now() const { return ignoreTimeScale ? static_cast<double>(Time::unscaledTime()) : Time::timeAsDouble(); }
@@ -135,8 +123,8 @@ void Tweener::Sample(float f, bool isFinished) {
     case Method::EaseIn: v = 1 - std::sin(0.5f * kPi * (1 - v)); break;
     case Method::EaseOut: v = std::sin(0.5f * kPi * v); break;
     case Method::EaseInOut: v = v - std::sin(2 * kPi * v) / (2 * kPi); break;
-    case Method::BounceIn: v = 1 - Bounce(1 - v); break;
-    case Method::BounceOut: v = Bounce(v); break;
+    case Method::BounceIn: v = 1 - BounceOut(1 - v); break;
+    case Method::BounceOut: v = BounceOut(v); break;
   }
   if (animationCurve.length() > 0) v = animationCurve.Evaluate(v);
   OnUpdate(v, isFinished);
