@@ -20,7 +20,7 @@ const char* PlayerUsage() {
          "                  [--dump-ui] [--audio null|sdl] [--renderer null|soft|sdl] [--microphone null|wav:FILE|sdl]\n"
          "                  [--script-budget MS] [--console] [--no-watch] [--error-window on|off]\n"
          "                  [--native-events FILE] [--open-urls desktop|record] [--window [WxH]]\n"
-         "                  [--screenshot FILE [--screenshot-frame N]]\n";
+         "                  [--screenshot FILE [--screenshot-frame N]] [--quick-start]\n";
 }
 
 bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& error) {
@@ -164,6 +164,8 @@ bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& 
         return false;
       }
       (a == "--audio" ? out.audio : a == "--renderer" ? out.renderer : out.microphone) = v;
+    } else if (a == "--quick-start") {
+      out.quickStart = true;
     } else if (a == "--dump-ui") {
       out.dumpUi = true;
     } else if (a == "--console") {
@@ -191,6 +193,10 @@ bool ParsePlayerOptions(int argc, char** argv, PlayerOptions& out, std::string& 
   }
   if (out.screenshotFrame > 0 && out.screenshot.empty()) {
     error = "--screenshot-frame needs --screenshot FILE";
+    return false;
+  }
+  if (out.quickStart && out.contentDir.empty()) {
+    error = "--quick-start is for development runs: it needs --content DIR";
     return false;
   }
   if (sawSeconds && sawFrames) {

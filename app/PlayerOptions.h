@@ -38,6 +38,9 @@ struct PlayerOptions {
   // software renderer (headless unless --window).
   std::string screenshot;
   int screenshotFrame = 0;
+  // --quick-start (development runs, with --content): no splash hold, and the frames up to the
+  // scripts' start are not paced, so Main runs as soon as the start-up's steps are done.
+  bool quickStart = false;
   bool help = false;
 };
 

@@ -15,6 +15,7 @@
 #include "client/base/Logger.h"
 #include "client/base/PersistentDataMgr.h"
 #include "client/host/PokerClient.h"
+#include "client/host/StartGame.h"
 #include "client/ui/TipsManager.h"
 #include "engine/assets/Resources.h"
 #include "client/scripthost/LuaModule.h"
@@ -149,6 +150,25 @@ int main(int argc, char** argv) {
   // The first scene (the splash) runs at the app's frame rate like every later one; the engine's
   // own default (no cap) would burn a core on nothing until the host sets it.
   engine::Application::set_targetFrameRate(30);
+  if (opt.quickStart) {
+    // A development run's quick start: the splash does not hold, and the frames up to the game's
+    // run are paced at 1,000 per second, so each start-up step that waits for the next frame (or
+    // polls for a file or a request) costs about a millisecond instead of a 30th of a second. The
+    // app's pacing comes back once it runs the game, or after 5 s when the start-up stops on a
+    // dialog. (--fps, when given, wins after that as always.)
+    constexpr int kQuickStartFps = 1000;
+    StartGame::holdSeconds = 0;
+    engine::Application::frameRateOverride = kQuickStartFps;
+    engine::Player::platformEvents.Add([fps = opt.fps, done = false]() mutable {
+      if (done) return;
+      auto* client = PokerClient::Instance();
+      auto* state = client && client->FSM() ? client->FSM()->CurState() : nullptr;
+      if ((state && state->ID() == static_cast<uint32_t>(Brennic::GameStateType::AppRun)) ||
+          engine::Time::realtimeSinceStartup() > 5.0)
+        engine::Application::frameRateOverride = fps, done = true;
+    });
+  }
+
   const std::string& first = settings.firstScene;
   if (!engine::SceneManager::LoadScene(first)) {
     std::fprintf(stderr, "pokerclient: the first scene '%s' could not be loaded\n", first.c_str());
@@ -169,7 +189,7 @@ int main(int argc, char** argv) {
     if (sig == SIGUSR2) engine::Player::SetPaused(false);  // and for coming back
   });
 
-  engine::Application::frameRateOverride = opt.fps;
+  if (!opt.quickStart) engine::Application::frameRateOverride = opt.fps;
   if (opt.step > 0) engine::Time::UseManualClock(opt.step);  // fast-forward: simulated time, no waiting
   if (opt.dumpUi)  // the live tree as the quit sequence begins, before anything is destroyed
     engine::Player::quitting.Add([] { std::printf("UI tree at quit:\n%s", engine::ui::DumpTree().c_str()); });

@@ -35,7 +35,7 @@ void StartGame::Start() {
 }
 
 void StartGame::Update() {
-  if (running_ && !timeCountEnd && engine::Time::time() - beginTime >= 2.0f) timeCountEnd = true;
+  if (running_ && !timeCountEnd && engine::Time::time() - beginTime >= holdSeconds) timeCountEnd = true;
 }
 
 void StartGame::RegisterType() {

@@ -1,5 +1,7 @@
 // The first scene's splash: plays the splash animation and loads "Game" in the background,
-// switching to it once loaded and at least 2 seconds after the splash began.
+// switching to it once loaded and at least `holdSeconds` (2) after the splash began. Development
+// runs of the player may set the hold to 0 (--quick-start): the next scene then opens as soon as
+// it is loaded.
 #pragma once
 #include <memory>
 #include <string>
@@ -20,6 +22,8 @@ class StartGame final : public engine::Behaviour {
   float beginTime = 0;
 
   static void RegisterType();
+  // How long the splash shows at least, for every splash that starts after it is set.
+  static inline float holdSeconds = 2.0f;
 
  private:
   bool running_ = false;

@@ -135,6 +135,36 @@ TEST_F(PlayerRun, BootsThroughTheSplashIntoTheHostAndQuitsCleanly) {
   EXPECT_TRUE(fs::exists(data / "prefs.json")) << "the preference store is written at quit";
 }
 
+// A quick start skips the splash's hold (2 s of game time before the game scene may open) and
+// paces the start-up's frames fast; the app's pacing comes back once the game runs: a second of
+// play is about thirty frames, not a thousand.
+TEST_F(PlayerRun, AQuickStartReachesMainWithinAFewFramesAndPacesTheGame) {
+  fs::path content = Content("quick", R"(
+function Main()
+  local first = engine.Time.frameCount
+  Logger.Log("main at " .. math.floor(engine.Time.time * 1000) .. " ms")
+  local stop = engine.Time.realtimeSinceStartup + 1
+  LuaAPI = LuaAPI or {}
+  function LuaAPI.GameUpdate()
+    if engine.Time.realtimeSinceStartup >= stop then
+      Logger.Log("frames in a second: " .. (engine.Time.frameCount - first))
+      engine.Application.Quit()
+    end
+  end
+end
+)");
+  PlayerResult r = Player("--quick-start --seconds 10 --content " + content.string() + " --data " + data.string());
+  ASSERT_EQ(r.exit, 0) << r.output;
+  int mainMs = -1, frames = -1;
+  if (auto at = r.output.find("main at "); at != std::string::npos) mainMs = std::atoi(r.output.c_str() + at + 8);
+  if (auto at = r.output.find("frames in a second: "); at != std::string::npos)
+    frames = std::atoi(r.output.c_str() + at + 20);
+  EXPECT_GE(mainMs, 0) << r.output;
+  EXPECT_LT(mainMs, 2000) << "the splash held: " << r.output;
+  EXPECT_GT(frames, 0) << r.output;
+  EXPECT_LE(frames, 40) << "the game's frames are not paced: " << r.output;
+}
+
 TEST_F(PlayerRun, BadInvocationsPrintOneLineAndFail) {
   struct Case {
     std::string args;
@@ -144,6 +174,7 @@ TEST_F(PlayerRun, BadInvocationsPrintOneLineAndFail) {
       {"--app /nonexistent/pkg", "no app package at /nonexistent/pkg"},
       {"--seconds -1", "--seconds needs a positive number"},
       {"--frames 2 --seconds 1", "exclude each other"},
+      {"--quick-start --frames 2", "--quick-start is for development runs: it needs --content DIR"},
       {"--auto-dialog maybe", "--auto-dialog takes confirm or cancel"},
       {"--fps", "--fps needs a value"},
       {"--fps 2.5", "--fps needs a positive whole number"},
