@@ -171,7 +171,10 @@ void NativeToolkit::ScreenShotCameraSaveImage(const std::string& fileName, const
 
 engine::Task NativeToolkit::ScreenshotTask(std::string fileName, std::string albumName, std::string fileType,
                                            engine::Rect area) {
+  // The picture of this frame as the player sees it: the render device has it once the frame is
+  // presented, which is after its end-of-frame work, so the read waits for the next frame to begin.
   co_await engine::EndOfFrame();
+  co_await engine::NextFrame();
   std::string error;
   auto path = SavePath(fileName, albumName, fileType, &error);
   if (!path) {

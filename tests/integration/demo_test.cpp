@@ -125,6 +125,9 @@ TEST(ScriptsDemo, TheSampleTalksToBothServers) {
     SCOPED_TRACE(label);
     EXPECT_EQ(Count(label), 1);
   }
+  // The lobby closed the start-up's loading screen when it opened: it is no longer drawn over it.
+  EXPECT_EQ(Count(R"(\n *Loading @)"), 0) << Demo().log;
+  EXPECT_EQ(Count(R"(\n *LobbyPanel @)"), 1) << Demo().log;
 }
 
 // After the log-in the sample opens its slots screen and spins once: the game server answers the
@@ -141,6 +144,9 @@ TEST(ScriptsDemo, TheSampleSpinsTheSlotsOnceOnTheServersResult) {
   EXPECT_LT(At("[sample] login ok"), At("[sample] slots result from the server"));
   EXPECT_EQ(Count(R"(\(Slots(Reel|Controller)\.)"), 0) << "no refusal or warning of the machine";
   EXPECT_NE(Demo().output.find("slots (one spin): slots landed: "), std::string::npos) << Demo().output;
+  // The screen covered the lobby while it showed; a second after the landing the lobby is back.
+  EXPECT_EQ(Count(R"(\[sample\] slots closed: back to the lobby)"), 1) << Demo().log;
+  EXPECT_LT(At("[sample] slots landed"), At("[sample] slots closed"));
 }
 
 TEST(ScriptsDemo, StopsEveryProcessItStarted) {

@@ -73,4 +73,51 @@ TEST(LineScripts, AScriptsLineIsPaintedAlongItsPathInTheScreenshot) {
   }
 }
 
+// A screenshot a script asks for shows the frame it was asked in, with what the script changed in
+// that call: the line appears on frame 5, in the same call that asks for the picture.
+constexpr const char* kShotMain = R"(
+LuaAPI = LuaAPI or {}
+local frames, root = 0, nil
+function Main()
+  root = engine.GameObject.New("ShotRoot")
+  root:AddComponent("UIRoot")
+  local cam = engine.GameObject.New("ShotCamera")
+  cam.transform:SetParent(root.transform, false)
+  cam:AddComponent("UICamera")
+end
+function LuaAPI.GameUpdate()
+  frames = frames + 1
+  if frames == 5 then
+    local go = engine.GameObject.New("Bar")
+    go.transform:SetParent(root.transform, false)
+    local line = go:AddComponent("LineRenderer")
+    line.useWorldSpace = false
+    line.positionCount = 2
+    line:SetPosition(0, engine.Vector3.New(-300, 0, 0))
+    line:SetPosition(1, engine.Vector3.New(300, 0, 0))
+    line.startColor = engine.Color.New(1, 0, 0, 1)
+    line.endColor = engine.Color.New(1, 0, 0, 1)
+    local w = 40 * root.transform.localScale.x
+    line.startWidth, line.endWidth = w, w
+    NativeToolkit.SaveScreenshot("same-frame", "", "png", engine.Rect.New(0, 0, 0, 0))
+  end
+  if frames == 10 then engine.Application.Quit() end
+end
+)";
+
+TEST(LineScripts, AScreenshotShowsTheFrameItWasAskedIn) {
+  TempDir content{"pc-shot"};
+  TempDir data{"pc-shot-data"};
+  content.Write("Assets/Scripts_lua/Main.lua", kShotMain);
+  PlayerOutcome r = testsupport::RunPlayer(
+      PC_PLAYER, {"--content", content.path(), "--data", data.path(), "--seconds", "30", "--renderer", "soft"}, 60);
+  ASSERT_FALSE(r.timedOut) << r.output;
+  ASSERT_EQ(r.exit, 0) << r.output;
+  std::string error;
+  auto shot = engine::Texture2D::Decode(testsupport::ReadFile(data.path() + "/same-frame.png"), &error);
+  ASSERT_TRUE(shot) << error << "\n" << r.output;
+  EXPECT_GT(shot->GetPixel(640, 360).r, 150) << "the line drawn in the frame of the request";
+  EXPECT_LT(shot->GetPixel(640, 360).g, 100);
+}
+
 }  // namespace

@@ -13,6 +13,10 @@ function Lobby.Open()
   if Lobby.root then
     Log.Info("lobby opened: %s", Lobby.root.name)
     Lobby.LogLanguage()
+    -- The start-up's loading screen has done its work once the game's first screen is up.
+    Log.Try("closing the loading screen", function()
+      PanelManager.getInstance():OnDestroy(PokerConst.LoadingViewPath)
+    end)
   else
     Log.Error("lobby template %s did not open", Lobby.path)
   end
@@ -40,6 +44,11 @@ function Lobby.Label(child)
     go = Lobby.root.transform:Find(child).gameObject
   end
   return go:GetComponent("UILabel")
+end
+
+-- Shows or hides the whole lobby (another screen covers it).
+function Lobby.SetVisible(on)
+  if Lobby.root then Lobby.root:SetActive(on) end
 end
 
 -- Sets the text of the label at `child`.

@@ -2,7 +2,9 @@
 -- content's template), the strip its reels scroll, and a spin button. A spin starts the reels at
 -- once and asks the game server (1003, SpinReq) for the result; when the answer is in, the reels
 -- stop one after the other on it (each reel's results bottom row first). Offline, the scripts
--- draw the result themselves. The landed symbols are logged when the last reel rests.
+-- draw the result themselves. The landed symbols are logged when the last reel rests. The screen
+-- covers the lobby while it is open; its back button (or, after the automatic spin, a second of
+-- showing the landed reels) returns to the lobby.
 local Log = require "Game.Log"
 local Proto = require "Game.Proto"
 local Net = require "Game.Net"
@@ -23,6 +25,8 @@ local Slots = {
   stopAt = nil,
   asked = {},        -- reels already handed their results this spin
   autoDone = false,
+  lobby = nil,       -- the lobby's root, hidden while the slots show
+  backAt = nil,      -- game time (on the spin clock) of the automatic return to the lobby
 }
 
 local REELS, ROWS = 3, 3
@@ -41,13 +45,22 @@ end
 -- The lobby's "Slots" button opens the screen.
 function Slots.BindLobby(lobbyRoot)
   if not lobbyRoot then return end
+  Slots.lobby = lobbyRoot
   Log.Try("binding the lobby's slots button", function()
     events[UITools.AddEvtArg(lobbyRoot, "Slots", "slots", "onClick")] = "open"
   end)
 end
 
+local function ShowLobby(on)
+  if Slots.lobby then Log.Try("switching the lobby", function() Slots.lobby:SetActive(on) end) end
+end
+
 function Slots.Open()
-  if Slots.root then return true end
+  if Slots.root then
+    Slots.root:SetActive(true)
+    ShowLobby(false)
+    return true
+  end
   -- Under the UI root, like the lobby, so it is laid out, drawn and hit at the UI's scale.
   Slots.root = Log.Try("opening the slots", function()
     local ui = engine.GameObject.Find("UIRoot")
@@ -67,11 +80,22 @@ function Slots.Open()
     end
     events[UITools.AddEvtArg(machineGo, "slots", "SlotSpinEnd")] = "end"
     events[UITools.AddEvtArg(Slots.root, "Spin", "slots", "onClick")] = "spin"
+    events[UITools.AddEvtArg(Slots.root, "Back", "slots", "onClick")] = "back"
     return true
   end)
   if not ok then return false end
+  ShowLobby(false)
   Show("Strip", "Strip: " .. table.concat(STRIP, " "))
   Log.Info("slots opened: %d reels of %d rows, strip of %d", REELS, Slots.machine.rowCount, #STRIP)
+  return true
+end
+
+-- Back to the lobby; the machine stays built for the next visit.
+function Slots.Close()
+  if not Slots.root or Slots.spinning then return false end
+  Slots.root:SetActive(false)
+  ShowLobby(true)
+  Log.Info("slots closed: back to the lobby")
   return true
 end
 
@@ -121,6 +145,14 @@ function Slots.Update(dt, config)
     Slots.autoDone = true
     if Slots.Open() then Slots.Spin() end
   end
+  if Slots.backAt then
+    Slots.clock = Slots.clock + dt
+    if Slots.clock >= Slots.backAt then
+      Slots.backAt = nil
+      Slots.Close()
+    end
+    return
+  end
   if not Slots.spinning then return end
   Slots.clock = Slots.clock + dt
   if not Slots.stopAt then return end
@@ -152,6 +184,8 @@ function Slots.OnEvent(id)
     if Slots.Open() then Slots.Spin() end
   elseif what == "spin" then
     Slots.Spin()
+  elseif what == "back" then
+    Slots.Close()
   elseif what == "end" then
     Slots.spinning = false
     local landed = Landed()
@@ -168,6 +202,8 @@ function Slots.OnEvent(id)
       NativeToolkit.SaveScreenshot(Slots.screenshot, "", "png", engine.Rect.New(0, 0, 0, 0))
       Log.Info("slots screenshot: %s.png in the data folder", Slots.screenshot)
     end
+    -- After the automatic spin the landed reels show for a second, then the lobby comes back.
+    if Slots.autoDone and Slots.spins == 1 then Slots.backAt = Slots.clock + 1 end
   end
   return true
 end
