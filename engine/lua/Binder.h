@@ -20,6 +20,7 @@
 // "attempt to use a destroyed <Type> (<Type>.<member>)". C++ exceptions never reach a script:
 // each bound call turns them into script errors.
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -69,6 +70,35 @@ template <class R, class... A>
 struct CallableSig<R (*)(A...)> : Sig<R, A...> {};
 template <class R, class... A>
 struct CallableSig<R (*)(A...) noexcept> : Sig<R, A...> {};
+
+// A function or member function given as a template argument, as a stateless functor (a member
+// function takes the object first).
+template <auto F>
+struct Fixed;
+template <class R, class... A, R (*F)(A...)>
+struct Fixed<F> {
+  R operator()(A... a) const { return F(std::forward<A>(a)...); }
+};
+template <class R, class... A, R (*F)(A...) noexcept>
+struct Fixed<F> {
+  R operator()(A... a) const { return F(std::forward<A>(a)...); }
+};
+template <class C, class R, class... A, R (C::*F)(A...)>
+struct Fixed<F> {
+  R operator()(C& self, A... a) const { return (self.*F)(std::forward<A>(a)...); }
+};
+template <class C, class R, class... A, R (C::*F)(A...) const>
+struct Fixed<F> {
+  R operator()(const C& self, A... a) const { return (self.*F)(std::forward<A>(a)...); }
+};
+template <class C, class R, class... A, R (C::*F)(A...) noexcept>
+struct Fixed<F> {
+  R operator()(C& self, A... a) const { return (self.*F)(std::forward<A>(a)...); }
+};
+template <class C, class R, class... A, R (C::*F)(A...) const noexcept>
+struct Fixed<F> {
+  R operator()(const C& self, A... a) const { return (self.*F)(std::forward<A>(a)...); }
+};
 
 template <class Tuple>
 struct TupleTail;
@@ -136,7 +166,11 @@ inline constexpr int kNoMatch = -2;
 
 template <class T, CallKind K, class F, class R, class... A>
 struct Invoker<T, K, F, R, std::tuple<A...>> {
+  using Self = T;
   static constexpr int kArgc = static_cast<int>(sizeof...(A));
+  // The callable is known from its type alone (a function or member given as a template
+  // argument, a lambda capturing nothing): calls need no stored copy of it.
+  static constexpr bool kStateless = std::is_empty_v<F> && std::is_default_constructible_v<F>;
 
   static bool Match([[maybe_unused]] lua_State* L, [[maybe_unused]] int first) {
     return MatchAt(L, first, std::index_sequence_for<A...>{});
@@ -146,6 +180,17 @@ struct Invoker<T, K, F, R, std::tuple<A...>> {
   static int Call(lua_State* L, int first, void* self, void* fn, CallError& error) {
     try {
       return CallAt(L, first, static_cast<T*>(self), *static_cast<F*>(fn), std::index_sequence_for<A...>{});
+    } catch (...) {
+      CatchToError(error);
+      return -1;
+    }
+  }
+  // The same for a stateless callable, made on the spot.
+  static int CallFixed(lua_State* L, int first, void* self, CallError& error) {
+    static_assert(kStateless);
+    try {
+      F f{};
+      return CallAt(L, first, static_cast<T*>(self), f, std::index_sequence_for<A...>{});
     } catch (...) {
       CatchToError(error);
       return -1;
@@ -203,9 +248,50 @@ inline int Balanced(lua_State* L, const Runtime* rt, const std::string& where, i
   return n;
 }
 
+// The lean path of a direct method with a stateless callable, taken while nothing asks for care
+// (carefulCalls): the argument count, the object and the arguments checked inline, the callable
+// called with no look at the method record. -1 when something does not fit: the careful path
+// then checks again and raises its text. Raises itself only when the call failed.
+template <class Inv, CallKind K>
+[[gnu::always_inline]] inline int LeanMethod(lua_State* L) {
+  using T = typename Inv::Self;
+  constexpr int kFirst = K == CallKind::Static ? 1 : 2;
+  if (lua_gettop(L) != kFirst - 1 + Inv::kArgc) [[unlikely]]
+    return -1;
+  void* self = nullptr;
+  if constexpr (K != CallKind::Static) {
+    Box* box = ToBox(L, 1);
+    if (!box || !box->cls || box->dead()) [[unlikely]]
+      return -1;
+    self = box->cls->type == &typeid(T) ? box->ptr : Upcast(box, typeid(T));
+    if (!self) [[unlikely]]
+      return -1;
+  }
+  int n;
+  {
+    CallError error;
+    n = Inv::CallFixed(L, kFirst, self, error);
+    if (n == -1) [[unlikely]] {
+      const auto* m = static_cast<const MethodSet*>(lua_touserdata(L, lua_upvalueindex(1)));
+      return RaiseCallFailure(L, m->qualified, n, error);
+    }
+  }
+  return n < 0 ? -1 : n;  // kNoMatch: an argument does not fit, nothing was called
+}
+
+// The care count of the direct methods of one stateless callable type (see carefulCalls).
+template <class Inv>
+inline std::atomic<int> carefulOf{0};
+
 template <class Inv, CallKind K>
 [[gnu::always_inline]] inline int DirectMethod(lua_State* L) {
   HostCall host;
+  if constexpr (Inv::kStateless) {
+    if ((carefulCalls.load(std::memory_order_relaxed) | carefulOf<Inv>.load(std::memory_order_relaxed)) == 0)
+        [[likely]]
+      if (int n = LeanMethod<Inv, K>(L); n >= 0) [[likely]]
+        return n;
+  }
   const auto* m = static_cast<const MethodSet*>(lua_touserdata(L, lua_upvalueindex(1)));
   if (m->injected != LUA_NOREF || m->overloads.size() != 1) [[unlikely]]
     return GeneralCall(L, m);
@@ -281,6 +367,7 @@ Overload MakeOverload(F f) {
   o.match = &Inv::Match;
   o.call = &Inv::Call;
   o.direct = DirectFunction<Inv, U, K>();
+  if constexpr (Inv::kStateless && U == Use::Method) o.careful = &carefulOf<Inv>;
   o.fn = std::make_shared<F>(std::move(f));
   return o;
 }
@@ -427,6 +514,16 @@ class ClassBuilder {
   ClassBuilder& Static(const std::string& name, F f) {
     b_.AddMethod(cls_, name, false, false, detail::StaticOverload(std::move(f)));
     return *this;
+  }
+  // The same with the function (or member function) known at compile time: the leanest call,
+  // checks and errors as above. Method<&T::Bump>("Bump"), Static<&T::Add>("Add").
+  template <auto F>
+  ClassBuilder& Method(const std::string& name) {
+    return Method(name, detail::Fixed<F>{});
+  }
+  template <auto F>
+  ClassBuilder& Static(const std::string& name) {
+    return Static(name, detail::Fixed<F>{});
   }
   // A hand-written binding taking any arguments (self first for instance methods). It must leave
   // its arguments in place and push exactly the results it returns. Its C++ exceptions become
