@@ -687,8 +687,6 @@ void Binder::AddMethod(ClassInfo* cls, const std::string& name, bool instance, b
     }
   }
   set->overloads.push_back(std::move(o));
-  // The direct function handed out for the first overload now hands calls to the dispatch.
-  if (set->overloads.size() == 2) rt_->AddCareful(set->overloads.front().careful, 1);
 }
 
 void Binder::AddProperty(ClassInfo* cls, const std::string& name, bool instance, detail::Overload getter,

@@ -73,30 +73,30 @@ struct CallableSig<R (*)(A...) noexcept> : Sig<R, A...> {};
 
 // A function or member function given as a template argument, as a stateless functor (a member
 // function takes the object first).
-template <auto F>
+template <auto F, class P = decltype(F)>
 struct Fixed;
-template <class R, class... A, R (*F)(A...)>
-struct Fixed<F> {
+template <auto F, class R, class... A>
+struct Fixed<F, R (*)(A...)> {
   R operator()(A... a) const { return F(std::forward<A>(a)...); }
 };
-template <class R, class... A, R (*F)(A...) noexcept>
-struct Fixed<F> {
+template <auto F, class R, class... A>
+struct Fixed<F, R (*)(A...) noexcept> {
   R operator()(A... a) const { return F(std::forward<A>(a)...); }
 };
-template <class C, class R, class... A, R (C::*F)(A...)>
-struct Fixed<F> {
+template <auto F, class C, class R, class... A>
+struct Fixed<F, R (C::*)(A...)> {
   R operator()(C& self, A... a) const { return (self.*F)(std::forward<A>(a)...); }
 };
-template <class C, class R, class... A, R (C::*F)(A...) const>
-struct Fixed<F> {
+template <auto F, class C, class R, class... A>
+struct Fixed<F, R (C::*)(A...) const> {
   R operator()(const C& self, A... a) const { return (self.*F)(std::forward<A>(a)...); }
 };
-template <class C, class R, class... A, R (C::*F)(A...) noexcept>
-struct Fixed<F> {
+template <auto F, class C, class R, class... A>
+struct Fixed<F, R (C::*)(A...) noexcept> {
   R operator()(C& self, A... a) const { return (self.*F)(std::forward<A>(a)...); }
 };
-template <class C, class R, class... A, R (C::*F)(A...) const noexcept>
-struct Fixed<F> {
+template <auto F, class C, class R, class... A>
+struct Fixed<F, R (C::*)(A...) const noexcept> {
   R operator()(const C& self, A... a) const { return (self.*F)(std::forward<A>(a)...); }
 };
 

@@ -136,10 +136,11 @@ struct Property {
 
 // The direct calls whose callable is known at compile time (a stateless functor, Static<&F>,
 // Method<&M>) run without reading their method record while nothing asks them for care. What
-// asks: a state checking the stack balance of bound calls (this count, for every call), and per
-// callable type (a count beside its direct function, Overload::careful) an injected method or a
-// method that gained a second overload after its direct function was handed out. Each runtime
-// keeps its shares (Runtime::AddCareful) and gives them back when it goes.
+// asks: a state checking the stack balance of bound calls (this count, for every call), and an
+// injected method (a count per callable type, beside its direct function: Overload::careful).
+// Overloads added later need none: the lean path calls the first overload only when its count
+// and kinds fit, which is what the dispatch would choose, and hands every other call to it. Each
+// runtime keeps its shares (Runtime::AddCareful) and gives them back when it goes.
 inline std::atomic<int> carefulCalls{0};
 
 struct Runtime;
