@@ -141,7 +141,7 @@ struct Ours {
         .Static<&Counter::Add>("Add")
         .Static<&GetCounter>("Get")
         .Method<&Counter::Bump>("Bump")
-        .Field("value", &Counter::value);
+        .Field<&Counter::value>("value");
     b.Class<TableCounter>("TableCounter").FieldsFrom();
     lua_State* L = s.L();
     engine::lua::Stack<Counter*>::Push(L, &counter);

@@ -100,6 +100,20 @@ struct Fixed<F, R (C::*)(A...) const noexcept> {
   R operator()(const C& self, A... a) const { return (self.*F)(std::forward<A>(a)...); }
 };
 
+// A data member given as a template argument: its reader and writer as stateless functors.
+template <auto M, class P = decltype(M)>
+struct FieldOf;
+template <auto M, class C, class V>
+struct FieldOf<M, V C::*> {
+  static_assert(!std::is_function_v<V>, "a data member is expected");
+  struct Get {
+    V& operator()(C& self) const { return self.*M; }
+  };
+  struct Set {
+    void operator()(C& self, V v) const { self.*M = std::move(v); }
+  };
+};
+
 template <class Tuple>
 struct TupleTail;
 template <class H, class... T>
@@ -321,10 +335,40 @@ template <class Inv, CallKind K>
   return Balanced(L, m->rt, m->qualified, top + n, n);
 }
 
+// The lean path of a property accessor with a stateless callable, as LeanMethod's.
+template <class Inv, CallKind K, Use U>
+[[gnu::always_inline]] inline int LeanAccessor(lua_State* L) {
+  using T = typename Inv::Self;
+  void* self = nullptr;
+  if constexpr (K != CallKind::Static) {
+    Box* box = ToBox(L, 1);
+    if (!box || !box->cls || box->dead()) [[unlikely]]
+      return -1;
+    self = box->cls->type == &typeid(T) ? box->ptr : Upcast(box, typeid(T));
+    if (!self) [[unlikely]]
+      return -1;
+  }
+  int n;
+  {
+    CallError error;
+    n = Inv::CallFixed(L, K != CallKind::Static ? 2 : 1, self, error);
+    if (n == -1) [[unlikely]] {
+      const auto* p = static_cast<const Property*>(lua_touserdata(L, lua_upvalueindex(1)));
+      return RaiseCallFailure(L, p->qualified, n, error);
+    }
+  }
+  return n < 0 ? -1 : n;
+}
+
 // A property accessor: get(obj) / set(obj, value) for instances, get() / set(value) for statics.
 template <class Inv, CallKind K, Use U>
 [[gnu::always_inline]] inline int DirectAccessor(lua_State* L) {
   HostCall host;
+  if constexpr (Inv::kStateless) {
+    if (carefulCalls.load(std::memory_order_relaxed) == 0) [[likely]]
+      if (int n = LeanAccessor<Inv, K, U>(L); n >= 0) [[likely]]
+        return n;
+  }
   const auto* p = static_cast<const Property*>(lua_touserdata(L, lua_upvalueindex(1)));
   constexpr bool kInstance = K != CallKind::Static;
   // The member lookup calls an accessor with exactly its arguments (the object, the value); the
@@ -548,6 +592,12 @@ class ClassBuilder {
     return Property(
         name, [member](T& self) -> V& { return self.*member; },
         [member](T& self, V v) { self.*member = std::move(v); }, access);
+  }
+  // The same with the member known at compile time: Field<&T::value>("value").
+  template <auto M>
+  ClassBuilder& Field(const std::string& name, Access access = Access::ReadWrite) {
+    using F = detail::FieldOf<M>;
+    return Property(name, typename F::Get{}, typename F::Set{}, access);
   }
   template <class G, class S>
   ClassBuilder& Property(const std::string& name, G getter, S setter, Access access = Access::ReadWrite) {

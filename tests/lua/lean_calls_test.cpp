@@ -22,6 +22,8 @@ namespace {
 
 struct Gauge {
   int level = 0;
+  std::string unit = "cm";
+  unsigned char grade = 1;
   static int Sum(int a, int b) { return a + b; }
   static unsigned char Byte(unsigned char b) { return b; }
   static double Half(double d) noexcept { return d / 2; }
@@ -46,7 +48,10 @@ void BindGauges(State& s) {
       .Method<&Gauge::Raise>("Raise")
       .Method<&Gauge::Level>("Level")
       .Method<&Gauge::Describe>("Describe")
-      .Static("Twice", [](int x) { return 2 * x; });
+      .Static("Twice", [](int x) { return 2 * x; })
+      .Field<&Gauge::level>("level")
+      .Field<&Gauge::unit>("unit", engine::lua::Access::ReadOnly)
+      .Field<&Gauge::grade>("grade");
   b.Class<BigGauge, Gauge>("BigGauge").Constructor<>();
   b.Class<engine::GameObject>("GameObject")
       .Method<&engine::GameObject::SetActive>("SetActive")
@@ -100,6 +105,20 @@ TEST_F(LeanCallsTest, CallsConvertCheckAndRaiseTheTextsOfEveryBoundCall) {
       {"local g = Lab.Gauge.New() return g.Level({})", "error: invalid arguments to method: Lab.Gauge.Level"},
       // A host exception names the method.
       {"return select(2, pcall(Lab.Gauge.Explode, 1))", "Lab.Gauge.Explode: gauge broke"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Eval(s, c.code), c.expected) << c.code;
+}
+
+TEST_F(LeanCallsTest, FieldsKnownAtCompileTimeReadWriteAndRefuseAsEveryProperty) {
+  struct Case {
+    const char* code;
+    const char* expected;
+  } cases[] = {
+      {"local g = Lab.BigGauge.New() g.level = g.level + 5 g:Raise(1) return g.level .. g.unit .. g.grade", "6cm1"},
+      {"local g = Lab.Gauge.New() g.level = '5'", "error: invalid value for property: Lab.Gauge.level"},
+      {"local g = Lab.Gauge.New() g.grade = 256", "error: invalid value for property: Lab.Gauge.grade"},
+      {"local g = Lab.Gauge.New() g.unit = 'mm'", "error: property Lab.Gauge.unit is read-only"},
+      {"local g = Lab.Gauge.New() return g.missing", "error: field or property 'missing' does not exist in Lab.Gauge"},
   };
   for (const auto& c : cases) EXPECT_EQ(Eval(s, c.code), c.expected) << c.code;
 }
