@@ -9,7 +9,8 @@
 //     property get and set (also as a component's field table binds it), and a function returning
 //     a host object (userdata): goal within 1.10 of the raw C API and ahead of sol2 on every row.
 //
-//   bench_lua_calls [--rounds N] [--ms M]   (N rounds, each cell about M milliseconds)
+//   bench_lua_calls [--rounds N] [--ms M] [--row R]   (N rounds, each cell about M milliseconds;
+//                                                    --row R times only script-to-host row R, from 0, for profiling)
 #include <time.h>
 
 #include <algorithm>
@@ -137,10 +138,10 @@ struct Ours {
   Ours() {
     engine::lua::Binder b(s);
     b.Class<Counter>("Counter")
-        .Static("Add", &Counter::Add)
-        .Static("Get", &GetCounter)
-        .Method("Bump", &Counter::Bump)
-        .Field("value", &Counter::value);
+        .Static<&Counter::Add>("Add")
+        .Static<&GetCounter>("Get")
+        .Method<&Counter::Bump>("Bump")
+        .Field<&Counter::value>("value");
     b.Class<TableCounter>("TableCounter").FieldsFrom();
     lua_State* L = s.L();
     engine::lua::Stack<Counter*>::Push(L, &counter);
@@ -336,9 +337,15 @@ int Calibrate(TimeFn time, double ms, double perRep) {
 int main(int argc, char** argv) {
   int rounds = 21;
   double ms = 4;
+  int only = -1;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--ms") == 0) ms = std::max(0.1, std::atof(argv[i + 1]));
+    if (std::strcmp(argv[i], "--row") == 0) only = std::atoi(argv[i + 1]);
+  }
+  if (only >= kRowCount) {
+    std::fprintf(stderr, "--row: 0..%d\n", kRowCount - 1);
+    return 2;
   }
   Logger::SetLevel(LogLevel::WarningLevel);
 
@@ -359,7 +366,7 @@ int main(int argc, char** argv) {
   std::vector<std::vector<std::vector<double>>> samples(kRowCount, std::vector<std::vector<double>>(subjects.size()));
   for (int r = 0; r < kRowCount; ++r)
     for (int s = 0; s < nSubjects; ++s)
-      if (subjects[s]->usable[r])
+      if (subjects[s]->usable[r] && (only < 0 || only == r))
         reps[r][s] = Calibrate([&](int n) { return subjects[s]->Time(r, n); }, ms, kLoop);
   const int frameReps = Calibrate([&](int n) { return frames.Ours(n); }, ms, 1);
   std::vector<double> frameOurs, frameRaw;
@@ -368,7 +375,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < kRowCount; ++r)
       for (int k = 0; k < nSubjects; ++k) {
         const int s = (k + round) % nSubjects;  // a rotating order: nobody always goes first
-        if (subjects[s]->usable[r]) samples[r][s].push_back(subjects[s]->Time(r, reps[r][s]));
+        if (reps[r][s] > 0) samples[r][s].push_back(subjects[s]->Time(r, reps[r][s]));
       }
     if (round % 2) {
       frameOurs.push_back(frames.Ours(frameReps));
@@ -385,6 +392,7 @@ int main(int argc, char** argv) {
               fr, fo / fr, fo / fr <= 1.30 ? "met" : "NOT met");
   bool allMet = fo / fr <= 1.30;
   for (int r = 0; r < kRowCount; ++r) {
+    if (only >= 0 && only != r) continue;
     const double rawNs = Median(samples[r][0]);
     const double oursNs = Median(samples[r][1]);
     std::printf("%-36s ours %7.1f  raw C API %7.1f", kRows[r].title, oursNs, rawNs);

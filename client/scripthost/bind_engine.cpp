@@ -108,12 +108,12 @@ void RegisterObjects(engine::lua::Binder& b) {
       // t:Find(path) -> Transform or nil; t.root: Transform (read-only); t:IsChildOf(other) -> boolean
       .Method("Find", [](Transform& t, const std::string& path) { return t.Find(path); })
       .Getter("root", [](Transform& t) { return t.root(); })
-      .Method("IsChildOf", &Transform::IsChildOf)
+      .Method<&Transform::IsChildOf>("IsChildOf")
       // t:GetSiblingIndex(), t:SetSiblingIndex(i), t:SetAsFirstSibling(), t:SetAsLastSibling()
-      .Method("GetSiblingIndex", &Transform::GetSiblingIndex)
-      .Method("SetSiblingIndex", &Transform::SetSiblingIndex)
-      .Method("SetAsFirstSibling", &Transform::SetAsFirstSibling)
-      .Method("SetAsLastSibling", &Transform::SetAsLastSibling)
+      .Method<&Transform::GetSiblingIndex>("GetSiblingIndex")
+      .Method<&Transform::SetSiblingIndex>("SetSiblingIndex")
+      .Method<&Transform::SetAsFirstSibling>("SetAsFirstSibling")
+      .Method<&Transform::SetAsLastSibling>("SetAsLastSibling")
       // t.localPosition, position, localScale, localEulerAngles, eulerAngles: Vector3;
       // t.localRotation, rotation: Quaternion; t.lossyScale: Vector3 (read-only)
       .Property("localPosition", &Transform::localPosition, &Transform::set_localPosition)
@@ -125,9 +125,9 @@ void RegisterObjects(engine::lua::Binder& b) {
       .Property("rotation", &Transform::rotation, &Transform::set_rotation)
       .Getter("lossyScale", &Transform::lossyScale)
       // t:TransformPoint(v), t:InverseTransformPoint(v) -> Vector3; t:Translate(v)
-      .Method("TransformPoint", &Transform::TransformPoint)
-      .Method("InverseTransformPoint", &Transform::InverseTransformPoint)
-      .Method("Translate", &Transform::Translate);
+      .Method<&Transform::TransformPoint>("TransformPoint")
+      .Method<&Transform::InverseTransformPoint>("InverseTransformPoint")
+      .Method<&Transform::Translate>("Translate");
 
   b.Class<GameObject, engine::Object>("GameObject")
       // GameObject.New([name]) -> GameObject

@@ -20,6 +20,7 @@
 // "attempt to use a destroyed <Type> (<Type>.<member>)". C++ exceptions never reach a script:
 // each bound call turns them into script errors.
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -69,6 +70,49 @@ template <class R, class... A>
 struct CallableSig<R (*)(A...)> : Sig<R, A...> {};
 template <class R, class... A>
 struct CallableSig<R (*)(A...) noexcept> : Sig<R, A...> {};
+
+// A function or member function given as a template argument, as a stateless functor (a member
+// function takes the object first).
+template <auto F, class P = decltype(F)>
+struct Fixed;
+template <auto F, class R, class... A>
+struct Fixed<F, R (*)(A...)> {
+  R operator()(A... a) const { return F(std::forward<A>(a)...); }
+};
+template <auto F, class R, class... A>
+struct Fixed<F, R (*)(A...) noexcept> {
+  R operator()(A... a) const { return F(std::forward<A>(a)...); }
+};
+template <auto F, class C, class R, class... A>
+struct Fixed<F, R (C::*)(A...)> {
+  R operator()(C& self, A... a) const { return (self.*F)(std::forward<A>(a)...); }
+};
+template <auto F, class C, class R, class... A>
+struct Fixed<F, R (C::*)(A...) const> {
+  R operator()(const C& self, A... a) const { return (self.*F)(std::forward<A>(a)...); }
+};
+template <auto F, class C, class R, class... A>
+struct Fixed<F, R (C::*)(A...) noexcept> {
+  R operator()(C& self, A... a) const { return (self.*F)(std::forward<A>(a)...); }
+};
+template <auto F, class C, class R, class... A>
+struct Fixed<F, R (C::*)(A...) const noexcept> {
+  R operator()(const C& self, A... a) const { return (self.*F)(std::forward<A>(a)...); }
+};
+
+// A data member given as a template argument: its reader and writer as stateless functors.
+template <auto M, class P = decltype(M)>
+struct FieldOf;
+template <auto M, class C, class V>
+struct FieldOf<M, V C::*> {
+  static_assert(!std::is_function_v<V>, "a data member is expected");
+  struct Get {
+    V& operator()(C& self) const { return self.*M; }
+  };
+  struct Set {
+    void operator()(C& self, V v) const { self.*M = std::move(v); }
+  };
+};
 
 template <class Tuple>
 struct TupleTail;
@@ -136,7 +180,11 @@ inline constexpr int kNoMatch = -2;
 
 template <class T, CallKind K, class F, class R, class... A>
 struct Invoker<T, K, F, R, std::tuple<A...>> {
+  using Self = T;
   static constexpr int kArgc = static_cast<int>(sizeof...(A));
+  // The callable is known from its type alone (a function or member given as a template
+  // argument, a lambda capturing nothing): calls need no stored copy of it.
+  static constexpr bool kStateless = std::is_empty_v<F> && std::is_default_constructible_v<F>;
 
   static bool Match([[maybe_unused]] lua_State* L, [[maybe_unused]] int first) {
     return MatchAt(L, first, std::index_sequence_for<A...>{});
@@ -146,6 +194,17 @@ struct Invoker<T, K, F, R, std::tuple<A...>> {
   static int Call(lua_State* L, int first, void* self, void* fn, CallError& error) {
     try {
       return CallAt(L, first, static_cast<T*>(self), *static_cast<F*>(fn), std::index_sequence_for<A...>{});
+    } catch (...) {
+      CatchToError(error);
+      return -1;
+    }
+  }
+  // The same for a stateless callable, made on the spot.
+  static int CallFixed(lua_State* L, int first, void* self, CallError& error) {
+    static_assert(kStateless);
+    try {
+      F f{};
+      return CallAt(L, first, static_cast<T*>(self), f, std::index_sequence_for<A...>{});
     } catch (...) {
       CatchToError(error);
       return -1;
@@ -203,9 +262,50 @@ inline int Balanced(lua_State* L, const Runtime* rt, const std::string& where, i
   return n;
 }
 
+// The lean path of a direct method with a stateless callable, taken while nothing asks for care
+// (carefulCalls): the argument count, the object and the arguments checked inline, the callable
+// called with no look at the method record. -1 when something does not fit: the careful path
+// then checks again and raises its text. Raises itself only when the call failed.
+template <class Inv, CallKind K>
+[[gnu::always_inline]] inline int LeanMethod(lua_State* L) {
+  using T = typename Inv::Self;
+  constexpr int kFirst = K == CallKind::Static ? 1 : 2;
+  if (lua_gettop(L) != kFirst - 1 + Inv::kArgc) [[unlikely]]
+    return -1;
+  void* self = nullptr;
+  if constexpr (K != CallKind::Static) {
+    Box* box = ToBox(L, 1);
+    if (!box || !box->cls || box->dead()) [[unlikely]]
+      return -1;
+    self = box->cls->type == &typeid(T) ? box->ptr : Upcast(box, typeid(T));
+    if (!self) [[unlikely]]
+      return -1;
+  }
+  int n;
+  {
+    CallError error;
+    n = Inv::CallFixed(L, kFirst, self, error);
+    if (n == -1) [[unlikely]] {
+      const auto* m = static_cast<const MethodSet*>(lua_touserdata(L, lua_upvalueindex(1)));
+      return RaiseCallFailure(L, m->qualified, n, error);
+    }
+  }
+  return n < 0 ? -1 : n;  // kNoMatch: an argument does not fit, nothing was called
+}
+
+// The care count of the direct methods of one stateless callable type (see carefulCalls).
+template <class Inv>
+inline std::atomic<int> carefulOf{0};
+
 template <class Inv, CallKind K>
 [[gnu::always_inline]] inline int DirectMethod(lua_State* L) {
   HostCall host;
+  if constexpr (Inv::kStateless) {
+    if ((carefulCalls.load(std::memory_order_relaxed) | carefulOf<Inv>.load(std::memory_order_relaxed)) == 0)
+        [[likely]]
+      if (int n = LeanMethod<Inv, K>(L); n >= 0) [[likely]]
+        return n;
+  }
   const auto* m = static_cast<const MethodSet*>(lua_touserdata(L, lua_upvalueindex(1)));
   if (m->injected != LUA_NOREF || m->overloads.size() != 1) [[unlikely]]
     return GeneralCall(L, m);
@@ -235,10 +335,40 @@ template <class Inv, CallKind K>
   return Balanced(L, m->rt, m->qualified, top + n, n);
 }
 
+// The lean path of a property accessor with a stateless callable, as LeanMethod's.
+template <class Inv, CallKind K, Use U>
+[[gnu::always_inline]] inline int LeanAccessor(lua_State* L) {
+  using T = typename Inv::Self;
+  void* self = nullptr;
+  if constexpr (K != CallKind::Static) {
+    Box* box = ToBox(L, 1);
+    if (!box || !box->cls || box->dead()) [[unlikely]]
+      return -1;
+    self = box->cls->type == &typeid(T) ? box->ptr : Upcast(box, typeid(T));
+    if (!self) [[unlikely]]
+      return -1;
+  }
+  int n;
+  {
+    CallError error;
+    n = Inv::CallFixed(L, K != CallKind::Static ? 2 : 1, self, error);
+    if (n == -1) [[unlikely]] {
+      const auto* p = static_cast<const Property*>(lua_touserdata(L, lua_upvalueindex(1)));
+      return RaiseCallFailure(L, p->qualified, n, error);
+    }
+  }
+  return n < 0 ? -1 : n;
+}
+
 // A property accessor: get(obj) / set(obj, value) for instances, get() / set(value) for statics.
 template <class Inv, CallKind K, Use U>
 [[gnu::always_inline]] inline int DirectAccessor(lua_State* L) {
   HostCall host;
+  if constexpr (Inv::kStateless) {
+    if (carefulCalls.load(std::memory_order_relaxed) == 0) [[likely]]
+      if (int n = LeanAccessor<Inv, K, U>(L); n >= 0) [[likely]]
+        return n;
+  }
   const auto* p = static_cast<const Property*>(lua_touserdata(L, lua_upvalueindex(1)));
   constexpr bool kInstance = K != CallKind::Static;
   // The member lookup calls an accessor with exactly its arguments (the object, the value); the
@@ -281,6 +411,7 @@ Overload MakeOverload(F f) {
   o.match = &Inv::Match;
   o.call = &Inv::Call;
   o.direct = DirectFunction<Inv, U, K>();
+  if constexpr (Inv::kStateless && U == Use::Method) o.careful = &carefulOf<Inv>;
   o.fn = std::make_shared<F>(std::move(f));
   return o;
 }
@@ -428,6 +559,16 @@ class ClassBuilder {
     b_.AddMethod(cls_, name, false, false, detail::StaticOverload(std::move(f)));
     return *this;
   }
+  // The same with the function (or member function) known at compile time: the leanest call,
+  // checks and errors as above. Method<&T::Bump>("Bump"), Static<&T::Add>("Add").
+  template <auto F>
+  ClassBuilder& Method(const std::string& name) {
+    return Method(name, detail::Fixed<F>{});
+  }
+  template <auto F>
+  ClassBuilder& Static(const std::string& name) {
+    return Static(name, detail::Fixed<F>{});
+  }
   // A hand-written binding taking any arguments (self first for instance methods). It must leave
   // its arguments in place and push exactly the results it returns. Its C++ exceptions become
   // script errors "Q.name: what()" (the method's dispatch guards it).
@@ -451,6 +592,12 @@ class ClassBuilder {
     return Property(
         name, [member](T& self) -> V& { return self.*member; },
         [member](T& self, V v) { self.*member = std::move(v); }, access);
+  }
+  // The same with the member known at compile time: Field<&T::value>("value").
+  template <auto M>
+  ClassBuilder& Field(const std::string& name, Access access = Access::ReadWrite) {
+    using F = detail::FieldOf<M>;
+    return Property(name, typename F::Get{}, typename F::Set{}, access);
   }
   template <class G, class S>
   ClassBuilder& Property(const std::string& name, G getter, S setter, Access access = Access::ReadWrite) {

@@ -76,6 +76,7 @@ std::vector<MethodSet*> MethodsAt(lua_State* L, Runtime& rt, int idx, int nameId
 }
 
 void Release(lua_State* L, MethodSet* m) {
+  if (m->injected != LUA_NOREF) m->rt->AddCareful(m->overloads.front().careful, -1);
   luaL_unref(L, LUA_REGISTRYINDEX, m->injected);
   luaL_unref(L, LUA_REGISTRYINDEX, m->original);
   m->injected = m->original = LUA_NOREF;
@@ -98,6 +99,7 @@ int Inject(lua_State* L) {
     Release(L, m);
     lua_pushvalue(L, 3);
     m->injected = luaL_ref(L, LUA_REGISTRYINDEX);
+    m->rt->AddCareful(m->overloads.front().careful, 1);
     lua_pushlightuserdata(L, m);
     PushFunction<detail::CallOriginal>(L, 1);
     m->original = luaL_ref(L, LUA_REGISTRYINDEX);

@@ -3,6 +3,7 @@
 // Binding code uses it through Stack.h and Binder.h; nothing outside engine/lua needs it.
 #pragma once
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -99,6 +100,8 @@ struct Overload {
   // inline and goes to the general dispatch only when the method has more than one overload or an
   // injection. None for raw functions.
   GuardedFunction direct;
+  // The care count of the direct function's callable type (none unless it is stateless).
+  std::atomic<int>* careful = nullptr;
 };
 
 struct Runtime;
@@ -131,6 +134,15 @@ struct Property {
   Overload set;  // one argument: the new value
 };
 
+// The direct calls whose callable is known at compile time (a stateless functor, Static<&F>,
+// Method<&M>) run without reading their method record while nothing asks them for care. What
+// asks: a state checking the stack balance of bound calls (this count, for every call), and an
+// injected method (a count per callable type, beside its direct function: Overload::careful).
+// Overloads added later need none: the lean path calls the first overload only when its count
+// and kinds fit, which is what the dispatch would choose, and hands every other call to it. Each
+// runtime keeps its shares (Runtime::AddCareful) and gives them back when it goes.
+inline std::atomic<int> carefulCalls{0};
+
 struct Runtime;
 // The runtime a thread asked for last, with the main thread of its state.
 struct LastRuntime {
@@ -142,7 +154,8 @@ struct Runtime {
   State* state = nullptr;
   lua_State* L = nullptr;
   std::shared_ptr<StateLife> life;
-  bool checkStack = false;
+  bool checkStack = false;  // set through SetCheckStack
+  std::unordered_map<std::atomic<int>*, int> carefulShares;  // what this runtime added to each count
 
   std::unordered_map<std::type_index, ClassInfo*> byType;
   std::vector<std::unique_ptr<ClassInfo>> classes;
@@ -167,7 +180,19 @@ struct Runtime {
   int objectMethods = LUA_NOREF;
 
   Runtime() = default;
-  ~Runtime() { Forget(); }
+  ~Runtime() {
+    for (auto& [count, share] : carefulShares) count->fetch_sub(share, std::memory_order_relaxed);
+    Forget();
+  }
+  void AddCareful(std::atomic<int>* count, int delta) {
+    if (!count) return;
+    carefulShares[count] += delta;
+    count->fetch_add(delta, std::memory_order_relaxed);
+  }
+  void SetCheckStack(bool on) {
+    if (on != checkStack) AddCareful(&carefulCalls, on ? 1 : -1);
+    checkStack = on;
+  }
   // The state is closed: Of no longer answers from memory for it.
   void Forget() {
     if (lastRuntime.rt == this) lastRuntime = LastRuntime{nullptr, nullptr};

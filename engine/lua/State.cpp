@@ -457,7 +457,7 @@ State::State() {
   rt_->L = L_;
   rt_->life = life_;
 #ifndef NDEBUG
-  rt_->checkStack = true;
+  rt_->SetCheckStack(true);
 #endif
   detail::InstallRuntime(L_, rt_.get());
   PushFunction<detail::ErrorHandler>(L_);
@@ -510,7 +510,7 @@ State* State::Of(lua_State* L) {
 
 void State::SetLoader(Loader loader) { loader_ = std::move(loader); }
 void State::SetTaskStarter(TaskStarter starter) { taskStarter_ = std::move(starter); }
-void State::SetStackChecks(bool on) { rt_->checkStack = on; }
+void State::SetStackChecks(bool on) { rt_->SetCheckStack(on); }
 bool State::stackChecks() const { return rt_->checkStack; }
 
 bool State::LoadModule(const std::string& moduleName, std::string* chunkName) {
