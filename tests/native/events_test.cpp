@@ -157,6 +157,8 @@ TEST_F(Events, SavesWriteRealFilesOrReportFailure) {
   NativeToolkit::SaveScreenshot("whole", "Album", "png", {0, 0, 0, 0});
   NativeToolkit::SaveScreenshot("part", "Album", "jpg", {10, 20, 30, 40});
   Frames(1);
+  EXPECT_TRUE(heard.empty()) << "the picture of this frame is read once the frame is presented";
+  Frames(1);
   auto whole = engine::Texture2D::Decode(testsupport::ReadFile((root / "data/Album/whole.png").string()));
   auto part = engine::Texture2D::Decode(testsupport::ReadFile((root / "data/Album/part.jpg").string()));
   ASSERT_TRUE(whole && part);
