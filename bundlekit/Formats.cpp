@@ -140,33 +140,56 @@ std::string Manifest::Serialize() const {
   return j.dump(1) + "\n";
 }
 
-ManifestDiff Compare(const Manifest& from, const Manifest& to) {
-  ManifestDiff d;
-  // Both lists are sorted by name (Parse and the publisher keep them so): one merge pass.
-  auto sorted = [](const Manifest& m) {
-    return std::is_sorted(m.bundles.begin(), m.bundles.end(), [](auto& a, auto& b) { return a.name < b.name; });
-  };
-  std::vector<const BundleEntry*> a, b;
-  a.reserve(from.bundles.size());
-  b.reserve(to.bundles.size());
-  for (auto& e : from.bundles) a.push_back(&e);
-  for (auto& e : to.bundles) b.push_back(&e);
-  auto byName = [](const BundleEntry* x, const BundleEntry* y) { return x->name < y->name; };
-  if (!sorted(from)) std::sort(a.begin(), a.end(), byName);
-  if (!sorted(to)) std::sort(b.begin(), b.end(), byName);
+namespace {
+
+// One merge pass over two lists by name; false (and `d` left partial) when either list turns out
+// not to be sorted, which the pass sees as it goes (each name against the one before it, still
+// in the cache) instead of a pass of its own.
+template <class AtA, class AtB>
+bool MergeByName(std::size_t na, std::size_t nb, AtA atA, AtB atB, ManifestDiff& d) {
   std::size_t i = 0, k = 0;
-  while (i < a.size() || k < b.size()) {
-    int c = k == b.size() ? -1 : i == a.size() ? 1 : a[i]->name.compare(b[k]->name);
+  while (i < na || k < nb) {
+    int c = k == nb ? -1 : i == na ? 1 : atA(i).name.compare(atB(k).name);
     if (c < 0) {
-      d.removed.push_back(a[i++]->name);
+      if (i > 0 && atA(i - 1).name.compare(atA(i).name) > 0) return false;
+      d.removed.push_back(atA(i++).name);
     } else if (c > 0) {
-      d.added.push_back(b[k++]->name);
+      if (k > 0 && atB(k - 1).name.compare(atB(k).name) > 0) return false;
+      d.added.push_back(atB(k++).name);
     } else {
-      if (!a[i]->SameFile(*b[k])) d.changed.push_back(b[k]->name);
+      if ((i > 0 && atA(i - 1).name.compare(atA(i).name) > 0) || (k > 0 && atB(k - 1).name.compare(atB(k).name) > 0))
+        return false;
+      if (!atA(i).SameFile(atB(k))) d.changed.push_back(atB(k).name);
       ++i;
       ++k;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+ManifestDiff Compare(const Manifest& from, const Manifest& to) {
+  ManifestDiff d;
+  // Both lists are sorted by name (Parse and the publisher keep them so): one merge pass.
+  const auto& a = from.bundles;
+  const auto& b = to.bundles;
+  auto inA = [&](std::size_t x) -> const BundleEntry& { return a[x]; };
+  auto inB = [&](std::size_t x) -> const BundleEntry& { return b[x]; };
+  if (MergeByName(a.size(), b.size(), inA, inB, d)) return d;
+  // A hand-made list out of order: merge sorted views of both.
+  d = {};
+  std::vector<const BundleEntry*> sa, sb;
+  sa.reserve(a.size());
+  sb.reserve(b.size());
+  for (auto& e : a) sa.push_back(&e);
+  for (auto& e : b) sb.push_back(&e);
+  auto byName = [](const BundleEntry* x, const BundleEntry* y) { return x->name < y->name; };
+  std::sort(sa.begin(), sa.end(), byName);
+  std::sort(sb.begin(), sb.end(), byName);
+  MergeByName(
+      sa.size(), sb.size(), [&](std::size_t x) -> const BundleEntry& { return *sa[x]; },
+      [&](std::size_t x) -> const BundleEntry& { return *sb[x]; }, d);
   return d;
 }
 

@@ -56,15 +56,10 @@ class ManifestStream {
     if (!entryError_.empty())
       return fail(entryErrorOfManifest_ ? "manifest " + m_.name + ": " + entryError_ : entryError_);
     // Sorted by name, each name once (the publisher writes them sorted: one pass finds that).
+    // (each entry was held against the one before it as it was added)
     auto& b = m_.bundles;
-    std::size_t twice = 0;  // 1 + the first of an equal pair
-    bool sorted = true;
-    for (std::size_t i = 1; i < b.size() && sorted; ++i) {
-      int c = b[i - 1].name.compare(b[i].name);
-      if (c > 0) sorted = false;
-      if (c == 0 && twice == 0) twice = i;
-    }
-    if (!sorted) {
+    std::size_t twice = twice_;
+    if (!sorted_) {
       std::sort(b.begin(), b.end(), [](const BundleEntry& x, const BundleEntry& y) { return x.name < y.name; });
       twice = 0;
       for (std::size_t i = 1; i < b.size() && twice == 0; ++i)
@@ -394,6 +389,8 @@ class ManifestStream {
   bool Bundles() {
     // A second "bundles" member replaces the first.
     m_.bundles.clear();
+    sorted_ = true;
+    twice_ = 0;
     bundleCount_ = 0;
     entryError_.clear();
     if (p_ >= end_ || *p_ != '[') {
@@ -506,6 +503,11 @@ class ManifestStream {
         return fail("refused name \"" + list->refused +
                     "\" (it would leave its folder or has characters not allowed)");
     }
+    if (sorted_ && !m_.bundles.empty()) {
+      int c = m_.bundles.back().name.compare(e.name);
+      if (c > 0) sorted_ = false;
+      if (c == 0 && twice_ == 0) twice_ = m_.bundles.size();
+    }
     m_.bundles.push_back(std::move(e));
     return true;
   }
@@ -519,6 +521,8 @@ class ManifestStream {
   bool formatOk_ = false;
   Seen name_ = Seen::Missing, bundles_ = Seen::Missing;
   std::size_t bundleCount_ = 0;
+  bool sorted_ = true;    // the entries so far are in order of name
+  std::size_t twice_ = 0;  // while sorted: 1 + the first of an equal pair (its index), or 0
   std::string entryError_;  // the first bad entry's text
   bool entryErrorOfManifest_ = false;  // it starts "manifest <name>: " (the name may come later)
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -98,8 +99,18 @@ double Median(std::vector<double> v) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   Texts t = Make();
+  // `bench_manifest ours [rounds]`: our rounds only, for a profiler.
+  if (argc > 1 && std::string(argv[1]) == "ours") {
+    int rounds = argc > 2 ? std::atoi(argv[2]) : 100;
+    std::vector<double> ms;
+    bundlekit::ManifestDiff d;
+    for (int r = 0; r < rounds; ++r) ms.push_back(Ms([&] { return Ours(t); }, d));
+    std::printf("parse two + compare, ours: %.2f ms (median of %d), fastest %.2f ms\n", Median(ms), rounds,
+                *std::min_element(ms.begin(), ms.end()));
+    return 0;
+  }
   std::vector<double> ours, peer;
   bundlekit::ManifestDiff d1, d2;
   for (int r = 0; r < kRounds; ++r) {  // alternate, so both see the same machine
