@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -104,11 +105,22 @@ int main(int argc, char** argv) {
   // `bench_manifest ours [rounds]`: our rounds only, for a profiler.
   if (argc > 1 && std::string(argv[1]) == "ours") {
     int rounds = argc > 2 ? std::atoi(argv[2]) : 100;
-    std::vector<double> ms;
+    // (with the thread's CPU time beside the wall time: on a shared machine it leaves out the
+    // time other processes took)
+    auto cpuMs = [] {
+      timespec ts{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+      return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+    };
+    std::vector<double> ms, cpu;
     bundlekit::ManifestDiff d;
-    for (int r = 0; r < rounds; ++r) ms.push_back(Ms([&] { return Ours(t); }, d));
-    std::printf("parse two + compare, ours: %.2f ms (median of %d), fastest %.2f ms\n", Median(ms), rounds,
-                *std::min_element(ms.begin(), ms.end()));
+    for (int r = 0; r < rounds; ++r) {
+      double c0 = cpuMs();
+      ms.push_back(Ms([&] { return Ours(t); }, d));
+      cpu.push_back(cpuMs() - c0);
+    }
+    std::printf("parse two + compare, ours: %.2f ms (median of %d), fastest %.2f ms; CPU time median %.2f ms\n",
+                Median(ms), rounds, *std::min_element(ms.begin(), ms.end()), Median(cpu));
     return 0;
   }
   std::vector<double> ours, peer;
