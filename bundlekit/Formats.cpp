@@ -16,29 +16,39 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-template <class CharOk>
-bool SafeSegments(std::string_view path, CharOk charOk) {
-  if (path.empty() || path.front() == '/' || path.back() == '/') return false;
-  std::size_t start = 0;  // of the segment being read
-  for (std::size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/') {
-      std::size_t n = i - start;
-      if (n == 0 || (n == 1 && path[start] == '.') || (n == 2 && path[start] == '.' && path[start + 1] == '.'))
-        return false;
-      start = i + 1;
-    } else if (!charOk(static_cast<unsigned char>(path[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool NameChar(unsigned char c) {
+constexpr bool NameChar(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
          c == '-' || c == '+';
 }
 
-bool AssetChar(unsigned char c) { return c >= 0x20 && c != 0x7f && c != '\\'; }
+constexpr bool AssetChar(unsigned char c) { return c >= 0x20 && c != 0x7f && c != '\\'; }
+
+// What a byte is in a path: refused, part of a segment, or the separator (a table made when compiling
+// from the rule, so a manifest's 100,000 names cost a load per byte).
+enum PathByte : unsigned char { kRefusedByte, kSegmentByte, kSeparator };
+struct PathBytes {
+  PathByte of[256] = {};
+  constexpr explicit PathBytes(bool (*charOk)(unsigned char)) {
+    for (int c = 0; c < 256; ++c) of[c] = c == '/' ? kSeparator : charOk(static_cast<unsigned char>(c)) ? kSegmentByte : kRefusedByte;
+  }
+};
+constexpr PathBytes kNameBytes(NameChar), kAssetBytes(AssetChar);
+
+bool SafeSegments(std::string_view path, const PathBytes& bytes) {
+  if (path.empty() || path.front() == '/' || path.back() == '/') return false;
+  auto segmentOk = [&](std::size_t start, std::size_t end) {
+    std::size_t n = end - start;
+    return !(n == 0 || (n == 1 && path[start] == '.') || (n == 2 && path[start] == '.' && path[start + 1] == '.'));
+  };
+  std::size_t start = 0;  // of the segment being read
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    PathByte b = bytes.of[static_cast<unsigned char>(path[i])];
+    if (b == kSegmentByte) continue;
+    if (b == kRefusedByte || !segmentOk(start, i)) return false;
+    start = i + 1;
+  }
+  return segmentOk(start, path.size());
+}
 
 using detail::Reader;
 
@@ -55,10 +65,10 @@ bool SortedUnique(std::vector<T>& v, std::string* error, const std::string& what
 
 }  // namespace
 
-bool IsSafeName(std::string_view name) { return name.size() <= 255 && SafeSegments(name, [](unsigned char c) { return NameChar(c); }); }
+bool IsSafeName(std::string_view name) { return name.size() <= 255 && SafeSegments(name, kNameBytes); }
 
 bool IsSafeAssetPath(std::string_view path) {
-  return path.size() <= kMaxNameLength && SafeSegments(path, [](unsigned char c) { return AssetChar(c); });
+  return path.size() <= kMaxNameLength && SafeSegments(path, kAssetBytes);
 }
 
 std::optional<VersionList> VersionList::Parse(std::string_view text, std::string* error) {
