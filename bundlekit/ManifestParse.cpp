@@ -510,8 +510,15 @@ class ManifestStream {
     });
   }
 
+  // An entry read in place at the end of the table (no copy of a finished entry), taken back
+  // when it is refused.
   bool Entry() {
-    BundleEntry e;
+    m_.bundles.emplace_back();
+    bool ok = EntryAt(m_.bundles.back());
+    if (!ok || !entryError_.empty()) m_.bundles.pop_back();
+    return ok;
+  }
+  bool EntryAt(BundleEntry& e) {
     Seen name = Seen::Missing, md5 = Seen::Missing, sha = Seen::Missing;
     bool sizeOk = false;
     NameList deps, groups, assets;
@@ -567,12 +574,11 @@ class ManifestStream {
         return fail("refused name \"" + list->refused +
                     "\" (it would leave its folder or has characters not allowed)");
     }
-    if (sorted_ && !m_.bundles.empty()) {
-      int c = m_.bundles.back().name.compare(e.name);
+    if (std::size_t n = m_.bundles.size(); sorted_ && n > 1) {
+      int c = m_.bundles[n - 2].name.compare(e.name);
       if (c > 0) sorted_ = false;
-      if (c == 0 && twice_ == 0) twice_ = m_.bundles.size();
+      if (c == 0 && twice_ == 0) twice_ = n - 1;
     }
-    m_.bundles.push_back(std::move(e));
     return true;
   }
 
