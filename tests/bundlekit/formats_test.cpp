@@ -79,6 +79,37 @@ TEST(Lists, BadManifestsAreRefusedWithAReason) {
   EXPECT_NE(error.find("refused manifest name"), std::string::npos) << error;
 }
 
+// The reader looks at strings, hashes and spacing many bytes a step: an escape, a multi-byte
+// character, a control character or a bad digit counts wherever it falls within the step.
+TEST(Lists, SpecialBytesCountAtEveryOffset) {
+  const std::string kSha = std::string(64, 'e');
+  for (std::size_t k = 0; k < 40; ++k) {
+    const std::string pad(k, 'a'), space(k, ' ');
+    std::string error;
+    auto m = Manifest::Parse(ManifestWith(space + Bundle(pad + "\\u0062.zip", R"(, "assets": [")" + pad +
+                                                                                   "\xC3\xA9" R"(/x.png"])") +
+                                          space),
+                             &error);
+    ASSERT_TRUE(m) << k << ": " << error;
+    EXPECT_EQ(m->bundles.at(0).name, pad + "b.zip") << k;
+    EXPECT_EQ(m->bundles.at(0).assets.at(0), pad + "\xC3\xA9/x.png") << k;
+
+    EXPECT_FALSE(Manifest::Parse(ManifestWith(Bundle("a.zip", R"(, "assets": [")" + pad + "\x01" + R"(x"])")), &error));
+    EXPECT_EQ(error, "manifest is not a JSON object") << k;
+    EXPECT_FALSE(Manifest::Parse(ManifestWith(Bundle("a.zip", R"(, "assets": [")" + pad + "\xC3" + R"(x"])")), &error));
+    EXPECT_EQ(error, "manifest is not a JSON object") << k << " (a broken multi-byte character)";
+
+    std::string md5 = kMd5;
+    md5[k % 32] = k % 2 ? 'g' : 'A';
+    EXPECT_FALSE(Manifest::Parse(ManifestWith(R"({"name": "a.zip", "size": 1, "md5": ")" + md5 + R"("})"), &error));
+    EXPECT_EQ(error, "bundle a.zip: \"md5\" must be 32 lower-case hexadecimal digits") << k;
+    std::string sha = kSha;
+    sha[k + 20] = k % 2 ? '/' : '\x7f';
+    EXPECT_FALSE(Manifest::Parse(ManifestWith(Bundle("a.zip", R"(, "sha256": ")" + sha + R"(")")), &error));
+    EXPECT_EQ(error, "bundle a.zip: \"sha256\" must be 64 lower-case hexadecimal digits") << k;
+  }
+}
+
 TEST(Lists, SerializeIsCanonicalAndReadsBack) {
   Manifest m;
   m.name = "m";
