@@ -16,29 +16,39 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-template <class CharOk>
-bool SafeSegments(std::string_view path, CharOk charOk) {
-  if (path.empty() || path.front() == '/' || path.back() == '/') return false;
-  std::size_t start = 0;  // of the segment being read
-  for (std::size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/') {
-      std::size_t n = i - start;
-      if (n == 0 || (n == 1 && path[start] == '.') || (n == 2 && path[start] == '.' && path[start + 1] == '.'))
-        return false;
-      start = i + 1;
-    } else if (!charOk(static_cast<unsigned char>(path[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool NameChar(unsigned char c) {
+constexpr bool NameChar(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
          c == '-' || c == '+';
 }
 
-bool AssetChar(unsigned char c) { return c >= 0x20 && c != 0x7f && c != '\\'; }
+constexpr bool AssetChar(unsigned char c) { return c >= 0x20 && c != 0x7f && c != '\\'; }
+
+// What a byte is in a path: refused, part of a segment, or the separator (a table made when compiling
+// from the rule, so a manifest's 100,000 names cost a load per byte).
+enum PathByte : unsigned char { kRefusedByte, kSegmentByte, kSeparator };
+struct PathBytes {
+  PathByte of[256] = {};
+  constexpr explicit PathBytes(bool (*charOk)(unsigned char)) {
+    for (int c = 0; c < 256; ++c) of[c] = c == '/' ? kSeparator : charOk(static_cast<unsigned char>(c)) ? kSegmentByte : kRefusedByte;
+  }
+};
+constexpr PathBytes kNameBytes(NameChar), kAssetBytes(AssetChar);
+
+bool SafeSegments(std::string_view path, const PathBytes& bytes) {
+  if (path.empty() || path.front() == '/' || path.back() == '/') return false;
+  auto segmentOk = [&](std::size_t start, std::size_t end) {
+    std::size_t n = end - start;
+    return !(n == 0 || (n == 1 && path[start] == '.') || (n == 2 && path[start] == '.' && path[start + 1] == '.'));
+  };
+  std::size_t start = 0;  // of the segment being read
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    PathByte b = bytes.of[static_cast<unsigned char>(path[i])];
+    if (b == kSegmentByte) continue;
+    if (b == kRefusedByte || !segmentOk(start, i)) return false;
+    start = i + 1;
+  }
+  return segmentOk(start, path.size());
+}
 
 using detail::Reader;
 
@@ -55,10 +65,10 @@ bool SortedUnique(std::vector<T>& v, std::string* error, const std::string& what
 
 }  // namespace
 
-bool IsSafeName(std::string_view name) { return name.size() <= 255 && SafeSegments(name, [](unsigned char c) { return NameChar(c); }); }
+bool IsSafeName(std::string_view name) { return name.size() <= 255 && SafeSegments(name, kNameBytes); }
 
 bool IsSafeAssetPath(std::string_view path) {
-  return path.size() <= kMaxNameLength && SafeSegments(path, [](unsigned char c) { return AssetChar(c); });
+  return path.size() <= kMaxNameLength && SafeSegments(path, kAssetBytes);
 }
 
 std::optional<VersionList> VersionList::Parse(std::string_view text, std::string* error) {
@@ -140,33 +150,56 @@ std::string Manifest::Serialize() const {
   return j.dump(1) + "\n";
 }
 
-ManifestDiff Compare(const Manifest& from, const Manifest& to) {
-  ManifestDiff d;
-  // Both lists are sorted by name (Parse and the publisher keep them so): one merge pass.
-  auto sorted = [](const Manifest& m) {
-    return std::is_sorted(m.bundles.begin(), m.bundles.end(), [](auto& a, auto& b) { return a.name < b.name; });
-  };
-  std::vector<const BundleEntry*> a, b;
-  a.reserve(from.bundles.size());
-  b.reserve(to.bundles.size());
-  for (auto& e : from.bundles) a.push_back(&e);
-  for (auto& e : to.bundles) b.push_back(&e);
-  auto byName = [](const BundleEntry* x, const BundleEntry* y) { return x->name < y->name; };
-  if (!sorted(from)) std::sort(a.begin(), a.end(), byName);
-  if (!sorted(to)) std::sort(b.begin(), b.end(), byName);
+namespace {
+
+// One merge pass over two lists by name; false (and `d` left partial) when either list turns out
+// not to be sorted, which the pass sees as it goes (each name against the one before it, still
+// in the cache) instead of a pass of its own.
+template <class AtA, class AtB>
+bool MergeByName(std::size_t na, std::size_t nb, AtA atA, AtB atB, ManifestDiff& d) {
   std::size_t i = 0, k = 0;
-  while (i < a.size() || k < b.size()) {
-    int c = k == b.size() ? -1 : i == a.size() ? 1 : a[i]->name.compare(b[k]->name);
+  while (i < na || k < nb) {
+    int c = k == nb ? -1 : i == na ? 1 : atA(i).name.compare(atB(k).name);
     if (c < 0) {
-      d.removed.push_back(a[i++]->name);
+      if (i > 0 && atA(i - 1).name.compare(atA(i).name) > 0) return false;
+      d.removed.push_back(atA(i++).name);
     } else if (c > 0) {
-      d.added.push_back(b[k++]->name);
+      if (k > 0 && atB(k - 1).name.compare(atB(k).name) > 0) return false;
+      d.added.push_back(atB(k++).name);
     } else {
-      if (!a[i]->SameFile(*b[k])) d.changed.push_back(b[k]->name);
+      if ((i > 0 && atA(i - 1).name.compare(atA(i).name) > 0) || (k > 0 && atB(k - 1).name.compare(atB(k).name) > 0))
+        return false;
+      if (!atA(i).SameFile(atB(k))) d.changed.push_back(atB(k).name);
       ++i;
       ++k;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+ManifestDiff Compare(const Manifest& from, const Manifest& to) {
+  ManifestDiff d;
+  // Both lists are sorted by name (Parse and the publisher keep them so): one merge pass.
+  const auto& a = from.bundles;
+  const auto& b = to.bundles;
+  auto inA = [&](std::size_t x) -> const BundleEntry& { return a[x]; };
+  auto inB = [&](std::size_t x) -> const BundleEntry& { return b[x]; };
+  if (MergeByName(a.size(), b.size(), inA, inB, d)) return d;
+  // A hand-made list out of order: merge sorted views of both.
+  d = {};
+  std::vector<const BundleEntry*> sa, sb;
+  sa.reserve(a.size());
+  sb.reserve(b.size());
+  for (auto& e : a) sa.push_back(&e);
+  for (auto& e : b) sb.push_back(&e);
+  auto byName = [](const BundleEntry* x, const BundleEntry* y) { return x->name < y->name; };
+  std::sort(sa.begin(), sa.end(), byName);
+  std::sort(sb.begin(), sb.end(), byName);
+  MergeByName(
+      sa.size(), sb.size(), [&](std::size_t x) -> const BundleEntry& { return *sa[x]; },
+      [&](std::size_t x) -> const BundleEntry& { return *sb[x]; }, d);
   return d;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <utility>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,20 +44,36 @@ class HexText {
   HexText& operator=(const std::string& s) { assign(s); return *this; }
   HexText& operator=(const char* s) { assign(s); return *this; }
 
+  HexText(const HexText& o) { assign(o.view()); }
+  HexText(HexText&& o) noexcept { *this = std::move(o); }
+  HexText& operator=(const HexText& o) {
+    if (this != &o) assign(o.view());
+    return *this;
+  }
+  HexText& operator=(HexText&& o) noexcept {  // the source is left empty
+    if (this != &o) {
+      std::memcpy(text_, o.text_, N);
+      len_ = o.len_;
+      long_ = std::move(o.long_);
+      o.len_ = 0;
+    }
+    return *this;
+  }
+
   void assign(std::string_view s) {
     if (s.size() <= N) {
       std::memcpy(text_, s.data(), s.size());
       len_ = static_cast<unsigned char>(s.size());
-      long_.clear();
+      long_.reset();
     } else {
-      long_.assign(s);
+      long_ = std::make_unique<std::string>(s);
       len_ = kLong;
     }
   }
-  void clear() { len_ = 0; long_.clear(); }
+  void clear() { len_ = 0; long_.reset(); }
   bool empty() const { return len_ == 0; }
   std::size_t size() const { return view().size(); }
-  std::string_view view() const { return len_ == kLong ? std::string_view(long_) : std::string_view(text_, len_); }
+  std::string_view view() const { return len_ == kLong ? std::string_view(*long_) : std::string_view(text_, len_); }
   std::string str() const { return std::string(view()); }
   operator std::string_view() const { return view(); }  // NOLINT
   operator std::string() const { return str(); }  // NOLINT
@@ -74,7 +92,7 @@ class HexText {
   static_assert(N < kLong);
   char text_[N] = {};
   unsigned char len_ = 0;
-  std::string long_;  // only for text longer than N
+  std::unique_ptr<std::string> long_;  // only for text longer than N (a pointer: the entry stays small)
 };
 using Md5Text = HexText<32>;
 using Sha256Text = HexText<64>;

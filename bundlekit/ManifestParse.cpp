@@ -6,6 +6,9 @@
 // in the text), and names listed twice. Members may come in any order; a member given twice
 // counts with its last value; members the format does not know are skipped.
 #include <locale.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +28,27 @@ namespace {
 template <std::size_t N>
 bool Is(std::string_view key, const char (&name)[N]) {
   return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+}
+
+// Whether every byte is a lower-case hexadecimal digit (what IsLowerHex says, 16 bytes a step).
+bool LowerHexDigits(std::string_view s) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i below0 = _mm_set1_epi8('0' - 1), above9 = _mm_set1_epi8('9' + 1);
+  const __m128i belowA = _mm_set1_epi8('a' - 1), aboveF = _mm_set1_epi8('f' + 1);
+  for (; i + 16 <= s.size(); i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    // (signed compares: a byte of 0x80 or more is below '0' and below 'a')
+    __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, below0), _mm_cmplt_epi8(v, above9));
+    __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(v, belowA), _mm_cmplt_epi8(v, aboveF));
+    if (_mm_movemask_epi8(_mm_or_si128(digit, letter)) != 0xFFFF) return false;
+  }
+#endif
+  for (; i < s.size(); ++i) {
+    char c = s[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
 }
 
 // Where a member stands after the pass.
@@ -56,15 +80,10 @@ class ManifestStream {
     if (!entryError_.empty())
       return fail(entryErrorOfManifest_ ? "manifest " + m_.name + ": " + entryError_ : entryError_);
     // Sorted by name, each name once (the publisher writes them sorted: one pass finds that).
+    // (each entry was held against the one before it as it was added)
     auto& b = m_.bundles;
-    std::size_t twice = 0;  // 1 + the first of an equal pair
-    bool sorted = true;
-    for (std::size_t i = 1; i < b.size() && sorted; ++i) {
-      int c = b[i - 1].name.compare(b[i].name);
-      if (c > 0) sorted = false;
-      if (c == 0 && twice == 0) twice = i;
-    }
-    if (!sorted) {
+    std::size_t twice = twice_;
+    if (!sorted_) {
       std::sort(b.begin(), b.end(), [](const BundleEntry& x, const BundleEntry& y) { return x.name < y.name; });
       twice = 0;
       for (std::size_t i = 1; i < b.size() && twice == 0; ++i)
@@ -151,19 +170,56 @@ class ManifestStream {
     auto zero = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
     return (zero(v ^ (ones * '"')) | zero(v ^ (ones * '\\')) | ((v - ones * 0x20) & ~v & highs) | (v & highs)) != 0;
   }
+  // The first byte at or after p_ that needs a closer look in a string (see Special8), or end_.
+  const char* PlainRunEnd(const char* q) const {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(0x20);
+    while (end_ - q >= 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      // (a signed compare: below 0x20 catches control characters and every byte of 0x80 or more)
+      __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                 _mm_cmplt_epi8(v, space));
+      if (int mask = _mm_movemask_epi8(hit)) return q + __builtin_ctz(static_cast<unsigned>(mask));
+      q += 16;
+    }
+#endif
+    std::uint64_t v;
+    while (end_ - q >= 8 && (std::memcpy(&v, q, 8), !Special8(v))) q += 8;
+    while (q < end_) {
+      auto c = static_cast<unsigned char>(*q);
+      if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+      ++q;
+    }
+    return q;
+  }
+  // A string at p_ (its opening quote seen); `out` views its text: in the input when it holds no
+  // escapes (nothing copied), else decoded into `buffer`.
+  bool StringView(std::string_view& out, std::string& buffer) {
+    const char* run = p_ + 1;
+    const char* q = PlainRunEnd(run);
+    if (q < end_ && *q == '"') {
+      out = std::string_view(run, static_cast<std::size_t>(q - run));
+      p_ = q + 1;
+      return true;
+    }
+    if (!String(buffer)) return false;
+    out = buffer;
+    return true;
+  }
   // A string at p_ (after its opening quote was seen by Peek); its text into `out`.
   bool String(std::string& out) {
-    out.clear();
     ++p_;
+    const char* run = p_;
+    p_ = PlainRunEnd(p_);
+    if (p_ < end_ && *p_ == '"') {  // the common case: no escapes, no multi-byte characters
+      out.assign(run, static_cast<std::size_t>(p_ - run));
+      ++p_;
+      return true;
+    }
+    out.assign(run, static_cast<std::size_t>(p_ - run));
     for (;;) {
-      const char* run = p_;
-      std::uint64_t v;
-      while (end_ - p_ >= 8 && (std::memcpy(&v, p_, 8), !Special8(v))) p_ += 8;
-      while (p_ < end_) {
-        auto c = static_cast<unsigned char>(*p_);
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-        ++p_;
-      }
+      run = p_;
+      p_ = PlainRunEnd(p_);
       out.append(run, static_cast<std::size_t>(p_ - run));
       if (p_ >= end_) return false;
       auto c = static_cast<unsigned char>(*p_);
@@ -270,13 +326,17 @@ class ManifestStream {
     Space();
     if (p_ >= end_) return false;
     switch (*p_) {
-      case '"': return String(scratch_);
+      case '"': {
+        std::string_view text;
+        return StringView(text, scratch_);
+      }
       case '{': {
         ++p_;
         if (!Enter()) return false;
         if (!Eat('}')) {
           do {
-            if (!Peek('"') || !String(scratch_) || !Eat(':') || !Skip()) return false;
+            std::string_view key;
+            if (!Peek('"') || !StringView(key, key_) || !Eat(':') || !Skip()) return false;
           } while (Eat(','));
           if (!Eat('}')) return false;
         }
@@ -313,9 +373,10 @@ class ManifestStream {
     if (!Enter()) return false;
     if (!Eat('}')) {
       do {
-        if (!Peek('"') || !String(key_) || !Eat(':')) return false;
+        std::string_view key;  // (in key_ only when escaped: a value read after it never moves it)
+        if (!Peek('"') || !StringView(key, key_) || !Eat(':')) return false;
         Space();
-        if (p_ >= end_ || !member(std::string_view(key_))) return false;
+        if (p_ >= end_ || !member(key)) return false;
       } while (Eat(','));
       if (!Eat('}')) return false;
     }
@@ -374,26 +435,25 @@ class ManifestStream {
     return true;
   }
 
-  bool StringMember(std::string& out, Seen& seen) {
+  template <class Text>
+  bool StringMember(Text& out, Seen& seen) {
     if (p_ < end_ && *p_ == '"') {
       seen = Seen::Value;
-      return String(out);
+      std::string_view text;
+      if (!StringView(text, scratch_)) return false;
+      out = Text(text);
+      return true;
     }
     seen = Seen::WrongKind;
     out.clear();
     return Skip();
   }
 
-  template <std::size_t N>
-  bool HashMember(HexText<N>& out, Seen& seen) {
-    bool ok = StringMember(scratch_, seen);
-    out = scratch_;
-    return ok;
-  }
-
   bool Bundles() {
     // A second "bundles" member replaces the first.
     m_.bundles.clear();
+    sorted_ = true;
+    twice_ = 0;
     bundleCount_ = 0;
     entryError_.clear();
     if (p_ >= end_ || *p_ != '[') {
@@ -437,20 +497,28 @@ class ManifestStream {
         if (list.bad == NameList::Bad::None) list.bad = NameList::Bad::NotString;
         return Skip();
       }
-      if (list.bad != NameList::Bad::None || list.count > kMaxEntries) return String(scratch_);
-      out.emplace_back();
-      if (!String(out.back())) return false;
-      if (assetPaths ? !IsSafeAssetPath(out.back()) : !IsSafeName(out.back())) {
+      std::string_view text;
+      if (!StringView(text, scratch_)) return false;
+      if (list.bad != NameList::Bad::None || list.count > kMaxEntries) return true;
+      if (assetPaths ? !IsSafeAssetPath(text) : !IsSafeName(text)) {
         list.bad = NameList::Bad::Refused;
-        list.refused = std::move(out.back());
-        out.pop_back();
+        list.refused = std::string(text);
+        return true;
       }
+      out.emplace_back(text);
       return true;
     });
   }
 
+  // An entry read in place at the end of the table (no copy of a finished entry), taken back
+  // when it is refused.
   bool Entry() {
-    BundleEntry e;
+    m_.bundles.emplace_back();
+    bool ok = EntryAt(m_.bundles.back());
+    if (!ok || !entryError_.empty()) m_.bundles.pop_back();
+    return ok;
+  }
+  bool EntryAt(BundleEntry& e) {
     Seen name = Seen::Missing, md5 = Seen::Missing, sha = Seen::Missing;
     bool sizeOk = false;
     NameList deps, groups, assets;
@@ -467,8 +535,8 @@ class ManifestStream {
         e.size = sizeOk ? u : 0;
         return true;
       }
-      if (Is(key, "md5")) return HashMember(e.md5, md5);
-      if (Is(key, "sha256")) return HashMember(e.sha256, sha);
+      if (Is(key, "md5")) return StringMember(e.md5, md5);
+      if (Is(key, "sha256")) return StringMember(e.sha256, sha);
       if (Is(key, "dependencies")) return Names(e.dependencies, deps, false);
       if (Is(key, "groups")) return Names(e.groups, groups, true);
       if (Is(key, "assets")) return Names(e.assets, assets, true);
@@ -492,8 +560,8 @@ class ManifestStream {
     };
     if (!sizeOk) return fail("\"size\" must be a size of at most " + std::to_string(kMaxFileBytes));
     if (md5 != Seen::Value) return fail("\"md5\" must be a string");
-    if (!IsMd5Hex(e.md5)) return fail("\"md5\" must be 32 lower-case hexadecimal digits");
-    if (sha == Seen::WrongKind || (sha == Seen::Value && !IsSha256Hex(e.sha256)))
+    if (e.md5.size() != 32 || !LowerHexDigits(e.md5)) return fail("\"md5\" must be 32 lower-case hexadecimal digits");
+    if (sha == Seen::WrongKind || (sha == Seen::Value && (e.sha256.size() != 64 || !LowerHexDigits(e.sha256))))
       return fail("\"sha256\" must be 64 lower-case hexadecimal digits");
     if (sha != Seen::Value) e.sha256.clear();
     for (auto [key, list] : {std::pair<const char*, NameList*>{"dependencies", &deps}, {"groups", &groups},
@@ -506,7 +574,11 @@ class ManifestStream {
         return fail("refused name \"" + list->refused +
                     "\" (it would leave its folder or has characters not allowed)");
     }
-    m_.bundles.push_back(std::move(e));
+    if (std::size_t n = m_.bundles.size(); sorted_ && n > 1) {
+      int c = m_.bundles[n - 2].name.compare(e.name);
+      if (c > 0) sorted_ = false;
+      if (c == 0 && twice_ == 0) twice_ = n - 1;
+    }
     return true;
   }
 
@@ -519,6 +591,8 @@ class ManifestStream {
   bool formatOk_ = false;
   Seen name_ = Seen::Missing, bundles_ = Seen::Missing;
   std::size_t bundleCount_ = 0;
+  bool sorted_ = true;    // the entries so far are in order of name
+  std::size_t twice_ = 0;  // while sorted: 1 + the first of an equal pair (its index), or 0
   std::string entryError_;  // the first bad entry's text
   bool entryErrorOfManifest_ = false;  // it starts "manifest <name>: " (the name may come later)
 };

@@ -2,6 +2,7 @@
 // bundling rule and its deterministic output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "bundlekit/Formats.h"
@@ -59,6 +60,11 @@ TEST(Lists, BadManifestsAreRefusedWithAReason) {
       {ManifestWith(R"({"name": "a.zip", "size": 10, "md5": "0123456789ABCDEF0123456789ABCDEF"})"), "lower-case"},
       {ManifestWith(R"({"name": "a.zip", "size": -1, "md5": ")" + kMd5 + R"("})"), "size"},
       {ManifestWith(Bundle("a.zip") + "," + Bundle("a.zip")), "listed twice"},
+      // out of order: the first equal pair by name, not by place in the text
+      {ManifestWith(Bundle("c.zip") + "," + Bundle("c.zip") + "," + Bundle("b.zip") + "," + Bundle("b.zip")),
+       "\"b.zip\" is listed twice"},
+      {ManifestWith(Bundle("a.zip") + "," + Bundle("c.zip") + "," + Bundle("b.zip") + "," + Bundle("c.zip")),
+       "\"c.zip\" is listed twice"},
   };
   for (auto& c : cases) {
     std::string error;
@@ -71,6 +77,37 @@ TEST(Lists, BadManifestsAreRefusedWithAReason) {
           kMd5 + R"("}]})",
       &error));
   EXPECT_NE(error.find("refused manifest name"), std::string::npos) << error;
+}
+
+// The reader looks at strings, hashes and spacing many bytes a step: an escape, a multi-byte
+// character, a control character or a bad digit counts wherever it falls within the step.
+TEST(Lists, SpecialBytesCountAtEveryOffset) {
+  const std::string kSha = std::string(64, 'e');
+  for (std::size_t k = 0; k < 40; ++k) {
+    const std::string pad(k, 'a'), space(k, ' ');
+    std::string error;
+    auto m = Manifest::Parse(ManifestWith(space + Bundle(pad + "\\u0062.zip", R"(, "assets": [")" + pad +
+                                                                                   "\xC3\xA9" R"(/x.png"])") +
+                                          space),
+                             &error);
+    ASSERT_TRUE(m) << k << ": " << error;
+    EXPECT_EQ(m->bundles.at(0).name, pad + "b.zip") << k;
+    EXPECT_EQ(m->bundles.at(0).assets.at(0), pad + "\xC3\xA9/x.png") << k;
+
+    EXPECT_FALSE(Manifest::Parse(ManifestWith(Bundle("a.zip", R"(, "assets": [")" + pad + "\x01" + R"(x"])")), &error));
+    EXPECT_EQ(error, "manifest is not a JSON object") << k;
+    EXPECT_FALSE(Manifest::Parse(ManifestWith(Bundle("a.zip", R"(, "assets": [")" + pad + "\xC3" + R"(x"])")), &error));
+    EXPECT_EQ(error, "manifest is not a JSON object") << k << " (a broken multi-byte character)";
+
+    std::string md5 = kMd5;
+    md5[k % 32] = k % 2 ? 'g' : 'A';
+    EXPECT_FALSE(Manifest::Parse(ManifestWith(R"({"name": "a.zip", "size": 1, "md5": ")" + md5 + R"("})"), &error));
+    EXPECT_EQ(error, "bundle a.zip: \"md5\" must be 32 lower-case hexadecimal digits") << k;
+    std::string sha = kSha;
+    sha[k + 20] = k % 2 ? '/' : '\x7f';
+    EXPECT_FALSE(Manifest::Parse(ManifestWith(Bundle("a.zip", R"(, "sha256": ")" + sha + R"(")")), &error));
+    EXPECT_EQ(error, "bundle a.zip: \"sha256\" must be 64 lower-case hexadecimal digits") << k;
+  }
 }
 
 TEST(Lists, SerializeIsCanonicalAndReadsBack) {
@@ -103,6 +140,13 @@ TEST(Lists, EntryHashesReadBackAsTheTextSet) {
     bundlekit::BundleEntry copy = e;
     e.md5 = "";
     EXPECT_EQ(std::string(copy.md5), text) << "a copy keeps its own text";
+    bundlekit::BundleEntry moved = std::move(copy);
+    EXPECT_EQ(moved.md5.view(), text);
+    EXPECT_EQ(moved.sha256.view(), text);
+    EXPECT_TRUE(copy.md5.empty()) << "a moved-from hash reads as empty, never as a dangling text";
+    copy = moved;
+    moved.sha256 = "";
+    EXPECT_EQ(copy.sha256.view(), text);
   }
   Manifest m;
   m.name = "m";
@@ -121,6 +165,18 @@ TEST(Lists, CompareFindsAddedChangedAndRemovedBundles) {
   EXPECT_EQ(d.changed, std::vector<std::string>{"change.zip"});
   EXPECT_EQ(d.removed, std::vector<std::string>{"gone.zip"});
   EXPECT_TRUE(bundlekit::Compare(b, b).empty());
+  // The same lists in order of name (as read), and a list whose disorder shows only late.
+  auto byName = [](auto& x, auto& y) { return x.name < y.name; };
+  std::sort(a.bundles.begin(), a.bundles.end(), byName);
+  std::sort(b.bundles.begin(), b.bundles.end(), byName);
+  EXPECT_EQ(bundlekit::Compare(a, b).changed, d.changed);
+  EXPECT_EQ(bundlekit::Compare(a, b).added, d.added);
+  EXPECT_EQ(bundlekit::Compare(a, b).removed, d.removed);
+  b.bundles.push_back({"aa.zip", 1, kMd5, {}, {}, {}});
+  d = bundlekit::Compare(a, b);
+  EXPECT_EQ(d.added, (std::vector<std::string>{"aa.zip", "new.zip"}));
+  EXPECT_EQ(d.changed, std::vector<std::string>{"change.zip"});
+  EXPECT_EQ(d.removed, std::vector<std::string>{"gone.zip"});
 }
 
 TEST(Content, DependenciesMustExistAndAssetsBelongToOneBundle) {
