@@ -6,6 +6,9 @@
 // Rounds alternate the two; figures are medians. Goal: own work below 20 us per frame.
 // A second row runs both at 500 fps: the same frame's work with the caches still warm from the
 // frame before, which shows how much of the 30 fps figure is the cost of waking up cold.
+// Most of that cold cost is fetching the frame's code again: the player's own per-frame functions
+// are laid out together at link time (app/frame-order.txt, made with frame-order-from-callgrind
+// beside this file; check-frame-order keeps its names current).
 //
 //   bench_idle_frame [--rounds N] [--seconds S]   (S seconds measured per round)
 #include <fcntl.h>
