@@ -133,5 +133,10 @@ int main(int argc, char** argv) {
               "idle frame, main thread, 30 fps", o, b, o - b, o - b < 20 ? "met" : "NOT met");
   std::printf("%-40s player %7.1f  bare sleeping loop %7.1f  own work %7.1f (for reference)\n",
               "the same, 500 fps (caches warm)", ow, bw, ow - bw);
+  // Whether the frame's code layout still names the player's functions (a stale name loses its place).
+  std::fflush(stdout);
+  const std::string check = std::string("'") + PC_SOURCE_DIR + "/bench/idle_frame/check-frame-order' '" + PC_PLAYER +
+                            "' '" + PC_SOURCE_DIR + "/app/frame-order.txt'";
+  if (std::system(check.c_str()) == 0) std::printf("frame layout (app/frame-order.txt): every name is placed\n");
   return 0;
 }
