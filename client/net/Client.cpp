@@ -136,6 +136,22 @@ void Client::Flush() {
   c.sendPending.Set();
 }
 
+void Client::SendFrames(const std::uint8_t* frames, std::size_t size) {
+  if (size == 0 || !Connected()) return;
+  Connection& c = *client;
+  std::unique_lock<std::mutex> lock(c.writeLock, std::try_to_lock);
+  // With the lock and an empty queue no frame is ahead of these: the send thread takes and writes
+  // under the lock, and only this thread queues.
+  if (lock && c.sendQueue.Count() == 0) {
+    const std::size_t written = c.socket.GetStream().TryWrite(frames, size);
+    if (written == size) return;
+    frames += written;
+    size -= written;
+  }
+  c.sendQueue.Enqueue(Bytes(frames, frames + size));
+  c.sendPending.Set();  // the socket is full or the send thread has frames ahead: it writes these
+}
+
 bool Client::WaitForMessage(int milliseconds) {
   return receiveQueue && receiveQueue->WaitForMessage(std::chrono::milliseconds(milliseconds));
 }

@@ -40,7 +40,7 @@ void Common::ReceiveLoop(int connectionId, TcpSocket& client, ReceiveQueue& rece
   constexpr int kFramesPerWake = 256;
   int unwoken = 0;
   for (;;) {
-    if (unwoken > 0 && receiveQueue.Bytes() >= receiveQueue.maxBytes()) {
+    if (unwoken > 0 && receiveQueue.Bytes() + receiveQueue.StagedBytes() >= receiveQueue.maxBytes()) {
       receiveQueue.Wake();  // about to wait for room: the main thread must see what is queued
       unwoken = 0;
     }
@@ -48,11 +48,13 @@ void Common::ReceiveLoop(int connectionId, TcpSocket& client, ReceiveQueue& rece
     if (client.Closed()) break;
     Bytes content;
     if (!ReadMessageBlocking(stream, MaxMessageSize, content, &reason)) break;
-    // A burst read in one receive is queued whole before the main thread is woken (one wake-up
-    // per receive rather than per frame); a frame with nothing behind it wakes it at once.
+    // A burst read in one receive is queued whole before the main thread sees it (one
+    // publication and one wake-up per receive rather than per frame); a frame with nothing
+    // complete behind it is published and wakes the main thread at once.
     const bool more = NextFrameBuffered(stream) && ++unwoken < kFramesPerWake;
     if (!more) unwoken = 0;
     receiveQueue.Enqueue(Message(connectionId, EventType::Data, std::move(content)), !more);
+    if (more) continue;
     const std::size_t count = receiveQueue.Count();
     if (count > static_cast<std::size_t>(messageQueueSizeWarning)) {
       auto now = std::chrono::steady_clock::now();

@@ -33,16 +33,23 @@ class ReceiveQueue {
       return bytes_.load(std::memory_order_acquire) < maxBytes_ || closed_.load(std::memory_order_acquire);
     });
   }
-  // Producer thread.
-  // Producer thread. Without `wake` a waiting consumer is not woken yet: the producer has more
-  // to queue at once and wakes it with a later Enqueue or with Wake.
+  // Producer thread. Without `wake` the message is staged: the consumer does not see it (nor the
+  // budget count it) until a later Enqueue with `wake` or Wake publishes every staged message at
+  // once, so a burst costs one publication and one wake-up instead of one per frame.
   void Enqueue(Message m, bool wake = true) {
-    bytes_.fetch_add(Cost(m), std::memory_order_acq_rel);
-    queue_.Enqueue(std::move(m));
+    staged_ += Cost(m);
+    queue_.Stage(std::move(m));
     if (wake) Wake();
   }
-  // Producer thread: wakes a waiting consumer.
+  // Producer thread: the bytes of staged messages (see Enqueue).
+  std::size_t StagedBytes() const { return staged_; }
+  // Producer thread: publishes what is staged and wakes a waiting consumer.
   void Wake() {
+    if (staged_ > 0) {
+      bytes_.fetch_add(staged_, std::memory_order_acq_rel);
+      staged_ = 0;
+    }
+    queue_.Publish();
     // Under the lock: the waiter checks for a message and starts waiting under it too, so either
     // it sees the message or it is waiting and is woken (an uncontended lock; no fences, which the
     // thread sanitizer cannot follow).
@@ -95,6 +102,7 @@ class ReceiveQueue {
   std::condition_variable room_;
   std::condition_variable arrived_;
   std::atomic<bool> waiting_{false};
+  std::size_t staged_ = 0;  // producer only
 };
 
 }  // namespace Brennic::TCP

@@ -135,7 +135,19 @@ void TcpClient::SendQueued() {
   // connect again while they are gathered: frames gathered for an ended connection are dropped
   // with it.
   const std::uint64_t connection = connection_;
-  Bytes batch;
+  // A send handler that ticks again gets a buffer of its own.
+  Bytes nested;
+  const bool outer = !batching_;
+  Bytes& batch = outer ? batch_ : nested;
+  batch.clear();
+  batching_ = true;
+  struct Done {
+    bool& flag;
+    bool outer;
+    ~Done() {
+      if (outer) flag = false;
+    }
+  } done{batching_, outer};
   while (!sendQueue.empty() && client && connection_ == connection && client->Connected()) {
     std::shared_ptr<OutputPacket> pack = sendQueue.front();
     if (pack->CommandID() == 0) {
@@ -153,10 +165,11 @@ void TcpClient::SendQueued() {
     SendTcpHanler.Invoke(pack);
   }
   if (!client || connection_ != connection) return;
-  client->QueueFrames(std::move(batch));
   // The tick's packets in one write from here when the socket takes them (no hand-over to the
-  // send thread); the send thread writes what it does not take.
-  client->Flush();
+  // send thread); the send thread writes what it does not take. The buffer is kept for the next
+  // tick, so a steady stream of ticks allocates nothing here.
+  client->SendFrames(batch.data(), batch.size());
+  if (batch.capacity() > kKeptBatchBytes) Bytes().swap(batch);
 }
 
 bool TcpClient::WaitForMessages(int milliseconds) { return client && client->WaitForMessage(milliseconds); }

@@ -86,6 +86,10 @@ class TcpClient {
   std::unique_ptr<Client> client;
   std::uint64_t connection_ = 0;  // counts connects and disconnects
   std::deque<std::shared_ptr<OutputPacket>> sendQueue;
+  // The tick's frames joined (SendQueued); kept between ticks up to this size.
+  static constexpr std::size_t kKeptBatchBytes = 1u << 20;
+  Bytes batch_;
+  bool batching_ = false;  // batch_ is in use (SendQueued runs)
 };
 
 }  // namespace Brennic::TCP
