@@ -50,7 +50,20 @@ void TcpClient::disConnect() {
 
 bool TcpClient::isConnected() const { return client && client->Connected(); }
 
-void TcpClient::send(int id) { send(std::make_shared<OutputPacket>(id, 0, 8192)); }
+void TcpClient::send(int id) {
+  static const Bytes none;
+  TcpClient& self = getInstance();
+  send(self.MakePacket(id, 0, none, 8192));
+}
+
+std::shared_ptr<OutputPacket> TcpClient::MakePacket(int cmdId, std::int16_t mark, const Bytes& body, int size) {
+  if (spare_.empty()) return std::make_shared<OutputPacket>(cmdId, mark, body, size);
+  std::shared_ptr<OutputPacket> pack = std::move(spare_.back());
+  spare_.pop_back();
+  spareBytes_ -= static_cast<std::size_t>(pack->Capacity());
+  pack->Rebuild(cmdId, mark, body, size);
+  return pack;
+}
 
 bool TcpClient::sendPbf(int id, const Bytes& mes) {
   Bytes encrypted;
@@ -67,7 +80,7 @@ bool TcpClient::sendPbf(int id, const Bytes& mes) {
     Logger::Error("[TCP]sendPbf: body of " + std::to_string(body->size()) + " bytes is too big");
     return false;
   }
-  send(std::make_shared<OutputPacket>(id, mark, *body, static_cast<int>(body->size()) + 28));
+  send(getInstance().MakePacket(id, mark, *body, static_cast<int>(body->size()) + 28));
   return true;
 }
 
@@ -149,20 +162,28 @@ void TcpClient::SendQueued() {
     }
   } done{batching_, outer};
   while (!sendQueue.empty() && client && connection_ == connection && client->Connected()) {
-    std::shared_ptr<OutputPacket> pack = sendQueue.front();
+    std::shared_ptr<OutputPacket> pack = std::move(sendQueue.front());
     if (pack->CommandID() == 0) {
       // Command id 0 has no frame; keeping it would block every packet behind it.
-      Logger::Warning("[TCP]drop packet without frame: command id 0, index = " + std::to_string(pack->IndexID()));
       sendQueue.pop_front();
+      Logger::Warning("[TCP]drop packet without frame: command id 0, index = " + std::to_string(pack->IndexID()));
       continue;
     }
-    if (!client->Accepts(static_cast<std::size_t>(pack->PacketLength()))) break;
+    if (!client->Accepts(static_cast<std::size_t>(pack->PacketLength()))) {
+      sendQueue.front() = std::move(pack);  // stays first in the queue
+      break;
+    }
     pack->AppendFrameTo(batch);
     sendQueue.pop_front();
     if (InformationLogged())
       Logger::Log("[TCP]send packet success\nID" + std::to_string(pack->CommandID()) + "\tmsgLen = " +
                   std::to_string(pack->BodyLength() + 14) + "\tindex = " + std::to_string(pack->IndexID()));
     SendTcpHanler.Invoke(pack);
+    const auto capacity = static_cast<std::size_t>(pack->Capacity());
+    if (pack.use_count() == 1 && spareBytes_ + capacity <= kSparePacketBytes) {
+      spareBytes_ += capacity;
+      spare_.push_back(std::move(pack));
+    }
   }
   if (!client || connection_ != connection) return;
   // The tick's packets in one write from here when the socket takes them (no hand-over to the

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "client/net/Client.h"
 #include "client/net/InputPacket.h"
@@ -82,6 +83,8 @@ class TcpClient {
   TcpClient() = default;
   ~TcpClient();
   void SendQueued();
+  // A packet as OutputPacket(cmdId, mark, body, size) builds it, made from a spare when one is kept.
+  std::shared_ptr<OutputPacket> MakePacket(int cmdId, std::int16_t mark, const Bytes& body, int size);
 
   std::unique_ptr<Client> client;
   std::uint64_t connection_ = 0;  // counts connects and disconnects
@@ -90,6 +93,11 @@ class TcpClient {
   static constexpr std::size_t kKeptBatchBytes = 1u << 20;
   Bytes batch_;
   bool batching_ = false;  // batch_ is in use (SendQueued runs)
+  // Sent packets nobody else holds, kept (up to a byte budget) for sendPbf and send(id) to
+  // rebuild, so a steady stream of commands allocates no packets.
+  static constexpr std::size_t kSparePacketBytes = 1u << 20;
+  std::vector<std::shared_ptr<OutputPacket>> spare_;
+  std::size_t spareBytes_ = 0;
 };
 
 }  // namespace Brennic::TCP
