@@ -8,16 +8,6 @@
 namespace Brennic::TCP {
 
 namespace {
-// Whether the stream's read-ahead holds the whole next frame (reading it will not block).
-bool NextFrameBuffered(const NetworkStream& stream) {
-  std::size_t n = 0;
-  const std::uint8_t* p = stream.Buffered(n);
-  if (n < 4) return false;
-  const std::uint32_t size = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                             (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-  return size <= n - 4;
-}
-
 thread_local Bytes header;   // length fields, per receive thread
 thread_local Bytes payload;  // send buffer, per send thread; only grows
 }  // namespace
@@ -37,24 +27,14 @@ void Common::ReceiveLoop(int connectionId, TcpSocket& client, ReceiveQueue& rece
   auto lastWarning = std::chrono::steady_clock::now();
   receiveQueue.Enqueue(Message(connectionId, EventType::Connected));
   std::string reason;
+  // Each receive lands in the queue's own buffer; every frame it completes is queued from there,
+  // and the burst is published with one wake-up (at most kFramesPerWake frames per wake-up, so a
+  // long burst reaches the main thread early).
   constexpr int kFramesPerWake = 256;
   int unwoken = 0;
-  for (;;) {
-    if (unwoken > 0 && receiveQueue.Bytes() + receiveQueue.StagedBytes() >= receiveQueue.maxBytes()) {
-      receiveQueue.Wake();  // about to wait for room: the main thread must see what is queued
-      unwoken = 0;
-    }
-    receiveQueue.WaitForRoom();
-    if (client.Closed()) break;
-    Bytes content;
-    if (!ReadMessageBlocking(stream, MaxMessageSize, content, &reason)) break;
-    // A burst read in one receive is queued whole before the main thread sees it (one
-    // publication and one wake-up per receive rather than per frame); a frame with nothing
-    // complete behind it is published and wakes the main thread at once.
-    const bool more = NextFrameBuffered(stream) && ++unwoken < kFramesPerWake;
-    if (!more) unwoken = 0;
-    receiveQueue.Enqueue(Message(connectionId, EventType::Data, std::move(content)), !more);
-    if (more) continue;
+  auto publish = [&] {
+    receiveQueue.Wake();
+    unwoken = 0;
     const std::size_t count = receiveQueue.Count();
     if (count > static_cast<std::size_t>(messageQueueSizeWarning)) {
       auto now = std::chrono::steady_clock::now();
@@ -64,6 +44,51 @@ void Common::ReceiveLoop(int connectionId, TcpSocket& client, ReceiveQueue& rece
         lastWarning = now;
       }
     }
+  };
+  auto roomOrClosed = [&] {
+    if (unwoken > 0 && receiveQueue.Bytes() + receiveQueue.StagedBytes() >= receiveQueue.maxBytes())
+      publish();  // about to wait for room: the main thread must see what is queued
+    receiveQueue.WaitForRoom();
+    return !client.Closed();
+  };
+  for (;;) {
+    std::size_t need = 4;  // bytes the next frame needs in one block
+    bool end = false;
+    for (;;) {
+      std::size_t n = 0;
+      const std::uint8_t* p = receiveQueue.Pending(n);
+      if (n < 4) break;
+      const std::int32_t size = static_cast<std::int32_t>(
+          static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
+      if (size > MaxMessageSize) {
+        Logger::Error("ReadMessageBlocking: possible allocation attack with a header of: " + std::to_string(size) +
+                      " bytes.");
+        end = true;
+        break;
+      }
+      if (size < 0) {
+        reason = "negative message size " + std::to_string(size);
+        end = true;
+        break;
+      }
+      need = 4 + static_cast<std::size_t>(size);
+      if (n < need) break;
+      if (!roomOrClosed()) {
+        end = true;
+        break;
+      }
+      receiveQueue.StageFrame(connectionId, 4, static_cast<std::size_t>(size));
+      need = 4;
+      if (++unwoken >= kFramesPerWake) publish();
+    }
+    if (unwoken > 0) publish();  // before a receive that may block
+    if (end || !roomOrClosed()) break;
+    std::size_t space = 0;
+    std::uint8_t* at = receiveQueue.ReceiveSpace(need, space);
+    const int got = stream.Receive(at, space);
+    if (got <= 0) break;
+    receiveQueue.Received(static_cast<std::size_t>(got));
   }
   if (!reason.empty())
     Logger::Log("ReceiveLoop: finished receive function for connectionId=" + std::to_string(connectionId) +

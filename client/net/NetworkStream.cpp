@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <system_error>
 
@@ -37,6 +38,23 @@ int NetworkStream::Read(std::uint8_t* buffer, int offset, int size, std::string*
   std::memcpy(out, ahead_.data() + aheadPos_, take);
   aheadPos_ += take;
   return static_cast<int>(take);
+}
+
+int NetworkStream::Receive(std::uint8_t* buffer, std::size_t size, std::string* error) {
+  if (size == 0) return 0;
+  size = std::min<std::size_t>(size, INT_MAX);
+  if (aheadPos_ != aheadEnd_) {
+    const std::size_t take = std::min(size, aheadEnd_ - aheadPos_);
+    std::memcpy(buffer, ahead_.data() + aheadPos_, take);
+    aheadPos_ += take;
+    return static_cast<int>(take);
+  }
+  ssize_t n;
+  do {
+    n = ::recv(fd_, buffer, size, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0 && error) *error = ErrnoText(errno);
+  return n < 0 ? -1 : static_cast<int>(n);
 }
 
 bool NetworkStream::Write(const std::uint8_t* data, std::size_t size, std::string& error) {

@@ -22,6 +22,9 @@ class NetworkStream {
   // Up to `size` bytes into buffer + offset; 0 at end of stream; -1 on an I/O error, with
   // `error` set when given.
   int Read(std::uint8_t* buffer, int offset, int size, std::string* error = nullptr);
+  // Up to `size` bytes into `buffer` with one receive, bypassing the read-ahead (what it holds
+  // comes first); 0 at end of stream, -1 on an I/O error with `error` set when given.
+  int Receive(std::uint8_t* buffer, std::size_t size, std::string* error = nullptr);
   // Writes all `size` bytes; false (with `error`) when the socket fails or the send time-out
   // expires first.
   bool Write(const std::uint8_t* data, std::size_t size, std::string& error);

@@ -4,11 +4,21 @@
 // client's memory growing. Events (connected, disconnected) never wait. The consumer may also wait
 // for the next message (WaitForMessage): the producer wakes it when it queues one (a notification
 // only while someone waits).
+//
+// The receive thread receives straight into the queue's buffers (blocks of kBlockBytes) and
+// queues each frame as a place in its block: no allocation and no copy per frame on that thread.
+// The consumer copies a frame's payload out as it takes it (so payloads are allocated and freed on
+// the consumer's thread) and hands a block back once every frame in it was taken; a steady stream
+// cycles through the same few blocks.
 #pragma once
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "client/net/Message.h"
 #include "client/net/SpscQueue.h"
@@ -19,6 +29,15 @@ class ReceiveQueue {
  public:
   // What one queued message costs against the budget: its payload and its slot.
   static std::size_t Cost(const Message& m) { return sizeof(Message) + m.data.capacity(); }
+
+  // A payload queued from a receive block costs as much as the same payload queued as a Message.
+  static std::size_t Cost(std::size_t payloadBytes) { return sizeof(Message) + payloadBytes; }
+
+  static constexpr std::size_t kBlockBytes = 64 * 1024;
+  // A block with less room than this left is not received into again (no tiny receives).
+  static constexpr std::size_t kMinReceive = 4 * 1024;
+  // Blocks handed back and kept for reuse beyond the one being filled; more are released.
+  static constexpr std::size_t kSpareBlocks = 4;
 
   explicit ReceiveQueue(std::size_t maxBytes) : maxBytes_(maxBytes) {}
   ReceiveQueue(const ReceiveQueue&) = delete;
@@ -38,7 +57,9 @@ class ReceiveQueue {
   // once, so a burst costs one publication and one wake-up instead of one per frame.
   void Enqueue(Message m, bool wake = true) {
     staged_ += Cost(m);
-    queue_.Stage(std::move(m));
+    Slot slot;
+    slot.message = std::move(m);
+    queue_.Stage(std::move(slot));
     if (wake) Wake();
   }
   // Producer thread: the bytes of staged messages (see Enqueue).
@@ -70,8 +91,20 @@ class ReceiveQueue {
   }
   // Consumer thread; false when empty.
   bool TryDequeue(Message& m) {
-    if (!queue_.TryDequeue(m)) return false;
-    const std::size_t cost = Cost(m);
+    Slot slot;
+    if (!queue_.TryDequeue(slot)) return false;
+    std::size_t cost;
+    if (slot.block) {
+      m.connectionId = slot.message.connectionId;
+      m.eventType = slot.message.eventType;
+      const std::uint8_t* p = slot.block->data.get() + slot.offset;
+      m.data.assign(p, p + slot.size);
+      cost = Cost(slot.size);
+      if (slot.block->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) returned_.Enqueue(slot.block);
+    } else {
+      m = std::move(slot.message);
+      cost = Cost(m);
+    }
     const std::size_t before = bytes_.fetch_sub(cost, std::memory_order_acq_rel);
     if (before >= maxBytes_ && before - cost < maxBytes_) {
       // The producer may be waiting: the lock orders this wake-up after its check.
@@ -80,6 +113,47 @@ class ReceiveQueue {
     }
     return true;
   }
+
+  // Producer thread: the bytes received and not yet queued as frames (valid until the next
+  // call of ReceiveSpace).
+  const std::uint8_t* Pending(std::size_t& size) const {
+    size = fillEnd_ - parsePos_;
+    return fill_ ? fill_->data.get() + parsePos_ : nullptr;
+  }
+  // Producer thread: stages the `size` pending bytes that follow the next `skip` as one Data
+  // message (see Enqueue) and takes all of them off the pending bytes.
+  void StageFrame(int connectionId, std::size_t skip, std::size_t size) {
+    Slot slot;
+    slot.message.connectionId = connectionId;
+    slot.message.eventType = EventType::Data;
+    slot.block = fill_;
+    slot.offset = static_cast<std::uint32_t>(parsePos_ + skip);
+    slot.size = static_cast<std::uint32_t>(size);
+    parsePos_ += skip + size;
+    fill_->refs.fetch_add(1, std::memory_order_relaxed);  // the producer's own reference keeps it alive
+    staged_ += Cost(size);
+    queue_.Stage(std::move(slot));
+  }
+  // Producer thread: where to receive next, with room for at least `need` bytes after the pending
+  // ones (which move to a fresh block when the present one is too short for them).
+  std::uint8_t* ReceiveSpace(std::size_t need, std::size_t& space) {
+    if (fill_ && parsePos_ == fillEnd_ && fill_->refs.load(std::memory_order_acquire) == 1)
+      parsePos_ = fillEnd_ = 0;  // every frame in it was taken: receive from its start again
+    const std::size_t pending = fillEnd_ - parsePos_;
+    if (!fill_ || fill_->capacity - parsePos_ < need || fill_->capacity - fillEnd_ < kMinReceive) {
+      Block* next = TakeBlock(std::max(need, kBlockBytes));
+      if (pending > 0) std::memcpy(next->data.get(), fill_->data.get() + parsePos_, pending);
+      if (fill_) Release(fill_);
+      fill_ = next;
+      parsePos_ = 0;
+      fillEnd_ = pending;
+    }
+    space = fill_->capacity - fillEnd_;
+    return fill_->data.get() + fillEnd_;
+  }
+  // Producer thread: `n` bytes were received at ReceiveSpace's place.
+  void Received(std::size_t n) { fillEnd_ += n; }
+
   // Any thread: ends every present and future wait (the connection is going away).
   void Close() {
     closed_.store(true, std::memory_order_release);
@@ -94,8 +168,75 @@ class ReceiveQueue {
   std::size_t maxBytes() const { return maxBytes_; }
 
  private:
+  struct Block {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t capacity = 0;
+    // The frames queued from it and not yet taken, plus one while the producer fills it.
+    std::atomic<int> refs{0};
+  };
+  struct Slot {
+    Message message;        // the event, or a payload of its own (block null)
+    Block* block = nullptr;  // else the payload is `size` bytes at `offset` in this block
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+  };
+
+  // Producer thread: a block of at least `capacity` bytes that nobody uses, the producer holding
+  // its reference.
+  Block* TakeBlock(std::size_t capacity) {
+    Block* b = nullptr;
+    while (!b && !own_.empty()) {
+      b = own_.back();
+      own_.pop_back();
+      if (b->capacity < capacity) {
+        Delete(b);
+        b = nullptr;
+      }
+    }
+    while (!b && returned_.TryDequeue(b)) {
+      if (b->capacity < capacity) {
+        Delete(b);
+        b = nullptr;
+      }
+    }
+    while (returned_.Count() > kSpareBlocks) {
+      Block* extra = nullptr;
+      if (returned_.TryDequeue(extra)) Delete(extra);
+    }
+    if (!b) {
+      auto made = std::make_unique<Block>();
+      made->data.reset(new std::uint8_t[capacity]);
+      made->capacity = capacity;
+      b = made.get();
+      blocks_.push_back(std::move(made));
+    }
+    b->refs.store(1, std::memory_order_relaxed);
+    return b;
+  }
+  // Producer thread: drops its reference; a block nobody else uses goes back at once.
+  void Release(Block* b) {
+    if (b->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (own_.size() < kSpareBlocks)
+      own_.push_back(b);
+    else
+      Delete(b);
+  }
+  void Delete(Block* b) {
+    for (auto& owned : blocks_)
+      if (owned.get() == b) {
+        owned = std::move(blocks_.back());
+        blocks_.pop_back();
+        return;
+      }
+  }
+
   const std::size_t maxBytes_;
-  SpscQueue<Message> queue_;
+  SpscQueue<Slot> queue_;
+  SpscQueue<Block*, 64> returned_;  // blocks whose frames were all taken: consumer to producer
+  std::vector<std::unique_ptr<Block>> blocks_;  // producer: every block that exists
+  std::vector<Block*> own_;  // producer: blocks it released last itself, for reuse
+  Block* fill_ = nullptr;    // producer: the block being received into
+  std::size_t parsePos_ = 0, fillEnd_ = 0;
   std::atomic<std::size_t> bytes_{0};
   std::atomic<bool> closed_{false};
   std::mutex mu_;
