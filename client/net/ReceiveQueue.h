@@ -71,11 +71,16 @@ class ReceiveQueue {
       staged_ = 0;
     }
     queue_.Publish();
-    // Under the lock: the waiter checks for a message and starts waiting under it too, so either
-    // it sees the message or it is waiting and is woken (an uncontended lock; no fences, which the
-    // thread sanitizer cannot follow).
-    std::lock_guard<std::mutex> lock(mu_);
-    if (waiting_.load(std::memory_order_relaxed)) arrived_.notify_one();
+    // The flag is read under the lock: the waiter checks for a message and starts waiting under
+    // it too, so either it sees the message or it is already waiting and is woken (no fences,
+    // which the thread sanitizer cannot follow). The notification itself comes after the lock is
+    // released, so the woken waiter does not block again on the lock its waker still holds.
+    bool waiting;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      waiting = waiting_.load(std::memory_order_relaxed);
+    }
+    if (waiting) arrived_.notify_one();
   }
   // Consumer thread: waits until a message is queued, the queue is closed or `timeout` passes;
   // true when a message is waiting.
