@@ -1,5 +1,6 @@
 #include "client/net/NetworkStream.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -40,7 +41,7 @@ int NetworkStream::Read(std::uint8_t* buffer, int offset, int size, std::string*
   return static_cast<int>(take);
 }
 
-int NetworkStream::Receive(std::uint8_t* buffer, std::size_t size, std::string* error) {
+int NetworkStream::Receive(std::uint8_t* buffer, std::size_t size, std::string* error, bool dontWait) {
   if (size == 0) return 0;
   size = std::min<std::size_t>(size, INT_MAX);
   if (aheadPos_ != aheadEnd_) {
@@ -51,10 +52,22 @@ int NetworkStream::Receive(std::uint8_t* buffer, std::size_t size, std::string* 
   }
   ssize_t n;
   do {
-    n = ::recv(fd_, buffer, size, 0);
+    n = ::recv(fd_, buffer, size, dontWait ? MSG_DONTWAIT : 0);
   } while (n < 0 && errno == EINTR);
+  if (n < 0 && dontWait && (errno == EAGAIN || errno == EWOULDBLOCK)) return kWouldBlock;
   if (n < 0 && error) *error = ErrnoText(errno);
   return n < 0 ? -1 : static_cast<int>(n);
+}
+
+int NetworkStream::WaitReadable(int milliseconds, int otherFd) {
+  if (aheadPos_ != aheadEnd_) return 1;
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {otherFd, POLLIN, 0}};
+  for (;;) {
+    const int n = ::poll(fds, otherFd >= 0 ? 2 : 1, milliseconds);
+    if (n < 0 && errno == EINTR) continue;  // (a time-out restarts: rare, and only ever longer)
+    if (n <= 0) return n < 0 ? -1 : 0;
+    return fds[0].revents != 0 ? 1 : 2;
+  }
 }
 
 bool NetworkStream::Write(const std::uint8_t* data, std::size_t size, std::string& error) {

@@ -11,6 +11,9 @@
 // the consumer's thread) and hands a block back once every frame in it was taken; a steady stream
 // cycles through the same few blocks.
 #pragma once
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -39,7 +42,31 @@ class ReceiveQueue {
   // Blocks handed back and kept for reuse beyond the one being filled; more are released.
   static constexpr std::size_t kSpareBlocks = 4;
 
-  explicit ReceiveQueue(std::size_t maxBytes) : maxBytes_(maxBytes) {}
+  explicit ReceiveQueue(std::size_t maxBytes)
+      : maxBytes_(maxBytes), resumeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~ReceiveQueue() {
+    if (resumeFd_ >= 0) ::close(resumeFd_);
+  }
+
+  // The producer's role: whoever holds it may call the producer members. The receive thread
+  // holds it except while it waits for the socket; a consumer that waits for a message may take
+  // it then and receive in the receive thread's place (Common::ReadWhileWaiting).
+  std::mutex& ProducerRole() { return role_; }
+  // With the role: frames may be received from the socket now (the connection's first event is
+  // queued and its end is not).
+  bool Reading() const { return reading_; }
+  void SetReading(bool on) { reading_ = on; }
+  // Readable after Resume until TakeResume: a producer that hands the role back with bytes the
+  // receive thread must look at (a frame there was no room for, a bad length field) wakes it so.
+  int ResumeFd() const { return resumeFd_; }
+  void Resume() {
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(resumeFd_, &one, sizeof(one));
+  }
+  void TakeResume() {
+    std::uint64_t n = 0;
+    [[maybe_unused]] ssize_t got = ::read(resumeFd_, &n, sizeof(n));
+  }
   ReceiveQueue(const ReceiveQueue&) = delete;
   ReceiveQueue& operator=(const ReceiveQueue&) = delete;
 
@@ -236,6 +263,9 @@ class ReceiveQueue {
   }
 
   const std::size_t maxBytes_;
+  std::mutex role_;
+  bool reading_ = false;  // under role_
+  int resumeFd_ = -1;
   SpscQueue<Slot> queue_;
   SpscQueue<Block*, 64> returned_;  // blocks whose frames were all taken: consumer to producer
   std::vector<std::unique_ptr<Block>> blocks_;  // producer: every block that exists
