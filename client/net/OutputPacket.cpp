@@ -25,7 +25,8 @@ void OutputPacket::Rebuild(int cmdId, std::int16_t mark, const Bytes& body, int 
   // The body, then zeros up to the capacity (what the empty constructor would hold there).
   m_pBuffer.resize(static_cast<std::size_t>(size));
   if (!body.empty()) std::memcpy(m_pBuffer.data(), body.data(), body.size());
-  std::memset(m_pBuffer.data() + body.size(), 0, static_cast<std::size_t>(size) - body.size());
+  if (static_cast<std::size_t>(size) > body.size())
+    std::memset(m_pBuffer.data() + body.size(), 0, static_cast<std::size_t>(size) - body.size());
   m_iCmdId = static_cast<std::uint16_t>(cmdId & 0xFFFF);
   m_iMarkCode = mark;
   m_iErrCode = 0;

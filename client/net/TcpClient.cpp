@@ -121,7 +121,7 @@ std::optional<Bytes> TcpClient::Encrypt(const Bytes& bytes, const std::string& k
 
 void TcpClient::TickClient() {
   if (!client) return;
-  Message message;
+  Message& message = message_;
   // The handlers may disconnect (or reconnect) while events are delivered, so the transport is
   // looked up again for every event.
   std::size_t delivered = 0, bytes = 0;
@@ -133,7 +133,7 @@ void TcpClient::TickClient() {
         TcpConnectHandler.Invoke("");
         break;
       case EventType::Data:
-        ParseMessage(std::move(message.data));
+        Deliver(message.data);  // message.data keeps its storage for the next payload
         break;
       case EventType::Disconnected:
         TcpErrorHandler.Invoke("Disconnect");
@@ -196,6 +196,30 @@ void TcpClient::SendQueued() {
 bool TcpClient::WaitForMessages(int milliseconds) { return client && client->WaitForMessage(milliseconds); }
 
 void TcpClient::ParseMessage(const Bytes& bytes) { ParseMessage(Bytes(bytes)); }
+
+void TcpClient::Deliver(const Bytes& payload) {
+  if (ReceiveTcpHanler.Empty()) return;
+  if (payload.size() < static_cast<std::size_t>(Packet::HEAD_LENGTH)) {
+    Logger::Warning("[TCP]drop packet shorter than the head: " + std::to_string(payload.size()) + " bytes");
+    return;
+  }
+  const int size = static_cast<int>(payload.size());
+  std::shared_ptr<InputPacket> pack;
+  if (spareInput_ && spareInput_.use_count() == 1) {
+    pack = std::move(spareInput_);
+    pack->Reset(payload.data(), payload.size(), size);
+  } else {
+    spareInput_.reset();
+    pack = std::make_shared<InputPacket>(payload, size, false);
+  }
+  if (InformationLogged())
+    Logger::Log("input packet command id : " + std::to_string(pack->CommandID()) +
+                ". index:" + std::to_string(pack->IndexID()));
+  ReceiveTcpHanler.Invoke(pack);
+  // Kept only when no handler holds it (nobody can see it change); capped so a rare large body
+  // does not stay held.
+  if (pack.use_count() == 1 && pack->Body().capacity() <= kKeptInputBytes) spareInput_ = std::move(pack);
+}
 
 void TcpClient::ParseMessage(Bytes&& bytes) {
   if (ReceiveTcpHanler.Empty()) return;

@@ -97,6 +97,11 @@ class TcpClient {
   // rebuild, so a steady stream of commands allocates no packets.
   static constexpr std::size_t kSparePacketBytes = 1u << 20;
   std::vector<std::shared_ptr<OutputPacket>> spare_;
+  // The last received packet when no handler kept it: the next one is parsed into it.
+  std::shared_ptr<InputPacket> spareInput_;
+  static constexpr std::size_t kKeptInputBytes = 64u << 10;
+  void Deliver(const Bytes& payload);
+  Message message_;  // TickClient's; its payload storage is reused (main thread)
   std::size_t spareBytes_ = 0;
 };
 
