@@ -5,8 +5,9 @@
 // and their ratios: the goals are a small-frame round trip within 1.2 times the plain client's
 // and a throughput of at least 0.8 of it.
 //
-// The TCP client's pump waits for traffic (TcpClient::WaitForMessages, woken by the receive
-// thread) between ticks, as a pump with nothing else to do would; nothing spins. The numbers are
+// The TCP client's pump waits for traffic (TcpClient::WaitForMessages: it receives itself while
+// the receive thread waits for the socket, else the receive thread wakes it) between ticks, as a
+// pump with nothing else to do would; nothing spins. The numbers are
 // the stack's own cost: queues, thread hand-overs, framing. Rounds are interleaved (each round
 // runs a case through both clients, in alternating order) and the figures are medians.
 //
