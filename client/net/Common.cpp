@@ -146,6 +146,14 @@ bool Common::ReadWhileWaiting(TcpSocket& client, ReceiveQueue& queue, int MaxMes
       if (staged > 0) queue.Wake();
       if (result != Staged::NeedBytes) handBack = true;
       if (handBack || staged > 0) break;
+      // Wait first: the reply to what was just sent is rarely there yet, and a receive that
+      // finds nothing would cost a system call for nothing.
+      const int ready = stream.WaitReadable(static_cast<int>(std::min<long long>(left(), 1 << 30)));
+      if (ready == 0) break;  // time is up
+      if (ready < 0) {
+        handBack = true;
+        break;
+      }
       std::size_t space = 0;
       std::uint8_t* at = queue.ReceiveSpace(need, space);
       const int got = stream.Receive(at, space, nullptr, true);
@@ -155,12 +163,6 @@ bool Common::ReadWhileWaiting(TcpSocket& client, ReceiveQueue& queue, int MaxMes
       }
       if (got != NetworkStream::kWouldBlock) {
         handBack = true;  // the end of the stream or a failure: the receive thread reports it
-        break;
-      }
-      const long long wait = left();
-      if (wait == 0) break;
-      if (stream.WaitReadable(static_cast<int>(std::min<long long>(wait, 1 << 30))) < 0) {
-        handBack = true;
         break;
       }
     }
