@@ -5,12 +5,15 @@
 // and their ratios: the goals are a small-frame round trip within 1.2 times the plain client's
 // and a throughput of at least 0.8 of it.
 //
-// The TCP client's pump waits for traffic (TcpClient::WaitForMessages, woken by the receive
-// thread) between ticks, as a pump with nothing else to do would; nothing spins. The numbers are
+// The TCP client's pump waits for traffic (TcpClient::WaitForMessages: it receives itself while
+// the receive thread waits for the socket, else the receive thread wakes it) between ticks, as a
+// pump with nothing else to do would; nothing spins. The numbers are
 // the stack's own cost: queues, thread hand-overs, framing. Rounds are interleaved (each round
 // runs a case through both clients, in alternating order) and the figures are medians.
 //
-//   bench_transport [--rounds N]
+//   bench_transport [--rounds N] [--case round-trip|upload|download] [--only ours|plain]
+//
+// --case runs one case, --only one client of it (for profiling; no ratio then).
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -237,12 +240,17 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   int rounds = 15;
-  for (int i = 1; i + 1 < argc; i += 2)
+  std::string onlyCase, onlyClient;
+  for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--case") == 0) onlyCase = argv[i + 1];
+    if (std::strcmp(argv[i], "--only") == 0) onlyClient = argv[i + 1];
+  }
   Logger::SetLevel(LogLevel::WarningLevel);  // two information lines per packet otherwise
 
   struct Case {
     const char* title;
+    const char* name;
     const char* shape;
     int perRound;  // trips or batches per round
     double (*ours)(Ours&, int);
@@ -251,16 +259,23 @@ int main(int argc, char** argv) {
     double goal;
   };
   const Case cases[] = {
-      {"small-frame round trip (per trip)", "echo", 2000, RoundTripOurs, RoundTripPlain, true, 1.2},
-      {"upload throughput (per 1000 frames)", "upload", 20, UploadOurs, UploadPlain, false, 0.8},
-      {"download throughput (per 1000 frames)", "download", 20, DownloadOurs, DownloadPlain, false, 0.8},
+      {"small-frame round trip (per trip)", "round-trip", "echo", 2000, RoundTripOurs, RoundTripPlain, true, 1.2},
+      {"upload throughput (per 1000 frames)", "upload", "upload", 20, UploadOurs, UploadPlain, false, 0.8},
+      {"download throughput (per 1000 frames)", "download", "download", 20, DownloadOurs, DownloadPlain, false, 0.8},
   };
   std::printf("medians of %d interleaved rounds\n", rounds);
   for (const Case& c : cases) {
+    if (!onlyCase.empty() && onlyCase != c.name) continue;
     const int port = ServerFor(c.shape).Port();
     std::vector<double> ours, plain;
     Ours o(port);
     Plain p(port);
+    if (!onlyClient.empty()) {
+      const bool isOurs = onlyClient == "ours";
+      for (int r = 0; r < rounds; ++r) (isOurs ? ours : plain).push_back(isOurs ? c.ours(o, c.perRound) : c.plain(p, c.perRound));
+      std::printf("%-40s %s %9.2f us\n", c.title, isOurs ? "TcpClient" : "plain", Median(isOurs ? ours : plain) * 1e6);
+      continue;
+    }
     c.ours(o, c.perRound / 4 + 1);  // warm-up
     c.plain(p, c.perRound / 4 + 1);
     for (int r = 0; r < rounds; ++r) {

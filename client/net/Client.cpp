@@ -74,6 +74,7 @@ void Client::ReceiveThreadFunction(std::shared_ptr<Connection> c, std::string ip
       if (!c->socket.Closed()) {
         Logger::Log("Client Recv: failed to connect to ip=" + ip + " port=" + std::to_string(port) +
                     " reason=" + error);
+        std::lock_guard<std::mutex> role(c->receiveQueue->ProducerRole());
         c->receiveQueue->Enqueue(Message(0, EventType::Disconnected));
       }
     } else {
@@ -93,7 +94,10 @@ void Client::ReceiveThreadFunction(std::shared_ptr<Connection> c, std::string ip
   } catch (const std::exception& e) {
     Logger::Error(std::string("Client Recv Exception: ") + e.what());
     // Without this the owner would never learn that the attempt is over.
-    if (!ended && !c->socket.Closed()) c->receiveQueue->Enqueue(Message(0, EventType::Disconnected));
+    if (!ended && !c->socket.Closed()) {
+      std::lock_guard<std::mutex> role(c->receiveQueue->ProducerRole());
+      c->receiveQueue->Enqueue(Message(0, EventType::Disconnected));
+    }
   }
   c->sendPending.Interrupt();
   c->connecting.store(false, std::memory_order_seq_cst);
@@ -136,8 +140,27 @@ void Client::Flush() {
   c.sendPending.Set();
 }
 
+void Client::SendFrames(const std::uint8_t* frames, std::size_t size) {
+  if (size == 0 || !Connected()) return;
+  Connection& c = *client;
+  std::unique_lock<std::mutex> lock(c.writeLock, std::try_to_lock);
+  // With the lock and an empty queue no frame is ahead of these: the send thread takes and writes
+  // under the lock, and only this thread queues.
+  if (lock && c.sendQueue.Count() == 0) {
+    const std::size_t written = c.socket.GetStream().TryWrite(frames, size);
+    if (written == size) return;
+    frames += written;
+    size -= written;
+  }
+  c.sendQueue.Enqueue(Bytes(frames, frames + size));
+  c.sendPending.Set();  // the socket is full or the send thread has frames ahead: it writes these
+}
+
 bool Client::WaitForMessage(int milliseconds) {
-  return receiveQueue && receiveQueue->WaitForMessage(std::chrono::milliseconds(milliseconds));
+  if (!receiveQueue) return false;
+  if (client && client->receiveQueue == receiveQueue && client->socket.Connected())
+    return ReadWhileWaiting(client->socket, *receiveQueue, client->maxMessageSize, milliseconds);
+  return receiveQueue->WaitForMessage(std::chrono::milliseconds(milliseconds));
 }
 
 bool Client::Accepts(std::size_t frameSize) const {

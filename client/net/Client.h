@@ -7,6 +7,7 @@
 // never take frames or clear flags meant for the next one. The receive thread is detached: it
 // joins its send thread and releases the socket when both are done.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,11 @@ class Client : public Common {
   bool Accepts(std::size_t frameSize) const;
   // Queues frames already joined, each of which Accepts took, to wait for Flush.
   void QueueFrames(Bytes frames);
+  // Frames already joined, each of which Accepts took: written at once from this thread when
+  // nothing is queued before them and the socket takes them without waiting (no copy, no
+  // hand-over); whatever it does not take is copied to the send thread. The caller keeps (and may
+  // reuse) its buffer.
+  void SendFrames(const std::uint8_t* frames, std::size_t size);
   // Writes the queued frames now from this thread, as far as the socket takes them without
   // waiting, in one write; what it does not take (or everything, while the send thread is
   // writing) goes to the send thread. The frames keep their order.

@@ -1,5 +1,6 @@
 #include "client/net/Common.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -8,51 +9,76 @@
 namespace Brennic::TCP {
 
 namespace {
-// Whether the stream's read-ahead holds the whole next frame (reading it will not block).
-bool NextFrameBuffered(const NetworkStream& stream) {
-  std::size_t n = 0;
-  const std::uint8_t* p = stream.Buffered(n);
-  if (n < 4) return false;
-  const std::uint32_t size = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                             (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-  return size <= n - 4;
-}
-
 thread_local Bytes header;   // length fields, per receive thread
 thread_local Bytes payload;  // send buffer, per send thread; only grows
+
+enum class Staged { NeedBytes, NoRoom, End };
+
+// With the producer role: stages every complete frame pending in the queue's block. `room()`
+// says whether one more may be staged now (it may wait for room); `onStaged()` follows each.
+// NeedBytes: what is pending is not a whole frame (`need`: the bytes the next frame takes).
+// NoRoom: room() said no. End: a length field ends the connection (`reason` set, or logged,
+// when given; nothing is staged or taken then, so the receive thread finds it again).
+template <class Room, class OnStaged>
+Staged StageFrames(ReceiveQueue& q, int connectionId, int maxMessageSize, std::size_t& need, std::string* reason,
+                   Room room, OnStaged onStaged) {
+  for (;;) {
+    need = 4;
+    std::size_t n = 0;
+    const std::uint8_t* p = q.Pending(n);
+    if (n < 4) return Staged::NeedBytes;
+    const std::int32_t size = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
+    if (size > maxMessageSize) {
+      if (reason)
+        Logger::Error("ReadMessageBlocking: possible allocation attack with a header of: " + std::to_string(size) +
+                      " bytes.");
+      return Staged::End;
+    }
+    if (size < 0) {
+      if (reason) *reason = "negative message size " + std::to_string(size);
+      return Staged::End;
+    }
+    need = 4 + static_cast<std::size_t>(size);
+    if (n < need) return Staged::NeedBytes;
+    if (!room()) return Staged::NoRoom;
+    q.StageFrame(connectionId, 4, static_cast<std::size_t>(size));
+    onStaged();
+  }
+}
 }  // namespace
 
 void Common::ReceiveLoop(int connectionId, TcpSocket& client, ReceiveQueue& receiveQueue, int MaxMessageSize) {
+  // The producer role is this thread's except while it waits for the socket (a waiting pump may
+  // receive then, see ReadWhileWaiting).
+  std::unique_lock<std::mutex> role(receiveQueue.ProducerRole());
   struct AtEnd {
     TcpSocket& client;
     ReceiveQueue& queue;
+    std::unique_lock<std::mutex>& role;
     int id;
     ~AtEnd() {
       client.Close();
+      if (!role.owns_lock()) role.lock();
+      queue.SetReading(false);
       queue.Enqueue(Message(id, EventType::Disconnected));
     }
-  } atEnd{client, receiveQueue, connectionId};
+  } atEnd{client, receiveQueue, role, connectionId};
 
   NetworkStream& stream = client.GetStream();
   auto lastWarning = std::chrono::steady_clock::now();
   receiveQueue.Enqueue(Message(connectionId, EventType::Connected));
+  receiveQueue.SetReading(true);
   std::string reason;
+  // Each receive lands in the queue's own buffer; every frame it completes is queued from there,
+  // and the burst is published with one wake-up (at most kFramesPerWake frames per wake-up, so a
+  // long burst reaches the main thread early).
   constexpr int kFramesPerWake = 256;
   int unwoken = 0;
-  for (;;) {
-    if (unwoken > 0 && receiveQueue.Bytes() >= receiveQueue.maxBytes()) {
-      receiveQueue.Wake();  // about to wait for room: the main thread must see what is queued
-      unwoken = 0;
-    }
-    receiveQueue.WaitForRoom();
-    if (client.Closed()) break;
-    Bytes content;
-    if (!ReadMessageBlocking(stream, MaxMessageSize, content, &reason)) break;
-    // A burst read in one receive is queued whole before the main thread is woken (one wake-up
-    // per receive rather than per frame); a frame with nothing behind it wakes it at once.
-    const bool more = NextFrameBuffered(stream) && ++unwoken < kFramesPerWake;
-    if (!more) unwoken = 0;
-    receiveQueue.Enqueue(Message(connectionId, EventType::Data, std::move(content)), !more);
+  auto publish = [&] {
+    receiveQueue.Wake();
+    unwoken = 0;
     const std::size_t count = receiveQueue.Count();
     if (count > static_cast<std::size_t>(messageQueueSizeWarning)) {
       auto now = std::chrono::steady_clock::now();
@@ -62,10 +88,91 @@ void Common::ReceiveLoop(int connectionId, TcpSocket& client, ReceiveQueue& rece
         lastWarning = now;
       }
     }
+  };
+  auto roomOrClosed = [&] {
+    if (unwoken > 0 && receiveQueue.Bytes() + receiveQueue.StagedBytes() >= receiveQueue.maxBytes())
+      publish();  // about to wait for room: the main thread must see what is queued
+    receiveQueue.WaitForRoom();
+    return !client.Closed();
+  };
+  auto staged = [&] {
+    if (++unwoken >= kFramesPerWake) publish();
+  };
+  for (;;) {
+    std::size_t need = 4;
+    const Staged result = StageFrames(receiveQueue, connectionId, MaxMessageSize, need, &reason, roomOrClosed, staged);
+    if (unwoken > 0) publish();  // before a receive that may wait
+    if (result != Staged::NeedBytes || !roomOrClosed()) break;
+    std::size_t space = 0;
+    std::uint8_t* at = receiveQueue.ReceiveSpace(need, space);
+    const int got = stream.Receive(at, space, nullptr, true);
+    if (got > 0) {
+      receiveQueue.Received(static_cast<std::size_t>(got));
+      continue;
+    }
+    if (got != NetworkStream::kWouldBlock) break;
+    // Nothing to read: wait for the socket without the role, so that a pump waiting for a
+    // message meanwhile receives itself, woken by the socket rather than by this thread.
+    role.unlock();
+    const int ready = stream.WaitReadable(-1, receiveQueue.ResumeFd());
+    role.lock();
+    if (ready < 0) break;
+    if (ready == 2) receiveQueue.TakeResume();
   }
   if (!reason.empty())
     Logger::Log("ReceiveLoop: finished receive function for connectionId=" + std::to_string(connectionId) +
                 " reason: " + reason);
+}
+
+bool Common::ReadWhileWaiting(TcpSocket& client, ReceiveQueue& queue, int MaxMessageSize, int milliseconds) {
+  using Clock = std::chrono::steady_clock;
+  if (queue.Count() > 0) return true;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, milliseconds));
+  auto left = [&] {
+    return std::max<long long>(
+        0, std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count());
+  };
+  std::unique_lock<std::mutex> role(queue.ProducerRole(), std::try_to_lock);
+  if (role && queue.Reading() && !client.Closed()) {
+    // The receive thread waits for the socket: receive in its place. Frames are staged and
+    // published as it does; anything that ends the connection is left to it.
+    NetworkStream& stream = client.GetStream();
+    bool handBack = false;  // the receive thread must look at what is pending
+    for (;;) {
+      std::size_t need = 4, staged = 0;
+      const Staged result = StageFrames(
+          queue, 0, MaxMessageSize, need, nullptr,
+          [&] { return queue.Bytes() + queue.StagedBytes() < queue.maxBytes(); }, [&] { ++staged; });
+      if (staged > 0) queue.Wake();
+      if (result != Staged::NeedBytes) handBack = true;
+      if (handBack || staged > 0) break;
+      // Wait first: the reply to what was just sent is rarely there yet, and a receive that
+      // finds nothing would cost a system call for nothing.
+      const int ready = stream.WaitReadable(static_cast<int>(std::min<long long>(left(), 1 << 30)));
+      if (ready == 0) break;  // time is up
+      if (ready < 0) {
+        handBack = true;
+        break;
+      }
+      std::size_t space = 0;
+      std::uint8_t* at = queue.ReceiveSpace(need, space);
+      const int got = stream.Receive(at, space, nullptr, true);
+      if (got > 0) {
+        queue.Received(static_cast<std::size_t>(got));
+        continue;
+      }
+      if (got != NetworkStream::kWouldBlock) {
+        handBack = true;  // the end of the stream or a failure: the receive thread reports it
+        break;
+      }
+    }
+    if (handBack) queue.Resume();
+    role.unlock();
+    if (queue.Count() > 0) return true;
+  } else if (role) {
+    role.unlock();
+  }
+  return queue.WaitForMessage(std::chrono::milliseconds(left()));
 }
 
 bool Common::ReadMessageBlocking(NetworkStream& stream, int MaxMessageSize, Bytes& content, std::string* error) {

@@ -44,6 +44,10 @@ class Common {
   // thread that holds it (Client::Flush) knows no taken frame is still unwritten.
   static void SendLoop(int connectionId, TcpSocket& client, SafeQueue<Bytes>& sendQueue, WakeEvent& sendPending,
                        std::mutex* writeLock = nullptr);
+  // Main thread, for a pump with nothing else to do: waits up to `milliseconds` for a message
+  // (true when one is waiting). While the receive thread waits for the socket this thread
+  // receives in its place, so a reply wakes it directly instead of through the receive thread.
+  static bool ReadWhileWaiting(TcpSocket& client, ReceiveQueue& queue, int MaxMessageSize, int milliseconds);
   // One frame into `content`. False when the stream ends, fails or the length field is refused;
   // `error` then says why when the cause was the length field.
   static bool ReadMessageBlocking(NetworkStream& stream, int MaxMessageSize, Bytes& content,

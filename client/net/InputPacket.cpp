@@ -34,6 +34,15 @@ InputPacket::InputPacket(Bytes&& input, int lenth, bool isProtoBuf) {
   Parse(input.data(), lenth, isProtoBuf, &input);
 }
 
+void InputPacket::Reset(const std::uint8_t* payload, std::size_t available, int length) {
+  if (length < HEAD_LENGTH || static_cast<std::size_t>(length) > available)
+    throw PacketError("InputPacket: payload length " + std::to_string(length) + " with " +
+                      std::to_string(available) + " bytes present is shorter than the head or the input");
+  m_iBufferIdx = 0;
+  memBuffer.clear();
+  Parse(payload, length, false);
+}
+
 void InputPacket::Parse(const std::uint8_t* p, int length, bool isProtoBuf, Bytes* storage) {
   auto le = [p](int at, int width) {
     std::uint32_t v = 0;

@@ -27,6 +27,10 @@ class InputPacket : public Packet {
   // The same from a payload it may take: its storage becomes the body's (no copy of the body).
   InputPacket(Bytes&& input, int lenth, bool isProtoBuf);
 
+  // Makes this packet what InputPacket(payload, length, false) builds from those bytes (read
+  // cursor at the start), reusing its storage. Throws as that constructor does, changing nothing.
+  void Reset(const std::uint8_t* payload, std::size_t available, int length);
+
   // Each reader throws PacketError, leaving the cursor where it was, when the buffer holds fewer
   // bytes than it needs.
   std::uint8_t ReadByte();

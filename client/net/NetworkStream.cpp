@@ -1,9 +1,11 @@
 #include "client/net/NetworkStream.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <system_error>
 
@@ -37,6 +39,35 @@ int NetworkStream::Read(std::uint8_t* buffer, int offset, int size, std::string*
   std::memcpy(out, ahead_.data() + aheadPos_, take);
   aheadPos_ += take;
   return static_cast<int>(take);
+}
+
+int NetworkStream::Receive(std::uint8_t* buffer, std::size_t size, std::string* error, bool dontWait) {
+  if (size == 0) return 0;
+  size = std::min<std::size_t>(size, INT_MAX);
+  if (aheadPos_ != aheadEnd_) {
+    const std::size_t take = std::min(size, aheadEnd_ - aheadPos_);
+    std::memcpy(buffer, ahead_.data() + aheadPos_, take);
+    aheadPos_ += take;
+    return static_cast<int>(take);
+  }
+  ssize_t n;
+  do {
+    n = ::recv(fd_, buffer, size, dontWait ? MSG_DONTWAIT : 0);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0 && dontWait && (errno == EAGAIN || errno == EWOULDBLOCK)) return kWouldBlock;
+  if (n < 0 && error) *error = ErrnoText(errno);
+  return n < 0 ? -1 : static_cast<int>(n);
+}
+
+int NetworkStream::WaitReadable(int milliseconds, int otherFd) {
+  if (aheadPos_ != aheadEnd_) return 1;
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {otherFd, POLLIN, 0}};
+  for (;;) {
+    const int n = ::poll(fds, otherFd >= 0 ? 2 : 1, milliseconds);
+    if (n < 0 && errno == EINTR) continue;  // (a time-out restarts: rare, and only ever longer)
+    if (n <= 0) return n < 0 ? -1 : 0;
+    return fds[0].revents != 0 ? 1 : 2;
+  }
 }
 
 bool NetworkStream::Write(const std::uint8_t* data, std::size_t size, std::string& error) {

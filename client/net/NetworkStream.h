@@ -22,6 +22,14 @@ class NetworkStream {
   // Up to `size` bytes into buffer + offset; 0 at end of stream; -1 on an I/O error, with
   // `error` set when given.
   int Read(std::uint8_t* buffer, int offset, int size, std::string* error = nullptr);
+  static constexpr int kWouldBlock = -2;
+  // Up to `size` bytes into `buffer` with one receive, bypassing the read-ahead (what it holds
+  // comes first); 0 at end of stream, -1 on an I/O error with `error` set when given. With
+  // `dontWait` it returns kWouldBlock instead of waiting for bytes.
+  int Receive(std::uint8_t* buffer, std::size_t size, std::string* error = nullptr, bool dontWait = false);
+  // Waits at most `milliseconds` (-1: no limit) until the socket has bytes, has ended or failed
+  // (1), or `otherFd` is readable (2); 0 at the time-out, -1 on an error.
+  int WaitReadable(int milliseconds, int otherFd = -1);
   // Writes all `size` bytes; false (with `error`) when the socket fails or the send time-out
   // expires first.
   bool Write(const std::uint8_t* data, std::size_t size, std::string& error);

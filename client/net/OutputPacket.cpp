@@ -14,16 +14,25 @@ OutputPacket::OutputPacket(int cmdId, std::int16_t mark, int size) {
 }
 
 OutputPacket::OutputPacket(int cmdId, std::int16_t mark, const Bytes& body, int size) {
+  Rebuild(cmdId, mark, body, size);
+}
+
+void OutputPacket::Rebuild(int cmdId, std::int16_t mark, const Bytes& body, int size) {
   if (size < 0) throw PacketError("OutputPacket: negative capacity " + std::to_string(size));
   if (body.size() > static_cast<std::size_t>(size))
     throw PacketError("OutputPacket: body of " + std::to_string(body.size()) + " bytes exceeds capacity " +
                       std::to_string(size));
-  m_pBuffer.assign(static_cast<std::size_t>(size), 0);
+  // The body, then zeros up to the capacity (what the empty constructor would hold there).
+  m_pBuffer.resize(static_cast<std::size_t>(size));
+  if (!body.empty()) std::memcpy(m_pBuffer.data(), body.data(), body.size());
+  if (static_cast<std::size_t>(size) > body.size())
+    std::memset(m_pBuffer.data() + body.size(), 0, static_cast<std::size_t>(size) - body.size());
   m_iCmdId = static_cast<std::uint16_t>(cmdId & 0xFFFF);
   m_iMarkCode = mark;
-  if (!body.empty()) std::memcpy(m_pBuffer.data(), body.data(), body.size());
+  m_iErrCode = 0;
   m_iBodyLen = static_cast<int>(body.size());
   m_iBufferIdx = m_iBodyLen;
+  time = 0;
   m_iIndexId = GetNextIndexID();
 }
 

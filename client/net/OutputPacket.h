@@ -24,6 +24,11 @@ class OutputPacket : public Packet {
   // `size` (no index id is taken then).
   OutputPacket(int cmdId, std::int16_t mark, const Bytes& body, int size);
 
+  // Makes this packet what the constructor of the same arguments builds (the next index id, no
+  // send time, no error code), reusing its storage; throws as that constructor does, leaving the
+  // packet as it was.
+  void Rebuild(int cmdId, std::int16_t mark, const Bytes& body, int size);
+
   static int GetNextIndexID();
 
   // The complete frame: 14 + body length bytes; empty when the command id is 0 (no frame).

@@ -4,11 +4,24 @@
 // client's memory growing. Events (connected, disconnected) never wait. The consumer may also wait
 // for the next message (WaitForMessage): the producer wakes it when it queues one (a notification
 // only while someone waits).
+//
+// The receive thread receives straight into the queue's buffers (blocks of kBlockBytes) and
+// queues each frame as a place in its block: no allocation and no copy per frame on that thread.
+// The consumer copies a frame's payload out as it takes it (so payloads are allocated and freed on
+// the consumer's thread) and hands a block back once every frame in it was taken; a steady stream
+// cycles through the same few blocks.
 #pragma once
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "client/net/Message.h"
 #include "client/net/SpscQueue.h"
@@ -20,7 +33,40 @@ class ReceiveQueue {
   // What one queued message costs against the budget: its payload and its slot.
   static std::size_t Cost(const Message& m) { return sizeof(Message) + m.data.capacity(); }
 
-  explicit ReceiveQueue(std::size_t maxBytes) : maxBytes_(maxBytes) {}
+  // A payload queued from a receive block costs as much as the same payload queued as a Message.
+  static std::size_t Cost(std::size_t payloadBytes) { return sizeof(Message) + payloadBytes; }
+
+  static constexpr std::size_t kBlockBytes = 64 * 1024;
+  // A block with less room than this left is not received into again (no tiny receives).
+  static constexpr std::size_t kMinReceive = 4 * 1024;
+  // Blocks handed back and kept for reuse beyond the one being filled; more are released.
+  static constexpr std::size_t kSpareBlocks = 4;
+
+  explicit ReceiveQueue(std::size_t maxBytes)
+      : maxBytes_(maxBytes), resumeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~ReceiveQueue() {
+    if (resumeFd_ >= 0) ::close(resumeFd_);
+  }
+
+  // The producer's role: whoever holds it may call the producer members. The receive thread
+  // holds it except while it waits for the socket; a consumer that waits for a message may take
+  // it then and receive in the receive thread's place (Common::ReadWhileWaiting).
+  std::mutex& ProducerRole() { return role_; }
+  // With the role: frames may be received from the socket now (the connection's first event is
+  // queued and its end is not).
+  bool Reading() const { return reading_; }
+  void SetReading(bool on) { reading_ = on; }
+  // Readable after Resume until TakeResume: a producer that hands the role back with bytes the
+  // receive thread must look at (a frame there was no room for, a bad length field) wakes it so.
+  int ResumeFd() const { return resumeFd_; }
+  void Resume() {
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(resumeFd_, &one, sizeof(one));
+  }
+  void TakeResume() {
+    std::uint64_t n = 0;
+    [[maybe_unused]] ssize_t got = ::read(resumeFd_, &n, sizeof(n));
+  }
   ReceiveQueue(const ReceiveQueue&) = delete;
   ReceiveQueue& operator=(const ReceiveQueue&) = delete;
 
@@ -33,21 +79,35 @@ class ReceiveQueue {
       return bytes_.load(std::memory_order_acquire) < maxBytes_ || closed_.load(std::memory_order_acquire);
     });
   }
-  // Producer thread.
-  // Producer thread. Without `wake` a waiting consumer is not woken yet: the producer has more
-  // to queue at once and wakes it with a later Enqueue or with Wake.
+  // Producer thread. Without `wake` the message is staged: the consumer does not see it (nor the
+  // budget count it) until a later Enqueue with `wake` or Wake publishes every staged message at
+  // once, so a burst costs one publication and one wake-up instead of one per frame.
   void Enqueue(Message m, bool wake = true) {
-    bytes_.fetch_add(Cost(m), std::memory_order_acq_rel);
-    queue_.Enqueue(std::move(m));
+    staged_ += Cost(m);
+    Slot slot;
+    slot.message = std::move(m);
+    queue_.Stage(std::move(slot));
     if (wake) Wake();
   }
-  // Producer thread: wakes a waiting consumer.
+  // Producer thread: the bytes of staged messages (see Enqueue).
+  std::size_t StagedBytes() const { return staged_; }
+  // Producer thread: publishes what is staged and wakes a waiting consumer.
   void Wake() {
-    // Under the lock: the waiter checks for a message and starts waiting under it too, so either
-    // it sees the message or it is waiting and is woken (an uncontended lock; no fences, which the
-    // thread sanitizer cannot follow).
-    std::lock_guard<std::mutex> lock(mu_);
-    if (waiting_.load(std::memory_order_relaxed)) arrived_.notify_one();
+    if (staged_ > 0) {
+      bytes_.fetch_add(staged_, std::memory_order_acq_rel);
+      staged_ = 0;
+    }
+    queue_.Publish();
+    // The flag is read under the lock: the waiter checks for a message and starts waiting under
+    // it too, so either it sees the message or it is already waiting and is woken (no fences,
+    // which the thread sanitizer cannot follow). The notification itself comes after the lock is
+    // released, so the woken waiter does not block again on the lock its waker still holds.
+    bool waiting;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      waiting = waiting_.load(std::memory_order_relaxed);
+    }
+    if (waiting) arrived_.notify_one();
   }
   // Consumer thread: waits until a message is queued, the queue is closed or `timeout` passes;
   // true when a message is waiting.
@@ -63,8 +123,20 @@ class ReceiveQueue {
   }
   // Consumer thread; false when empty.
   bool TryDequeue(Message& m) {
-    if (!queue_.TryDequeue(m)) return false;
-    const std::size_t cost = Cost(m);
+    Slot slot;
+    if (!queue_.TryDequeue(slot)) return false;
+    std::size_t cost;
+    if (slot.block) {
+      m.connectionId = slot.message.connectionId;
+      m.eventType = slot.message.eventType;
+      const std::uint8_t* p = slot.block->data.get() + slot.offset;
+      m.data.assign(p, p + slot.size);
+      cost = Cost(slot.size);
+      if (slot.block->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) returned_.Enqueue(slot.block);
+    } else {
+      m = std::move(slot.message);
+      cost = Cost(m);
+    }
     const std::size_t before = bytes_.fetch_sub(cost, std::memory_order_acq_rel);
     if (before >= maxBytes_ && before - cost < maxBytes_) {
       // The producer may be waiting: the lock orders this wake-up after its check.
@@ -73,6 +145,47 @@ class ReceiveQueue {
     }
     return true;
   }
+
+  // Producer thread: the bytes received and not yet queued as frames (valid until the next
+  // call of ReceiveSpace).
+  const std::uint8_t* Pending(std::size_t& size) const {
+    size = fillEnd_ - parsePos_;
+    return fill_ ? fill_->data.get() + parsePos_ : nullptr;
+  }
+  // Producer thread: stages the `size` pending bytes that follow the next `skip` as one Data
+  // message (see Enqueue) and takes all of them off the pending bytes.
+  void StageFrame(int connectionId, std::size_t skip, std::size_t size) {
+    Slot slot;
+    slot.message.connectionId = connectionId;
+    slot.message.eventType = EventType::Data;
+    slot.block = fill_;
+    slot.offset = static_cast<std::uint32_t>(parsePos_ + skip);
+    slot.size = static_cast<std::uint32_t>(size);
+    parsePos_ += skip + size;
+    fill_->refs.fetch_add(1, std::memory_order_relaxed);  // the producer's own reference keeps it alive
+    staged_ += Cost(size);
+    queue_.Stage(std::move(slot));
+  }
+  // Producer thread: where to receive next, with room for at least `need` bytes after the pending
+  // ones (which move to a fresh block when the present one is too short for them).
+  std::uint8_t* ReceiveSpace(std::size_t need, std::size_t& space) {
+    if (fill_ && parsePos_ == fillEnd_ && fill_->refs.load(std::memory_order_acquire) == 1)
+      parsePos_ = fillEnd_ = 0;  // every frame in it was taken: receive from its start again
+    const std::size_t pending = fillEnd_ - parsePos_;
+    if (!fill_ || fill_->capacity - parsePos_ < need || fill_->capacity - fillEnd_ < kMinReceive) {
+      Block* next = TakeBlock(std::max(need, kBlockBytes));
+      if (pending > 0) std::memcpy(next->data.get(), fill_->data.get() + parsePos_, pending);
+      if (fill_) Release(fill_);
+      fill_ = next;
+      parsePos_ = 0;
+      fillEnd_ = pending;
+    }
+    space = fill_->capacity - fillEnd_;
+    return fill_->data.get() + fillEnd_;
+  }
+  // Producer thread: `n` bytes were received at ReceiveSpace's place.
+  void Received(std::size_t n) { fillEnd_ += n; }
+
   // Any thread: ends every present and future wait (the connection is going away).
   void Close() {
     closed_.store(true, std::memory_order_release);
@@ -87,14 +200,85 @@ class ReceiveQueue {
   std::size_t maxBytes() const { return maxBytes_; }
 
  private:
+  struct Block {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t capacity = 0;
+    // The frames queued from it and not yet taken, plus one while the producer fills it.
+    std::atomic<int> refs{0};
+  };
+  struct Slot {
+    Message message;        // the event, or a payload of its own (block null)
+    Block* block = nullptr;  // else the payload is `size` bytes at `offset` in this block
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+  };
+
+  // Producer thread: a block of at least `capacity` bytes that nobody uses, the producer holding
+  // its reference.
+  Block* TakeBlock(std::size_t capacity) {
+    Block* b = nullptr;
+    while (!b && !own_.empty()) {
+      b = own_.back();
+      own_.pop_back();
+      if (b->capacity < capacity) {
+        Delete(b);
+        b = nullptr;
+      }
+    }
+    while (!b && returned_.TryDequeue(b)) {
+      if (b->capacity < capacity) {
+        Delete(b);
+        b = nullptr;
+      }
+    }
+    while (returned_.Count() > kSpareBlocks) {
+      Block* extra = nullptr;
+      if (returned_.TryDequeue(extra)) Delete(extra);
+    }
+    if (!b) {
+      auto made = std::make_unique<Block>();
+      made->data.reset(new std::uint8_t[capacity]);
+      made->capacity = capacity;
+      b = made.get();
+      blocks_.push_back(std::move(made));
+    }
+    b->refs.store(1, std::memory_order_relaxed);
+    return b;
+  }
+  // Producer thread: drops its reference; a block nobody else uses goes back at once.
+  void Release(Block* b) {
+    if (b->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (own_.size() < kSpareBlocks)
+      own_.push_back(b);
+    else
+      Delete(b);
+  }
+  void Delete(Block* b) {
+    for (auto& owned : blocks_)
+      if (owned.get() == b) {
+        owned = std::move(blocks_.back());
+        blocks_.pop_back();
+        return;
+      }
+  }
+
   const std::size_t maxBytes_;
-  SpscQueue<Message> queue_;
+  std::mutex role_;
+  bool reading_ = false;  // under role_
+  int resumeFd_ = -1;
+  SpscQueue<Slot> queue_;
+  SpscQueue<Block*, 64> returned_;  // blocks whose frames were all taken: consumer to producer
+  std::vector<std::unique_ptr<Block>> blocks_;  // producer: every block that exists
+  std::vector<Block*> own_;  // producer: blocks it released last itself, for reuse
+  Block* fill_ = nullptr;    // producer: the block being received into
+  std::size_t parsePos_ = 0, fillEnd_ = 0;
   std::atomic<std::size_t> bytes_{0};
   std::atomic<bool> closed_{false};
   std::mutex mu_;
   std::condition_variable room_;
   std::condition_variable arrived_;
   std::atomic<bool> waiting_{false};
+  std::size_t staged_ = 0;  // producer only
 };
 
 }  // namespace Brennic::TCP

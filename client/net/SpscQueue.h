@@ -30,6 +30,13 @@ class SpscQueue {
 
   // Producer thread only.
   void Enqueue(T item) {
+    Stage(std::move(item));
+    Publish();
+  }
+
+  // Producer thread only: queues an item the consumer does not see until Publish, so a batch
+  // costs one publication instead of one per item.
+  void Stage(T item) {
     if (tailSlot_ == RingSize) {
       Ring* ring = spare_.exchange(nullptr, std::memory_order_acquire);
       if (!ring) ring = new Ring();
@@ -38,8 +45,17 @@ class SpscQueue {
       tailSlot_ = 0;
     }
     tail_->slots[tailSlot_++] = std::move(item);
-    produced_.store(produced_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    ++staged_;
   }
+
+  // Producer thread only: makes every staged item visible to the consumer.
+  void Publish() {
+    if (staged_ == 0) return;
+    produced_.store(produced_.load(std::memory_order_relaxed) + staged_, std::memory_order_release);
+    staged_ = 0;
+  }
+  // Producer thread only: items staged and not yet published.
+  std::size_t Staged() const { return staged_; }
 
   // Consumer thread only; false when the queue is empty.
   bool TryDequeue(T& item) {
@@ -59,7 +75,7 @@ class SpscQueue {
     return true;
   }
 
-  // Entries waiting; exact on either end's own thread, a recent value elsewhere.
+  // Published entries waiting; exact on either end's own thread, a recent value elsewhere.
   std::size_t Count() const {
     const std::uint64_t taken = consumed_.load(std::memory_order_acquire);
     return static_cast<std::size_t>(produced_.load(std::memory_order_acquire) - taken);
@@ -74,6 +90,7 @@ class SpscQueue {
   // Producer side.
   alignas(64) Ring* tail_;
   std::size_t tailSlot_ = 0;
+  std::size_t staged_ = 0;
   alignas(64) std::atomic<std::uint64_t> produced_{0};
   // Consumer side.
   alignas(64) Ring* head_;

@@ -50,7 +50,20 @@ void TcpClient::disConnect() {
 
 bool TcpClient::isConnected() const { return client && client->Connected(); }
 
-void TcpClient::send(int id) { send(std::make_shared<OutputPacket>(id, 0, 8192)); }
+void TcpClient::send(int id) {
+  static const Bytes none;
+  TcpClient& self = getInstance();
+  send(self.MakePacket(id, 0, none, 8192));
+}
+
+std::shared_ptr<OutputPacket> TcpClient::MakePacket(int cmdId, std::int16_t mark, const Bytes& body, int size) {
+  if (spare_.empty()) return std::make_shared<OutputPacket>(cmdId, mark, body, size);
+  std::shared_ptr<OutputPacket> pack = std::move(spare_.back());
+  spare_.pop_back();
+  spareBytes_ -= static_cast<std::size_t>(pack->Capacity());
+  pack->Rebuild(cmdId, mark, body, size);
+  return pack;
+}
 
 bool TcpClient::sendPbf(int id, const Bytes& mes) {
   Bytes encrypted;
@@ -67,7 +80,7 @@ bool TcpClient::sendPbf(int id, const Bytes& mes) {
     Logger::Error("[TCP]sendPbf: body of " + std::to_string(body->size()) + " bytes is too big");
     return false;
   }
-  send(std::make_shared<OutputPacket>(id, mark, *body, static_cast<int>(body->size()) + 28));
+  send(getInstance().MakePacket(id, mark, *body, static_cast<int>(body->size()) + 28));
   return true;
 }
 
@@ -108,7 +121,7 @@ std::optional<Bytes> TcpClient::Encrypt(const Bytes& bytes, const std::string& k
 
 void TcpClient::TickClient() {
   if (!client) return;
-  Message message;
+  Message& message = message_;
   // The handlers may disconnect (or reconnect) while events are delivered, so the transport is
   // looked up again for every event.
   std::size_t delivered = 0, bytes = 0;
@@ -120,7 +133,7 @@ void TcpClient::TickClient() {
         TcpConnectHandler.Invoke("");
         break;
       case EventType::Data:
-        ParseMessage(std::move(message.data));
+        Deliver(message.data);  // message.data keeps its storage for the next payload
         break;
       case EventType::Disconnected:
         TcpErrorHandler.Invoke("Disconnect");
@@ -135,33 +148,78 @@ void TcpClient::SendQueued() {
   // connect again while they are gathered: frames gathered for an ended connection are dropped
   // with it.
   const std::uint64_t connection = connection_;
-  Bytes batch;
+  // A send handler that ticks again gets a buffer of its own.
+  Bytes nested;
+  const bool outer = !batching_;
+  Bytes& batch = outer ? batch_ : nested;
+  batch.clear();
+  batching_ = true;
+  struct Done {
+    bool& flag;
+    bool outer;
+    ~Done() {
+      if (outer) flag = false;
+    }
+  } done{batching_, outer};
   while (!sendQueue.empty() && client && connection_ == connection && client->Connected()) {
-    std::shared_ptr<OutputPacket> pack = sendQueue.front();
+    std::shared_ptr<OutputPacket> pack = std::move(sendQueue.front());
     if (pack->CommandID() == 0) {
       // Command id 0 has no frame; keeping it would block every packet behind it.
-      Logger::Warning("[TCP]drop packet without frame: command id 0, index = " + std::to_string(pack->IndexID()));
       sendQueue.pop_front();
+      Logger::Warning("[TCP]drop packet without frame: command id 0, index = " + std::to_string(pack->IndexID()));
       continue;
     }
-    if (!client->Accepts(static_cast<std::size_t>(pack->PacketLength()))) break;
+    if (!client->Accepts(static_cast<std::size_t>(pack->PacketLength()))) {
+      sendQueue.front() = std::move(pack);  // stays first in the queue
+      break;
+    }
     pack->AppendFrameTo(batch);
     sendQueue.pop_front();
     if (InformationLogged())
       Logger::Log("[TCP]send packet success\nID" + std::to_string(pack->CommandID()) + "\tmsgLen = " +
                   std::to_string(pack->BodyLength() + 14) + "\tindex = " + std::to_string(pack->IndexID()));
     SendTcpHanler.Invoke(pack);
+    const auto capacity = static_cast<std::size_t>(pack->Capacity());
+    if (pack.use_count() == 1 && spareBytes_ + capacity <= kSparePacketBytes) {
+      spareBytes_ += capacity;
+      spare_.push_back(std::move(pack));
+    }
   }
   if (!client || connection_ != connection) return;
-  client->QueueFrames(std::move(batch));
   // The tick's packets in one write from here when the socket takes them (no hand-over to the
-  // send thread); the send thread writes what it does not take.
-  client->Flush();
+  // send thread); the send thread writes what it does not take. The buffer is kept for the next
+  // tick, so a steady stream of ticks allocates nothing here.
+  client->SendFrames(batch.data(), batch.size());
+  if (batch.capacity() > kKeptBatchBytes) Bytes().swap(batch);
 }
 
 bool TcpClient::WaitForMessages(int milliseconds) { return client && client->WaitForMessage(milliseconds); }
 
 void TcpClient::ParseMessage(const Bytes& bytes) { ParseMessage(Bytes(bytes)); }
+
+void TcpClient::Deliver(const Bytes& payload) {
+  if (ReceiveTcpHanler.Empty()) return;
+  if (payload.size() < static_cast<std::size_t>(Packet::HEAD_LENGTH)) {
+    Logger::Warning("[TCP]drop packet shorter than the head: " + std::to_string(payload.size()) + " bytes");
+    return;
+  }
+  const int size = static_cast<int>(payload.size());
+  std::shared_ptr<InputPacket> pack;
+  if (spareInput_ && spareInput_.use_count() == 1) {
+    pack = std::move(spareInput_);
+    pack->Reset(payload.data(), payload.size(), size);
+  } else {
+    spareInput_.reset();
+    pack = std::make_shared<InputPacket>(payload, size, false);
+  }
+  if (InformationLogged())
+    Logger::Log("input packet command id : " + std::to_string(pack->CommandID()) +
+                ". index:" + std::to_string(pack->IndexID()));
+  ReceiveTcpHanler.Invoke(pack);
+  // Kept only when no handler holds it (nobody can see it change); capped so a rare large body
+  // does not stay held.
+  if (pack.use_count() == 1 && pack->Body().capacity() <= kKeptInputBytes) spareInput_ = std::move(pack);
+}
 
 void TcpClient::ParseMessage(Bytes&& bytes) {
   if (ReceiveTcpHanler.Empty()) return;

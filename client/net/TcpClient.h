@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "client/net/Client.h"
 #include "client/net/InputPacket.h"
@@ -82,10 +83,26 @@ class TcpClient {
   TcpClient() = default;
   ~TcpClient();
   void SendQueued();
+  // A packet as OutputPacket(cmdId, mark, body, size) builds it, made from a spare when one is kept.
+  std::shared_ptr<OutputPacket> MakePacket(int cmdId, std::int16_t mark, const Bytes& body, int size);
 
   std::unique_ptr<Client> client;
   std::uint64_t connection_ = 0;  // counts connects and disconnects
   std::deque<std::shared_ptr<OutputPacket>> sendQueue;
+  // The tick's frames joined (SendQueued); kept between ticks up to this size.
+  static constexpr std::size_t kKeptBatchBytes = 1u << 20;
+  Bytes batch_;
+  bool batching_ = false;  // batch_ is in use (SendQueued runs)
+  // Sent packets nobody else holds, kept (up to a byte budget) for sendPbf and send(id) to
+  // rebuild, so a steady stream of commands allocates no packets.
+  static constexpr std::size_t kSparePacketBytes = 1u << 20;
+  std::vector<std::shared_ptr<OutputPacket>> spare_;
+  // The last received packet when no handler kept it: the next one is parsed into it.
+  std::shared_ptr<InputPacket> spareInput_;
+  static constexpr std::size_t kKeptInputBytes = 64u << 10;
+  void Deliver(const Bytes& payload);
+  Message message_;  // TickClient's; its payload storage is reused (main thread)
+  std::size_t spareBytes_ = 0;
 };
 
 }  // namespace Brennic::TCP

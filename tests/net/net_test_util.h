@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -69,9 +70,10 @@ inline Bytes Frame(int cmd, const Bytes& body = {}) {
 struct Events {
   std::vector<Message> all;
 
-  void Drain(Brennic::TCP::Client& client) {
+  // Takes every queued event, or at most `limit`.
+  void Drain(Brennic::TCP::Client& client, std::size_t limit = SIZE_MAX) {
     Message m;
-    while (client.GetNextMessage(m)) all.push_back(std::move(m));
+    for (std::size_t n = 0; n < limit && client.GetNextMessage(m); ++n) all.push_back(std::move(m));
   }
   int Count(EventType type) const {
     int n = 0;
@@ -86,6 +88,18 @@ struct Events {
           return Count(type) >= n;
         },
         bound);
+  }
+  // The same through a pump that only ever waits in WaitForMessage (no polling, no sleeps).
+  bool PumpFor(Brennic::TCP::Client& client, EventType type, int n = 1, std::chrono::milliseconds bound = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (int rounds = 0; rounds < 1000000; ++rounds) {
+      Drain(client);
+      if (Count(type) >= n) return true;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      client.WaitForMessage(static_cast<int>(left.count()));
+    }
+    return false;
   }
   std::vector<Bytes> Payloads() const {
     std::vector<Bytes> out;

@@ -398,3 +398,57 @@ TEST_F(TcpClientTest, AWaitingPumpIsWokenByArrivalsAndATicksPacketsKeepTheirOrde
     EXPECT_EQ(received[i]->BodyLength(), i % 2 ? 16 : 60000) << i;
   }
 }
+
+// Packets nobody holds are reused for the next commands and received frames; a packet a handler
+// keeps (only some of them here) must never change under it.
+TEST_F(TcpClientTest, PacketsAHandlerKeepsStayAsTheyWereWhileTheOthersAreReused) {
+  auto server = StartServer(Echo());
+  Connect(*server);
+  tcp.ReceiveTcpHanler.Clear();
+  tcp.SendTcpHanler.Clear();
+  struct KeptIn {
+    std::shared_ptr<InputPacket> p;
+    int index;
+    std::uint16_t cmd;
+    Bytes body;
+  };
+  struct KeptOut {
+    std::shared_ptr<OutputPacket> p;
+    int index;
+    Bytes frame;
+  };
+  std::vector<KeptIn> keptIn;
+  std::vector<KeptOut> keptOut;
+  int arrived = 0, sentCount = 0;
+  std::vector<int> sentIndexes;
+  tcp.SendTcpHanler.Add([&](const std::shared_ptr<OutputPacket>& p) {
+    sentIndexes.push_back(p->IndexID());
+    if (sentCount++ % 5 == 0) keptOut.push_back({p, p->IndexID(), p->BufferData()});
+  });
+  tcp.ReceiveTcpHanler.Add([&](const std::shared_ptr<InputPacket>& p) {
+    if (arrived++ % 5 == 0) keptIn.push_back({p, p->IndexID(), p->CommandID(), p->Body()});
+  });
+  constexpr int kPackets = 60;
+  for (int i = 0; i < kPackets; ++i) {
+    // Bodies of changing sizes, so a reused packet would show another size or stale bytes.
+    ASSERT_TRUE(TcpClient::sendPbf(1100 + i, Bytes(static_cast<std::size_t>((i * 37) % 300), Bytes::value_type(i))));
+    if (i % 4 == 3) tcp.TickClient();
+  }
+  ASSERT_TRUE(TickUntil([&] { return arrived == kPackets; }));
+  // Every packet took its own next index, in order.
+  ASSERT_EQ(sentIndexes.size(), static_cast<std::size_t>(kPackets));
+  for (int i = 1; i < kPackets; ++i) EXPECT_EQ(sentIndexes[i], sentIndexes[i - 1] + 1);
+  for (const auto& k : keptOut) {
+    EXPECT_EQ(k.p->IndexID(), k.index);
+    EXPECT_EQ(k.p->BufferData(), k.frame);
+  }
+  ASSERT_EQ(keptIn.size(), static_cast<std::size_t>(kPackets / 5));
+  for (std::size_t i = 0; i < keptIn.size(); ++i) {
+    const auto& k = keptIn[i];
+    EXPECT_EQ(k.p->IndexID(), k.index);
+    EXPECT_EQ(k.p->CommandID(), k.cmd);
+    EXPECT_EQ(k.p->CommandID(), 1100 + 5 * static_cast<int>(i));
+    EXPECT_EQ(k.p->Body(), k.body);
+    EXPECT_EQ(k.body, Bytes(static_cast<std::size_t>((5 * i * 37) % 300), Bytes::value_type(5 * i)));
+  }
+}

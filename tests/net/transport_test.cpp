@@ -126,6 +126,100 @@ TEST(Transport, IncomingLengthFieldsAtAndBeyondTheLimits) {
   }
 }
 
+// A pump waiting in WaitForMessage receives in the receive thread's place while that thread waits
+// for the socket: every frame still arrives whole and in order (frames larger than the receive
+// buffers' leftovers included), and what ends a connection is still reported once, with its line.
+TEST(Transport, AWaitingPumpGetsEveryFrameInOrderAndEveryEnd) {
+  {
+    auto server = StartServer(Echo());
+    Client client;
+    client.Connect("127.0.0.1", server->Port());
+    Events ev;
+    ASSERT_TRUE(ev.PumpFor(client, EventType::Connected));
+    std::vector<Bytes> frames;
+    for (int i = 0; i < 60; ++i) {
+      const std::size_t body = i % 3 == 0 ? 65536 - 14 - static_cast<std::size_t>(i) : static_cast<std::size_t>(i * 101);
+      frames.push_back(Frame(200 + i, Bytes(body, Bytes::value_type(i))));
+    }
+    for (std::size_t at = 0; at < frames.size(); ++at) {
+      ASSERT_TRUE(client.Send(frames[at]));
+      if (at % 7 == 0) {
+        ASSERT_TRUE(ev.PumpFor(client, EventType::Data, static_cast<int>(at) + 1));
+      }
+    }
+    ASSERT_TRUE(ev.PumpFor(client, EventType::Data, static_cast<int>(frames.size())));
+    const auto payloads = ev.Payloads();
+    ASSERT_EQ(payloads.size(), frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(payloads[i], PayloadOf(frames[i])) << i;
+    EXPECT_EQ(ev.Count(EventType::Disconnected), 0);
+  }
+  struct Case {
+    const char* name;
+    gameserver::Options options;
+    const char* log;
+  };
+  auto with = [](auto set) {
+    auto o = Echo();
+    set(o);
+    return o;
+  };
+  const Case cases[] = {
+      {"bad length", with([](gameserver::Options& o) { o.sendLength = 65537; }),
+       "ReadMessageBlocking: possible allocation attack with a header of: 65537 bytes."},
+      {"negative length", with([](gameserver::Options& o) { o.sendLength = -5; }),
+       "ReceiveLoop: finished receive function for connectionId=0 reason: negative message size -5"},
+      {"closed after two", with([](gameserver::Options& o) { o.closeAfter = 2; }), nullptr},
+      {"dropped mid-frame", with([](gameserver::Options& o) { o.dropMid = true; }), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::LogCapture log;
+    auto server = StartServer(c.options);
+    Client client;
+    client.Connect("127.0.0.1", server->Port());
+    Events ev;
+    ASSERT_TRUE(ev.PumpFor(client, EventType::Connected));
+    // (A server that ends the connection at once may have ended it before these.)
+    client.Send(Frame(5, {1}));
+    client.Send(Frame(6, {2}));
+    ASSERT_TRUE(ev.PumpFor(client, EventType::Disconnected));
+    ASSERT_TRUE(WorkersDone());
+    ev.Drain(client);
+    EXPECT_EQ(ev.Count(EventType::Disconnected), 1);
+    EXPECT_EQ(ev.all.back().eventType, EventType::Disconnected);
+    if (c.options.closeAfter == 2) {
+      EXPECT_EQ(ev.Count(EventType::Data), 2);
+    }
+    if (c.options.dropMid) {
+      EXPECT_EQ(ev.Count(EventType::Data), 0);  // half a frame is no frame
+    }
+    if (c.log) {
+      EXPECT_TRUE(log.Contains(c.log)) << log.All();
+    }
+  }
+}
+
+// With a byte budget smaller than one receive, a waiting pump stages only what the budget takes
+// and leaves the rest to the receive thread, which delivers it once there is room.
+TEST(Transport, AWaitingPumpKeepsToTheByteBudget) {
+  FloodServer flood;
+  Client client;
+  constexpr std::size_t kBudget = 4 << 10;
+  client.ReceiveQueueBytes = kBudget;
+  client.Connect("127.0.0.1", flood.port);
+  const std::size_t oneFrame = sizeof(Message) + flood.payloadSize;
+  Events ev;
+  for (int round = 0; round < 50; ++round) {
+    client.WaitForMessage(2000);
+    EXPECT_LE(client.ReceiveQueueBytesHeld(), kBudget + oneFrame);
+    ev.Drain(client);
+  }
+  EXPECT_GT(ev.Count(EventType::Data), 50);
+  for (const Bytes& p : ev.Payloads()) ASSERT_EQ(p.size(), flood.payloadSize);
+  client.Disconnect();
+  EXPECT_TRUE(WorkersDone());
+}
+
 TEST(Transport, OutgoingFrameOverTheLimitIsRefusedAndTheConnectionStays) {
   auto server = StartServer(Echo());
   Client client;
@@ -367,9 +461,11 @@ TEST(Transport, AFloodingServerIsHeldAtTheReceiveQueuesByteBudget) {
   ASSERT_TRUE(WaitUntil([&] { return flood.stalls.load() > stalled + 2; }));  // still pushed back
   EXPECT_EQ(client.ReceiveQueueBytesHeld(), held);
 
-  // Draining makes room: frames keep coming, and the queue stays within its budget.
+  // Draining makes room: frames keep coming, and the queue stays within its budget. The first
+  // drain takes what was held at the budget (the receive thread refills as fast as a slow
+  // consumer drains, so "until empty" could go on for as long as the server floods).
   Events ev;
-  ev.Drain(client);
+  ev.Drain(client, client.ReceiveQueueCount());
   const int first = ev.Count(EventType::Data);
   EXPECT_GT(first, 0);
   ASSERT_TRUE(WaitUntil([&] {
