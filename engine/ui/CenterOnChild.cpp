@@ -7,7 +7,7 @@
 namespace engine::ui {
 
 namespace {
-std::uintptr_t Key(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+std::uintptr_t CenterKey(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 }  // namespace
 
 ScrollView* CenterOnChild::FindScrollView() {
@@ -22,13 +22,13 @@ ScrollView* CenterOnChild::FindScrollView() {
 
 void CenterOnChild::OnEnable() {
   if (ScrollView* sv = FindScrollView()) {
-    sv->onDragFinished.RemoveKey(Key(this));
-    sv->onDragFinished.Add([this] { Recenter(); }, Key(this));
+    sv->onDragFinished.RemoveKey(CenterKey(this));
+    sv->onDragFinished.Add([this] { Recenter(); }, CenterKey(this));
   }
 }
 
 void CenterOnChild::OnDisable() {
-  if (ScrollView* sv = scrollView_.get()) sv->onDragFinished.RemoveKey(Key(this));
+  if (ScrollView* sv = scrollView_.get()) sv->onDragFinished.RemoveKey(CenterKey(this));
 }
 
 void CenterOnChild::Recenter() {
@@ -63,7 +63,7 @@ void CenterOnChild::CenterOn(Transform* child) {
   Vector3 target = pt->localPosition() - pt->localRotation() * Vector3::Scale(pt->localScale(), offset);
   centered_ = child->gameObject();
   SpringPanel* sp = SpringPanel::Begin(p->gameObject(), target, springStrength);
-  auto key = Key(this);
+  auto key = CenterKey(this);
   sp->onFinished.RemoveKey(key);
   Ref<CenterOnChild> self(this);
   Ref<SpringPanel> spring(sp);

@@ -11,7 +11,7 @@
 namespace engine::ui {
 
 namespace {
-float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+float TweenLerp(float a, float b, float t) { return a + (b - a) * t; }
 int LerpInt(int a, int b, float t) { return static_cast<int>(std::lround(a + (b - a) * static_cast<double>(t))); }
 
 void RepositionTableAbove(Transform* t) {
@@ -38,7 +38,7 @@ void TweenAlpha::set_value(float v) {
     p->set_alpha(v);
 }
 
-void TweenAlpha::OnUpdate(float f, bool) { set_value(Lerp(from, to, f)); }
+void TweenAlpha::OnUpdate(float f, bool) { set_value(TweenLerp(from, to, f)); }
 
 TweenAlpha* TweenAlpha::Begin(GameObject* go, float duration, float alpha) {
   auto* t = GetOrAddTween<TweenAlpha>(go);
@@ -148,7 +148,7 @@ void TweenFill::set_value(float v) {
   if (auto* s = gameObject()->GetComponent<BasicSprite>()) s->set_fillAmount(v);
 }
 
-void TweenFill::OnUpdate(float f, bool) { set_value(Lerp(from, to, f)); }
+void TweenFill::OnUpdate(float f, bool) { set_value(TweenLerp(from, to, f)); }
 
 TweenFill* TweenFill::Begin(GameObject* go, float duration, float fill) {
   auto* t = GetOrAddTween<TweenFill>(go);
