@@ -15,6 +15,7 @@
 #include "bundlekit/Signature.h"
 #include "bundlekit/Store.h"
 #include "bundlekit/Logging.h"
+#include "engine/core/Player.h"
 #include "engine/core/Time.h"
 #include "engine/core/WorkerPool.h"
 #include "engine/net/WebRequest.h"
@@ -131,12 +132,18 @@ class Verifier {
       }
       Result r{w.job, Check(w), w.generation, w.token};
       if (r.error.empty() && w.token && !w.installPath.empty()) Place(w, r);
-      std::lock_guard<std::mutex> lock(results->m);
-      results->list.push_back(std::move(r));
+      {
+        std::lock_guard<std::mutex> lock(results->m);
+        results->list.push_back(std::move(r));
+      }
+      // The step runs first thing in the next frame (before the frame's tasks and behaviours,
+      // which then see the results in that frame), not only when its task's turn comes.
+      if (!results->stepPosted.exchange(true)) engine::Player::Post([] { Downloader::Get().Pump(); });
     });
   }
 
   std::vector<Result> Drain() {
+    results_->stepPosted.store(false);
     std::lock_guard<std::mutex> lock(results_->m);
     std::vector<Result> out;
     out.swap(results_->list);
@@ -147,6 +154,7 @@ class Verifier {
   struct Results {
     std::mutex m;
     std::vector<Result> list;
+    std::atomic<bool> stepPosted{false};  // a step is posted to the main thread
   };
 
   // (the pool is made first, so it outlives this object at exit)
@@ -519,6 +527,14 @@ void Downloader::StartJob(const std::shared_ptr<Job>& job, bool arm) {
   if (job->kept > 0) req->SetRequestHeader("Range", "bytes=" + std::to_string(job->kept) + "-");
   job->offset = job->kept;
   job->hash = job->kept == 0 && job->item.size >= kFollowHashBytes && verifyByHash_ ? std::make_shared<HashState>() : nullptr;
+  if (job->hash) {
+    // The hash follows the file as its writer writes it, not as frames see it grow.
+    Verifier::Work advance{job, job->item.partialPath, {}, job->item.name, job->item.size, generation_, job->hash, true};
+    req->set_onWritten([advance = std::move(advance)](std::uint64_t written) {
+      auto& h = *advance.hash;
+      if (written >= h.done.load() + kFollowHashBytes / 4 && !h.queued.exchange(true)) Verifier::Get().Submit(advance);
+    });
+  }
   job->counted = 0;
   job->aborted = false;
   job->abortReason.clear();
@@ -638,7 +654,9 @@ void Downloader::Finished(const std::shared_ptr<Job>& job, const std::unordered_
       return;
   }
   long code = req->responseCode();
-  if (job->landing && Placed(*job)) {  // a fresh 200 whose size and hashes passed: in place already
+  // A fresh 200 whose size and hashes passed is in place already; otherwise it stays in its
+  // partial file from here on, for the checks below (its check's result still counts).
+  if (job->landing && Disarm(*job)) {
     Verify(job);
     return;
   }
@@ -676,7 +694,7 @@ void Downloader::Finished(const std::shared_ptr<Job>& job, const std::unordered_
   }
   // Every transfer of the file is paused: unless its check put it in place before the pause, the
   // complete partial file waits for the resume (checked again then).
-  if (!wanted.count(job.get()) && !Disarm(*job)) {
+  if (!wanted.count(job.get())) {
     job->req.reset();
     job->landing.reset();
     job->earlyResult.reset();
@@ -731,12 +749,6 @@ void Downloader::Pump() {
       job->armed = true;
       std::lock_guard<std::mutex> lock(job->landing->m);
       job->landing->armed = true;
-    }
-    if (job->hash && got >= job->hash->done + kFollowHashBytes / 4) {
-      // (never waits for the lock: a verification thread holds it while it hashes)
-      if (!job->hash->queued.exchange(true))
-        Verifier::Get().Submit(Verifier::Work{job, job->item.partialPath, {}, job->item.name, job->item.size,
-                                              generation_, job->hash, true});
     }
     if (job->aborted) continue;
     if (got != job->lastBytes || !req->running()) {  // (waiting on the lane is no stall)

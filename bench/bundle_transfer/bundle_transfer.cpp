@@ -6,7 +6,8 @@
 // curl (the order turns each round), each into a fresh folder; the medians count, the best
 // times are printed beside them. Two figures per side: the bundles alone (the version check and
 // lists already done), and the whole update as a player sees it (version check, lists,
-// bundles) against one curl run fetching the version list, the manifests and the bundles.
+// bundles, each phase waited for by a task as the player's update driver does) against one curl
+// run fetching the version list, the manifests and the bundles.
 //
 //   bench_bundle_transfer [--rounds N] [--set 1|2] [--only ours|curl] [--fps N]
 //
@@ -29,6 +30,7 @@
 #include "bundlekit/Library.h"
 #include "engine/core/Application.h"
 #include "engine/core/Player.h"
+#include "engine/core/Task.h"
 #include "engine/core/Time.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/TempDir.h"
@@ -80,6 +82,33 @@ struct OursTimes {
   double bundles = -1, whole = -1;  // -1: failed
 };
 
+// The update as the player's driver runs it: a task that waits for each phase with WaitUntil
+// (checked once a frame, in the frame's task pass) and starts the next one from there.
+engine::Task Update(bundlekit::Library& lib, OursTimes& out, bool& ended) {
+  auto whole = Clock::now();
+  auto check = lib.CheckVersion();
+  engine::WaitUntil checked([check] { return check->isDone(); });
+  co_await checked;
+  if (check->ok()) {
+    auto lists = check->StartTransfer();
+    engine::WaitUntil listed([lists] { return lists->isDone(); });
+    co_await listed;
+    if (lists->status() == bundlekit::TransferStatus::Success) {
+      auto start = Clock::now();
+      auto t = lib.Download(lib.MeasureGroups({"All"}));
+      engine::WaitUntil fetched([t] { return t->isDone(); });
+      co_await fetched;
+      if (t->status() == bundlekit::TransferStatus::Success) {
+        out.bundles = Seconds(start);
+        out.whole = Seconds(whole);
+      } else {
+        std::fprintf(stderr, "transfer failed: %s\n", t->error().c_str());
+      }
+    }
+  }
+  ended = true;
+}
+
 // One timed update by the library into a fresh data folder at `fps` (0: uncapped).
 OursTimes Ours(const std::string& url, const std::string& dataDir, int fps) {
   engine::Application::set_targetFrameRate(fps > 0 ? fps : -1);
@@ -89,25 +118,12 @@ OursTimes Ours(const std::string& url, const std::string& dataDir, int fps) {
   s.dataPath = dataDir;
   s.logging = false;
   lib.Configure(s);
-  auto pump = [](auto done) {
-    auto deadline = Clock::now() + std::chrono::minutes(2);
-    while (!done() && Clock::now() < deadline) engine::Player::RunFrame();
-    return done();
-  };
   OursTimes out;
-  auto whole = Clock::now();
-  auto check = lib.CheckVersion();
-  if (!pump([&] { return check->isDone(); }) || !check->ok()) return out;
-  auto lists = check->StartTransfer();
-  if (!pump([&] { return lists->isDone(); }) || lists->status() != bundlekit::TransferStatus::Success) return out;
-  auto start = Clock::now();
-  auto t = lib.Download(lib.MeasureGroups({"All"}));
-  if (!pump([&] { return t->isDone(); }) || t->status() != bundlekit::TransferStatus::Success) {
-    std::fprintf(stderr, "transfer failed: %s\n", t->error().c_str());
-    return out;
-  }
-  out.bundles = Seconds(start);
-  out.whole = Seconds(whole);
+  bool ended = false;
+  auto task = engine::Tasks::Start(Update(lib, out, ended), nullptr, "bench.update");
+  auto deadline = Clock::now() + std::chrono::minutes(2);
+  while (!ended && Clock::now() < deadline) engine::Player::RunFrame();
+  task.Stop();
   lib.Configure({});
   return out;
 }
