@@ -1,8 +1,9 @@
 // Verified, resumable transfers. A transfer fetches a set of files; several files download at
 // once over the web-request I/O thread (Downloader::maxConcurrent, shared by all transfers).
 // Each file is written to its partial file, resumed with a Range request when a partial file is
-// there, checked (size, then SHA-256 when given and MD5, on the engine's worker pool) and only then handed to its install
-// step (a rename into place). A file wanted by two transfers downloads once.
+// there, checked (size, then SHA-256 when given and MD5, on the engine's worker pool) and only then renamed
+// into place (on the checking thread for a fresh download, see TransferItem::installPath) and
+// handed to its install step. A file wanted by two transfers downloads once.
 //
 // Everything here is read and changed on the main thread; a per-frame step (an engine-wide task
 // started with the first transfer) moves the transfers on and raises their updated events.
