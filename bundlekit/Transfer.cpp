@@ -73,6 +73,9 @@ struct Job {
 
 namespace {
 
+// The key of the step's handler among the frame's platform events.
+constexpr std::uintptr_t kFrameHookKey = 0xb0d1e5u;
+
 // Files at least this large are hashed while they download.
 constexpr std::uint64_t kFollowHashBytes = 1 << 20;
 
@@ -132,18 +135,12 @@ class Verifier {
       }
       Result r{w.job, Check(w), w.generation, w.token};
       if (r.error.empty() && w.token && !w.installPath.empty()) Place(w, r);
-      {
-        std::lock_guard<std::mutex> lock(results->m);
-        results->list.push_back(std::move(r));
-      }
-      // The step runs first thing in the next frame (before the frame's tasks and behaviours,
-      // which then see the results in that frame), not only when its task's turn comes.
-      if (!results->stepPosted.exchange(true)) engine::Player::Post([] { Downloader::Get().Pump(); });
+      std::lock_guard<std::mutex> lock(results->m);
+      results->list.push_back(std::move(r));
     });
   }
 
   std::vector<Result> Drain() {
-    results_->stepPosted.store(false);
     std::lock_guard<std::mutex> lock(results_->m);
     std::vector<Result> out;
     out.swap(results_->list);
@@ -154,7 +151,6 @@ class Verifier {
   struct Results {
     std::mutex m;
     std::vector<Result> list;
-    std::atomic<bool> stepPosted{false};  // a step is posted to the main thread
   };
 
   // (the pool is made first, so it outlives this object at exit)
@@ -405,6 +401,11 @@ void Downloader::set_maxConcurrent(int n) {
 }
 
 void Downloader::EnsurePumping() {
+  // The step runs early in each frame, with the frame's platform events (after the ends of
+  // requests are published, before behaviours and tasks): a driver waiting on a transfer sees
+  // its end in the frame that first could. The task is the step for frames without that hook.
+  if (!engine::Player::platformEvents.HasKey(kFrameHookKey))
+    engine::Player::platformEvents.Add([] { Downloader::Get().Pump(); }, kFrameHookKey);
   if (pump_.running()) return;
   pump_ = engine::Tasks::Start(PumpTask(), nullptr, "bundlekit.downloads");
 }
@@ -795,6 +796,7 @@ void Downloader::Reset() {
   active_.clear();
   samples_.clear();
   receivedTotal_ = 0;
+  engine::Player::platformEvents.RemoveKey(kFrameHookKey);
   pump_.Stop();
   pump_ = {};
   pumpFrame_ = -1;
