@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
@@ -80,6 +81,7 @@ int Run(const std::vector<std::string>& argv) {
 
 struct OursTimes {
   double bundles = -1, whole = -1;  // -1: failed
+  double check = 0, lists = 0;      // the first two phases of the whole update
 };
 
 // The update as the player's driver runs it: a task that waits for each phase with WaitUntil
@@ -89,10 +91,12 @@ engine::Task Update(bundlekit::Library& lib, OursTimes& out, bool& ended) {
   auto check = lib.CheckVersion();
   engine::WaitUntil checked([check] { return check->isDone(); });
   co_await checked;
+  out.check = Seconds(whole);
   if (check->ok()) {
     auto lists = check->StartTransfer();
     engine::WaitUntil listed([lists] { return lists->isDone(); });
     co_await listed;
+    out.lists = Seconds(whole) - out.check;
     if (lists->status() == bundlekit::TransferStatus::Success) {
       auto start = Clock::now();
       auto t = lib.Download(lib.MeasureGroups({"All"}));
@@ -215,7 +219,7 @@ int main(int argc, char** argv) {
       wholeUrls.push_back(nginx.Url("/cdn/Android/manifests/" + e.path().filename().string()));
     wholeUrls.insert(wholeUrls.end(), urls.begin(), urls.end());
     // [0]: ours at fps, [1]: ours uncapped; curl bundles, curl whole.
-    std::vector<double> oursB[2], oursW[2], curlB, curlW;
+    std::vector<double> oursB[2], oursW[2], oursC[2], oursL[2], curlB, curlW;
     for (int round = 0; round < rounds; ++round) {
       auto runOurs1 = [&](int k) {
         if (!runOurs || (k == 0 && fps == 0)) return true;
@@ -224,6 +228,8 @@ int main(int argc, char** argv) {
         if (t.bundles < 0) return false;
         oursB[k].push_back(t.bundles);
         oursW[k].push_back(t.whole);
+        oursC[k].push_back(t.check);
+        oursL[k].push_back(t.lists);
         return true;
       };
       auto runCurl1 = [&] {
@@ -268,6 +274,15 @@ int main(int argc, char** argv) {
         if (k == 0) std::printf(" (goal >= %.1f) %s", set.goal, met ? "met" : "MISSED");
       }
       std::printf("\n");
+    }
+    // What the frame rate alone costs: the main thread sees a phase end at the first frame after
+    // it, so each phase of the uncapped run rounds up to whole frames (less the few milliseconds
+    // into its frame at which the phase was started).
+    if (runOurs && fps > 0 && !oursB[1].empty()) {
+      auto frames = [&](double t) { return std::ceil(t * fps - 1e-9) / fps; };
+      double c = Median(oursC[1]), l = Median(oursL[1]), b = Median(oursB[1]);
+      std::printf("  frame bound at %d fps: version list %.3f s, lists %.3f s, bundles %.3f s uncapped -> in whole frames: "
+                  "bundles %.3f s, whole %.3f s\n", fps, c, l, b, frames(b), frames(c) + frames(l) + frames(b));
     }
   }
   return allMet ? 0 : 3;
