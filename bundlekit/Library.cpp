@@ -449,9 +449,11 @@ std::shared_ptr<Transfer> Library::Download(const DownloadSize& size) {
     item.needSha256 = signedContent();
     item.url = PlatformUrl() + "bundles/" + b->name + "@" + b->md5;
     item.partialPath = store_->PartialPath(*b);
+    item.installPath = store_->InstalledPath(*b);
     BundleEntry entry = *b;
-    item.install = [entry](const std::string& path, std::string* error) {
-      return Library::Get().store().Install(entry, path, error);
+    item.install = [entry](const std::string&, std::string*) {
+      Library::Get().store().Installed(entry);
+      return true;
     };
     items.push_back(std::move(item));
   }

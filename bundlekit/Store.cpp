@@ -355,14 +355,19 @@ std::uint64_t Store::PartialLength(const BundleEntry& b) const {
   return ec ? 0 : n;
 }
 
-bool Store::Install(const BundleEntry& b, const std::string& verifiedFile, std::string* error) {
-  std::string dest = InstalledPath(b);
+bool Store::Place(const std::string& name, const std::string& verifiedFile, const std::string& dest,
+                  std::string* error) {
   if (!MakeParents(dest, error)) return false;
   if (::rename(verifiedFile.c_str(), dest.c_str()) != 0) {
-    if (error) *error = "cannot install " + b.name + ": " + std::strerror(errno);
+    if (error) *error = "cannot install " + name + ": " + std::strerror(errno);
     return false;
   }
-  installed_[b.Key()] = b.size;
+  return true;
+}
+
+bool Store::Install(const BundleEntry& b, const std::string& verifiedFile, std::string* error) {
+  if (!Place(b.name, verifiedFile, InstalledPath(b), error)) return false;
+  Installed(b);
   return true;
 }
 

@@ -58,6 +58,12 @@ class Store {
   std::uint64_t PartialLength(const BundleEntry& b) const;
   // Renames a verified download into place.
   bool Install(const BundleEntry& b, const std::string& verifiedFile, std::string* error);
+  // The rename alone, for any thread (the folders made as needed); `name` is the bundle's name
+  // in the error text. Installed then records it.
+  static bool Place(const std::string& name, const std::string& verifiedFile, const std::string& dest,
+                    std::string* error);
+  // A verified download was renamed to InstalledPath(b) (main thread).
+  void Installed(const BundleEntry& b) { installed_[b.Key()] = b.size; }
   // Deletes the installed copy and any partial download of the bundle.
   void Remove(const BundleEntry& b);
   // Deletes installed files and partial downloads that the content does not name, except `busy`

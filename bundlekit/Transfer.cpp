@@ -15,6 +15,7 @@
 #include "bundlekit/Signature.h"
 #include "bundlekit/Store.h"
 #include "bundlekit/Logging.h"
+#include "engine/core/Player.h"
 #include "engine/core/Time.h"
 #include "engine/core/WorkerPool.h"
 #include "engine/net/WebRequest.h"
@@ -33,6 +34,17 @@ struct HashState {
   bool failed = false;  // the file could not be read: hash it whole at the end
 };
 
+// A request's end shared with the verification threads: the end hook starts the file's check,
+// and once the step has seen the file wanted by a running transfer (armed), the check's thread
+// renames the good file into place too. A pause disarms it under the lock, so after Pause a file
+// is either in place already or stays in its partial file.
+struct Landing {
+  std::atomic<bool> started{false};  // the end started the check
+  std::mutex m;
+  bool armed = false;   // may be put in place off the main thread
+  bool placed = false;  // renamed to its install path (its check passed)
+};
+
 struct Job {
   enum class State { Waiting, Running, Verifying, Done, Failed };
   TransferItem item;
@@ -47,14 +59,22 @@ struct Job {
   double lastByteTime = 0;
   std::uint64_t lastBytes = 0;
   std::shared_ptr<HashState> hash;  // fresh downloads of large files only
-  // Set by the request's end (off the main thread) when it started the file's check at once;
-  // its result comes through the verification queue, maybe before the step sees the end.
-  std::shared_ptr<std::atomic<bool>> checkStarted;
-  std::optional<std::string> earlyResult;  // a check's result that came before the step saw the end
+  // The running request's end, shared with the check it starts at once; that check's result
+  // comes through the verification queue, maybe before the step sees the end.
+  std::shared_ptr<Landing> landing;
+  bool armed = false;  // landing->armed as last set by the main thread
+  struct Early {
+    std::string error;
+    bool placed = false;
+  };
+  std::optional<Early> earlyResult;  // a check's result that came before the step saw the end
   bool terminal() const { return state == State::Done || state == State::Failed; }
 };
 
 namespace {
+
+// The key of the step's handler among the frame's platform events.
+constexpr std::uintptr_t kFrameHookKey = 0xb0d1e5u;
 
 // Files at least this large are hashed while they download.
 constexpr std::uint64_t kFollowHashBytes = 1 << 20;
@@ -89,13 +109,15 @@ class Verifier {
     std::string sha256 = {};          // checked too when not empty
     bool needSha256 = {};             // refused when no SHA-256 is given
     // Set for a check started by the request's end: which request it was for.
-    std::shared_ptr<std::atomic<bool>> token = {};
+    std::shared_ptr<Landing> token = {};
+    std::string installPath = {};  // where a good file goes when the landing is armed
   };
   struct Result {
     std::weak_ptr<Job> job;
     std::string error;  // "" when the file is good
     std::uint64_t generation = 0;
-    std::shared_ptr<std::atomic<bool>> token = {};
+    std::shared_ptr<Landing> token = {};
+    bool placed = false;  // renamed to its install path
   };
 
   static Verifier& Get() {
@@ -112,6 +134,7 @@ class Verifier {
         return;
       }
       Result r{w.job, Check(w), w.generation, w.token};
+      if (r.error.empty() && w.token && !w.installPath.empty()) Place(w, r);
       std::lock_guard<std::mutex> lock(results->m);
       results->list.push_back(std::move(r));
     });
@@ -150,6 +173,13 @@ class Verifier {
     ok = ok && !std::ferror(f);
     std::fclose(f);
     return ok;
+  }
+
+  // A good file whose landing is armed goes to its install path now.
+  static void Place(const Work& w, Result& r) {
+    std::lock_guard<std::mutex> lock(w.token->m);
+    if (!w.token->armed) return;
+    if (Store::Place(w.name, w.path, w.installPath, &r.error)) w.token->placed = r.placed = true;
   }
 
   static void Advance(const Work& w) {
@@ -201,6 +231,20 @@ std::uint64_t FileLength(const std::string& path) {
   std::error_code ec;
   auto n = fs::file_size(path, ec);
   return ec ? 0 : n;
+}
+
+// Stops a landing from putting its file in place off the main thread; true when it did already.
+bool Disarm(Job& job) {
+  job.armed = false;
+  if (!job.landing) return false;
+  std::lock_guard<std::mutex> lock(job.landing->m);
+  job.landing->armed = false;
+  return job.landing->placed;
+}
+
+bool Placed(Job& job) {
+  std::lock_guard<std::mutex> lock(job.landing->m);
+  return job.landing->placed;
 }
 
 void RemoveFile(const std::string& path) {
@@ -330,6 +374,9 @@ void Transfer::Pause() {
   if (paused_ || isDone()) return;
   paused_ = true;
   changed_ = true;
+  // From now on no file of it goes in place off the main thread (the step arms again the ones
+  // another running transfer wants); one whose end the step has not seen waits for the resume.
+  for (auto& j : jobs_) Disarm(*j);
 }
 
 void Transfer::Resume() {
@@ -354,6 +401,11 @@ void Downloader::set_maxConcurrent(int n) {
 }
 
 void Downloader::EnsurePumping() {
+  // The step runs early in each frame, with the frame's platform events (after the ends of
+  // requests are published, before behaviours and tasks): a driver waiting on a transfer sees
+  // its end in the frame that first could. The task is the step for frames without that hook.
+  if (!engine::Player::platformEvents.HasKey(kFrameHookKey))
+    engine::Player::platformEvents.Add([] { Downloader::Get().Pump(); }, kFrameHookKey);
   if (pump_.running()) return;
   pump_ = engine::Tasks::Start(PumpTask(), nullptr, "bundlekit.downloads");
 }
@@ -387,15 +439,26 @@ std::shared_ptr<Transfer> Downloader::Start(std::vector<TransferItem> items, std
                    [](const auto& a, const auto& b) { return a->item.size > b->item.size; });
   active_.push_back(t);
   EnsurePumping();
+  // The new files go to the I/O thread now, not at the next frame's step. They are put in place
+  // off the main thread only from that step on: a pause in this frame holds every one of them.
+  if (!offline_) {
+    int sent = 0;
+    for (auto& j : queue_)
+      if (j->state == Job::State::Running) ++sent;
+    std::unordered_set<Job*> wanted;
+    for (auto& j : t->jobs_)
+      if (!j->terminal()) wanted.insert(j.get());
+    SendWaiting(wanted, sent, kSendsPerFrame, false);
+  }
   return t;
 }
 
-void Downloader::SendWaiting(const std::unordered_set<Job*>& wanted, int sent, int most) {
+void Downloader::SendWaiting(const std::unordered_set<Job*>& wanted, int sent, int most, bool step) {
   int sends = 0;
   for (auto& job : queue_) {
     if (sent >= maxConcurrent_ + kSentAhead || sends >= most) break;
     if (job->state == Job::State::Waiting && wanted.count(job.get())) {
-      StartJob(job);
+      StartJob(job, step);
       ++sends;
       if (job->state == Job::State::Running) ++sent;
     }
@@ -436,7 +499,7 @@ void Downloader::Fail(Job& job, std::string why, bool discardPartial) {
   engine::Log::Warning("bundlekit: download failed: " + job.item.name + " (" + job.item.url + "): " + job.error);
 }
 
-void Downloader::StartJob(const std::shared_ptr<Job>& job) {
+void Downloader::StartJob(const std::shared_ptr<Job>& job, bool arm) {
   if (offline_) {
     Fail(*job, "offline mode", false);
     return;
@@ -465,6 +528,14 @@ void Downloader::StartJob(const std::shared_ptr<Job>& job) {
   if (job->kept > 0) req->SetRequestHeader("Range", "bytes=" + std::to_string(job->kept) + "-");
   job->offset = job->kept;
   job->hash = job->kept == 0 && job->item.size >= kFollowHashBytes && verifyByHash_ ? std::make_shared<HashState>() : nullptr;
+  if (job->hash) {
+    // The hash follows the file as its writer writes it, not as frames see it grow.
+    Verifier::Work advance{job, job->item.partialPath, {}, job->item.name, job->item.size, generation_, job->hash, true};
+    req->set_onWritten([advance = std::move(advance)](std::uint64_t written) {
+      auto& h = *advance.hash;
+      if (written >= h.done.load() + kFollowHashBytes / 4 && !h.queued.exchange(true)) Verifier::Get().Submit(advance);
+    });
+  }
   job->counted = 0;
   job->aborted = false;
   job->abortReason.clear();
@@ -473,19 +544,24 @@ void Downloader::StartJob(const std::shared_ptr<Job>& job) {
   job->earlyResult.reset();
   // A fresh download answered 200, or a resumed one answered 206, starts its check the moment
   // its file is closed, on the worker pool, instead of waiting for the next frame's step to see
-  // the end (the step still makes every other check first and takes the result only then).
-  auto started = std::make_shared<std::atomic<bool>>(false);
-  job->checkStarted = started;
+  // the end (the step still makes every other check first and takes the result only then); a
+  // good file goes to its install path there too once its landing is armed.
+  // (a resumed file lands in the step, after its Content-Range is checked)
+  auto landing = std::make_shared<Landing>();
+  landing->armed = arm && job->offset == 0;
+  job->landing = landing;
+  job->armed = landing->armed;
   Verifier::Work work{job, job->item.partialPath, verifyByHash_ ? job->item.md5 : std::string(),
                       job->item.name, job->item.size, generation_, job->hash, false};
   work.sha256 = job->item.sha256;
   work.needSha256 = job->item.needSha256;
-  work.token = started;
+  work.token = landing;
+  work.installPath = job->item.installPath;
   bool resumed = job->offset > 0;
-  req->set_onEnd([started, resumed, work = std::move(work)](engine::net::WebRequest::Result result, long code) {
+  req->set_onEnd([landing, resumed, work = std::move(work)](engine::net::WebRequest::Result result, long code) {
     using R = engine::net::WebRequest::Result;
     if (result != R::Success || code >= 300 || (code == 206) != resumed) return;
-    started->store(true);
+    landing->started.store(true);
     Verifier::Get().Submit(work);
   });
   job->req = req;
@@ -493,30 +569,41 @@ void Downloader::StartJob(const std::shared_ptr<Job>& job) {
   req->Send();
 }
 
-void Downloader::Verified(Job& job, const std::string& error) {
+void Downloader::Verified(Job& job, const std::string& error, bool placed) {
   if (!error.empty()) {
     Fail(job, error, true);
     return;
   }
   std::string why;
-  if (job.item.install && !job.item.install(job.item.partialPath, &why)) {
+  const std::string* at = &job.item.partialPath;
+  if (!job.item.installPath.empty()) {
+    if (!placed && !Store::Place(job.item.name, job.item.partialPath, job.item.installPath, &why)) {
+      Fail(job, why, true);
+      return;
+    }
+    at = &job.item.installPath;
+  }
+  if (job.item.install && !job.item.install(*at, &why)) {
     Fail(job, why, true);
     return;
   }
   job.state = Job::State::Done;
   job.kept = job.item.size;
+  job.landing.reset();
 }
 
 void Downloader::Verify(const std::shared_ptr<Job>& job) {
-  bool started = job->req && job->checkStarted && job->checkStarted->load();
-  if (!started) job->checkStarted.reset();  // (its result, if any, is not this check's)
+  bool started = job->req && job->landing && job->landing->started.load();
+  if (!started) job->landing.reset();  // (its result, if any, is not this check's)
   job->state = Job::State::Verifying;
   job->req.reset();
   if (started) {  // the check began when the request ended
     job->hash.reset();
     if (auto early = std::move(job->earlyResult)) {
       job->earlyResult.reset();
-      Verified(*job, *early);
+      Verified(*job, early->error, early->placed);
+    } else if (Placed(*job)) {  // in place already; its result is still on its way
+      Verified(*job, {}, true);
     }
     return;
   }
@@ -528,7 +615,7 @@ void Downloader::Verify(const std::shared_ptr<Job>& job) {
   job->hash.reset();
 }
 
-void Downloader::Finished(const std::shared_ptr<Job>& job) {
+void Downloader::Finished(const std::shared_ptr<Job>& job, const std::unordered_set<Job*>& wanted) {
   auto req = job->req;
   const auto& it = job->item;
   using R = engine::net::WebRequest::Result;
@@ -568,6 +655,12 @@ void Downloader::Finished(const std::shared_ptr<Job>& job) {
       return;
   }
   long code = req->responseCode();
+  // A fresh 200 whose size and hashes passed is in place already; otherwise it stays in its
+  // partial file from here on, for the checks below (its check's result still counts).
+  if (job->landing && Disarm(*job)) {
+    Verify(job);
+    return;
+  }
   if (job->offset > 0 && code == 206) {
     auto range = req->GetResponseHeader("Content-Range").value_or("");
     std::uint64_t first = 0, last = 0;
@@ -600,6 +693,17 @@ void Downloader::Finished(const std::shared_ptr<Job>& job) {
     Fail(*job, "long body (" + std::to_string(len) + " bytes, expected " + std::to_string(it.size) + ")", true);
     return;
   }
+  // Every transfer of the file is paused: unless its check put it in place before the pause, the
+  // complete partial file waits for the resume (checked again then).
+  if (!wanted.count(job.get())) {
+    job->req.reset();
+    job->landing.reset();
+    job->earlyResult.reset();
+    job->hash.reset();
+    job->kept = FileLength(it.partialPath);
+    job->state = Job::State::Waiting;
+    return;
+  }
   Verify(job);
 }
 
@@ -612,13 +716,13 @@ void Downloader::Pump() {
   for (auto& r : Verifier::Get().Drain()) {
     auto job = r.job.lock();
     if (!job || r.generation != generation_) continue;
-    if (r.token && r.token != job->checkStarted) continue;  // for an earlier request of the file
+    if (r.token && r.token != job->landing) continue;  // for an earlier request of the file
     if (r.token && job->state == Job::State::Running) {
-      job->earlyResult = std::move(r.error);  // the request ended; the step below sees it
+      job->earlyResult = Job::Early{std::move(r.error), r.placed};  // the request ended; the step below sees it
       continue;
     }
     if (job->state != Job::State::Verifying) continue;
-    Verified(*job, r.error);
+    Verified(*job, r.error, r.placed);
   }
 
   // Which files some unpaused transfer still wants.
@@ -638,15 +742,14 @@ void Downloader::Pump() {
       job->counted = got;
     }
     if (req->isDone()) {
-      Finished(job);
+      Finished(job, wanted);
       continue;
     }
     ++sent;
-    if (job->hash && got >= job->hash->done + kFollowHashBytes / 4) {
-      // (never waits for the lock: a verification thread holds it while it hashes)
-      if (!job->hash->queued.exchange(true))
-        Verifier::Get().Submit(Verifier::Work{job, job->item.partialPath, {}, job->item.name, job->item.size,
-                                              generation_, job->hash, true});
+    if (!job->armed && job->landing && job->offset == 0 && wanted.count(job.get())) {  // from now on it lands off the main thread
+      job->armed = true;
+      std::lock_guard<std::mutex> lock(job->landing->m);
+      job->landing->armed = true;
     }
     if (job->aborted) continue;
     if (got != job->lastBytes || !req->running()) {  // (waiting on the lane is no stall)
@@ -667,7 +770,7 @@ void Downloader::Pump() {
     job->aborted = true;
     req->Abort();
   }
-  SendWaiting(wanted, sent, kSendsPerFrame);
+  SendWaiting(wanted, sent, kSendsPerFrame, true);
   queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [](auto& j) { return j->terminal(); }), queue_.end());
 
   samples_.emplace_back(now, receivedTotal_);
@@ -683,6 +786,7 @@ void Downloader::Pump() {
 
 void Downloader::Reset() {
   ++generation_;
+  for (auto& j : queue_) Disarm(*j);  // nothing lands in a folder being dropped
   for (auto& j : queue_)
     if (j->req) j->req->Abort();
   for (auto& j : queue_)
@@ -692,6 +796,7 @@ void Downloader::Reset() {
   active_.clear();
   samples_.clear();
   receivedTotal_ = 0;
+  engine::Player::platformEvents.RemoveKey(kFrameHookKey);
   pump_.Stop();
   pump_ = {};
   pumpFrame_ = -1;

@@ -1,8 +1,9 @@
 // Verified, resumable transfers. A transfer fetches a set of files; several files download at
 // once over the web-request I/O thread (Downloader::maxConcurrent, shared by all transfers).
 // Each file is written to its partial file, resumed with a Range request when a partial file is
-// there, checked (size, then SHA-256 when given and MD5, on the engine's worker pool) and only then handed to its install
-// step (a rename into place). A file wanted by two transfers downloads once.
+// there, checked (size, then SHA-256 when given and MD5, on the engine's worker pool) and only then renamed
+// into place (on the checking thread for a fresh download, see TransferItem::installPath) and
+// handed to its install step. A file wanted by two transfers downloads once.
 //
 // Everything here is read and changed on the main thread; a per-frame step (an engine-wide task
 // started with the first transfer) moves the transfers on and raises their updated events.
@@ -39,7 +40,11 @@ struct TransferItem {
   bool needSha256 = false;  // signed content: a file without a SHA-256 is refused
   std::string url;
   std::string partialPath;  // where the download grows; its length is the resume point
-  // Takes the verified file (main thread); false (error set) fails the file.
+  // Where the verified file goes (its folders made): renamed there on the verification thread
+  // the moment its check passes, or by the step; empty: it stays at partialPath.
+  std::string installPath;
+  // Takes the verified file (main thread; at installPath when one is given); false (error set)
+  // fails the file.
   std::function<bool(const std::string& verifiedPath, std::string* error)> install;
 };
 
@@ -124,15 +129,16 @@ class Downloader {
   friend class Transfer;
   Downloader();
   void EnsurePumping();
-  void StartJob(const std::shared_ptr<Job>& job);
+  void StartJob(const std::shared_ptr<Job>& job, bool arm);
   // Sends waiting files some transfer wants, oldest first, while fewer than the limit and the
   // ones sent ahead are out (`sent` of them now), at most `most` of them.
-  void SendWaiting(const std::unordered_set<Job*>& wanted, int sent, int most);
-  void Finished(const std::shared_ptr<Job>& job);
+  // `step`: called by the step (the files may be put in place off the main thread at once).
+  void SendWaiting(const std::unordered_set<Job*>& wanted, int sent, int most, bool step);
+  void Finished(const std::shared_ptr<Job>& job, const std::unordered_set<Job*>& wanted);
   void Fail(Job& job, std::string why, bool discardPartial);
   void Verify(const std::shared_ptr<Job>& job);
-  // A check's result: install the file, or fail it.
-  void Verified(Job& job, const std::string& error);
+  // A check's result: install the file (`placed`: it is at its install path already), or fail it.
+  void Verified(Job& job, const std::string& error, bool placed);
   void Requeue(const std::shared_ptr<Transfer>& t);
 
   int maxConcurrent_ = 8;

@@ -6,7 +6,8 @@
 // curl (the order turns each round), each into a fresh folder; the medians count, the best
 // times are printed beside them. Two figures per side: the bundles alone (the version check and
 // lists already done), and the whole update as a player sees it (version check, lists,
-// bundles) against one curl run fetching the version list, the manifests and the bundles.
+// bundles, each phase waited for by a task as the player's update driver does) against one curl
+// run fetching the version list, the manifests and the bundles.
 //
 //   bench_bundle_transfer [--rounds N] [--set 1|2] [--only ours|curl] [--fps N]
 //
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
@@ -29,6 +31,7 @@
 #include "bundlekit/Library.h"
 #include "engine/core/Application.h"
 #include "engine/core/Player.h"
+#include "engine/core/Task.h"
 #include "engine/core/Time.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/TempDir.h"
@@ -78,7 +81,37 @@ int Run(const std::vector<std::string>& argv) {
 
 struct OursTimes {
   double bundles = -1, whole = -1;  // -1: failed
+  double check = 0, lists = 0;      // the first two phases of the whole update
 };
+
+// The update as the player's driver runs it: a task that waits for each phase with WaitUntil
+// (checked once a frame, in the frame's task pass) and starts the next one from there.
+engine::Task Update(bundlekit::Library& lib, OursTimes& out, bool& ended) {
+  auto whole = Clock::now();
+  auto check = lib.CheckVersion();
+  engine::WaitUntil checked([check] { return check->isDone(); });
+  co_await checked;
+  out.check = Seconds(whole);
+  if (check->ok()) {
+    auto lists = check->StartTransfer();
+    engine::WaitUntil listed([lists] { return lists->isDone(); });
+    co_await listed;
+    out.lists = Seconds(whole) - out.check;
+    if (lists->status() == bundlekit::TransferStatus::Success) {
+      auto start = Clock::now();
+      auto t = lib.Download(lib.MeasureGroups({"All"}));
+      engine::WaitUntil fetched([t] { return t->isDone(); });
+      co_await fetched;
+      if (t->status() == bundlekit::TransferStatus::Success) {
+        out.bundles = Seconds(start);
+        out.whole = Seconds(whole);
+      } else {
+        std::fprintf(stderr, "transfer failed: %s\n", t->error().c_str());
+      }
+    }
+  }
+  ended = true;
+}
 
 // One timed update by the library into a fresh data folder at `fps` (0: uncapped).
 OursTimes Ours(const std::string& url, const std::string& dataDir, int fps) {
@@ -89,25 +122,12 @@ OursTimes Ours(const std::string& url, const std::string& dataDir, int fps) {
   s.dataPath = dataDir;
   s.logging = false;
   lib.Configure(s);
-  auto pump = [](auto done) {
-    auto deadline = Clock::now() + std::chrono::minutes(2);
-    while (!done() && Clock::now() < deadline) engine::Player::RunFrame();
-    return done();
-  };
   OursTimes out;
-  auto whole = Clock::now();
-  auto check = lib.CheckVersion();
-  if (!pump([&] { return check->isDone(); }) || !check->ok()) return out;
-  auto lists = check->StartTransfer();
-  if (!pump([&] { return lists->isDone(); }) || lists->status() != bundlekit::TransferStatus::Success) return out;
-  auto start = Clock::now();
-  auto t = lib.Download(lib.MeasureGroups({"All"}));
-  if (!pump([&] { return t->isDone(); }) || t->status() != bundlekit::TransferStatus::Success) {
-    std::fprintf(stderr, "transfer failed: %s\n", t->error().c_str());
-    return out;
-  }
-  out.bundles = Seconds(start);
-  out.whole = Seconds(whole);
+  bool ended = false;
+  auto task = engine::Tasks::Start(Update(lib, out, ended), nullptr, "bench.update");
+  auto deadline = Clock::now() + std::chrono::minutes(2);
+  while (!ended && Clock::now() < deadline) engine::Player::RunFrame();
+  task.Stop();
   lib.Configure({});
   return out;
 }
@@ -199,7 +219,7 @@ int main(int argc, char** argv) {
       wholeUrls.push_back(nginx.Url("/cdn/Android/manifests/" + e.path().filename().string()));
     wholeUrls.insert(wholeUrls.end(), urls.begin(), urls.end());
     // [0]: ours at fps, [1]: ours uncapped; curl bundles, curl whole.
-    std::vector<double> oursB[2], oursW[2], curlB, curlW;
+    std::vector<double> oursB[2], oursW[2], oursC[2], oursL[2], curlB, curlW;
     for (int round = 0; round < rounds; ++round) {
       auto runOurs1 = [&](int k) {
         if (!runOurs || (k == 0 && fps == 0)) return true;
@@ -208,6 +228,8 @@ int main(int argc, char** argv) {
         if (t.bundles < 0) return false;
         oursB[k].push_back(t.bundles);
         oursW[k].push_back(t.whole);
+        oursC[k].push_back(t.check);
+        oursL[k].push_back(t.lists);
         return true;
       };
       auto runCurl1 = [&] {
@@ -252,6 +274,15 @@ int main(int argc, char** argv) {
         if (k == 0) std::printf(" (goal >= %.1f) %s", set.goal, met ? "met" : "MISSED");
       }
       std::printf("\n");
+    }
+    // What the frame rate alone costs: the main thread sees a phase end at the first frame after
+    // it, so each phase of the uncapped run rounds up to whole frames (less the few milliseconds
+    // into its frame at which the phase was started).
+    if (runOurs && fps > 0 && !oursB[1].empty()) {
+      auto frames = [&](double t) { return std::ceil(t * fps - 1e-9) / fps; };
+      double c = Median(oursC[1]), l = Median(oursL[1]), b = Median(oursB[1]);
+      std::printf("  frame bound at %d fps: version list %.3f s, lists %.3f s, bundles %.3f s uncapped -> in whole frames: "
+                  "bundles %.3f s, whole %.3f s\n", fps, c, l, b, frames(b), frames(c) + frames(l) + frames(b));
     }
   }
   return allMet ? 0 : 3;

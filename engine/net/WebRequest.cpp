@@ -148,6 +148,7 @@ WebRequest::Awaiter WebRequest::Send() {
   s.append = appendDownload_;
   s.lane = lane_;
   s.onEnd = std::move(onEnd_);
+  s.onWritten = std::move(onWritten_);
   if (lane_) LaneIo::MarkUsed(*lane_);
   // Without a transfer (no handle, or the process is past the I/O loop's end) the request ends
   // at once with curl's start-up failure.

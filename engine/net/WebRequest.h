@@ -154,6 +154,11 @@ class WebRequest {
   // be quick (hand longer work to the pool) and touch nothing the main thread owns.
   using EndHook = std::function<void(Result result, long code)>;
   void set_onEnd(EndHook hook) { onEnd_ = std::move(hook); }
+  // Called on the download file's writer (a worker of the engine's pool) after each write with
+  // the bytes this request has written to the file so far; for work that follows a growing
+  // file (hashing it while it downloads). The same rules as the end hook apply.
+  using WriteHook = std::function<void(std::uint64_t written)>;
+  void set_onWritten(WriteHook hook) { onWritten_ = std::move(hook); }
 
   // ---- running ----
   struct Shared;  // the state shared with the I/O thread
@@ -217,6 +222,7 @@ class WebRequest {
   long bufferSize_ = 0;
   std::shared_ptr<RequestLane> lane_;
   EndHook onEnd_;
+  WriteHook onWritten_;
   bool sent_ = false;
   std::shared_ptr<Shared> shared_;
 };

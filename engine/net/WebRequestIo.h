@@ -69,6 +69,8 @@ struct WebRequest::Shared : std::enable_shared_from_this<WebRequest::Shared> {
   webio::Outcome io;
   std::shared_ptr<RequestLane> lane;
   WebRequest::EndHook onEnd;  // run once by the thread that ends the transfer
+  WebRequest::WriteHook onWritten;  // the writer strand's: after each write
+  std::uint64_t written = 0;        // the writer strand's: bytes written to the file
   bool laneRunning = false;  // I/O thread: counted in the lane's running requests
 
   std::atomic<std::uint64_t> dlNow{0}, dlTotal{0}, ulNow{0}, ulTotal{0};

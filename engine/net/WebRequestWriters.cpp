@@ -69,7 +69,12 @@ void Writers::End(const SharedPtr& s, std::function<void()> end) {
 void Writers::Write(WebRequest::Shared& s, const std::vector<char>& bytes) {
   if (s.fileFailed.load()) return;
   if (!s.file) s.file = std::fopen(s.filePath.c_str(), s.append ? "ab" : "wb");
-  if (!s.file || std::fwrite(bytes.data(), 1, bytes.size(), s.file) != bytes.size()) s.fileFailed.store(true);
+  if (!s.file || std::fwrite(bytes.data(), 1, bytes.size(), s.file) != bytes.size()) {
+    s.fileFailed.store(true);
+    return;
+  }
+  s.written += bytes.size();
+  if (s.onWritten) s.onWritten(s.written);
 }
 
 }  // namespace engine::net::webio

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "bundlekit/Library.h"
 #include "engine/core/Log.h"
@@ -344,6 +345,54 @@ TEST_F(LibraryTest, PauseKeepsThePartialFileAndResumeContinuesIt) {
   std::uint64_t sent = BytesSent(log, "gems.zip", &requests);
   EXPECT_EQ(requests, 2);
   EXPECT_LT(sent, gems.size + gems.size / 2);
+  ExpectInstalledFilesVerify(platformRoot());
+}
+
+// A transfer's files go out when it starts, so small ones may be complete before the frame's
+// step sees them; a pause in that frame still holds them all until the resume, which installs
+// them from their complete partial files without asking the server again.
+TEST_F(LibraryTest, APauseInTheFrameATransferStartsHoldsFilesThatAlreadyArrived) {
+  ASSERT_TRUE(StartNginx()) << nginx.lastError();
+  ConfigureAndUpdate();
+  auto& lib = Library::Get();
+  auto size = lib.MeasureGroups({"Base", "Fruit"});
+  ASSERT_GE(size.items.size(), 2u);
+  std::vector<bundlekit::BundleEntry> entries;
+  for (const auto& it : size.items) entries.push_back(*lib.content().Bundle(it.name));
+
+  auto t = lib.Download(size);
+  // No frame runs: the I/O thread fetches every file to its full length meanwhile (a file put
+  // in place before the pause would be at its install path).
+  auto complete = [&] {
+    for (const auto& b : entries)
+      if (lib.store().PartialLength(b) != b.size && !fs::exists(lib.store().InstalledPath(b))) return false;
+    return bundlekit::Downloader::Get().runningCount() == 0;
+  };
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!complete() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_TRUE(complete());
+  t->Pause();
+
+  auto& downloader = bundlekit::Downloader::Get();
+  ASSERT_TRUE(PumpUntil([&] { return downloader.BusyKeys().empty(); }));
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_FALSE(t->isDone());
+  for (const auto& b : entries) {
+    EXPECT_FALSE(lib.IsBundlePresent(b.name)) << b.name;
+    EXPECT_FALSE(fs::exists(lib.store().InstalledPath(b))) << b.name;
+    EXPECT_EQ(lib.store().PartialLength(b), b.size) << b.name;
+  }
+  EXPECT_EQ(t->receivedBytes(), t->totalBytes()) << "progress does not go back for held files";
+
+  t->Resume();
+  ASSERT_TRUE(PumpUntil([&] { return t->isDone(); }));
+  ASSERT_EQ(t->status(), TransferStatus::Success) << t->error();
+  for (const auto& b : entries) {
+    EXPECT_TRUE(lib.IsBundlePresent(b.name)) << b.name;
+    int requests = 0;
+    BytesSent(log, b.name + "@", &requests);
+    EXPECT_EQ(requests, 1) << b.name << " was fetched again";
+  }
   ExpectInstalledFilesVerify(platformRoot());
 }
 
