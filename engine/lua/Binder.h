@@ -327,7 +327,13 @@ template <class Inv, CallKind K, bool kCountArgs>
   int n;
   {
     CallError error;
+    // Optimised builds take the call inline (the hot path in one piece); unoptimised ones call
+    // the overload's own copy rather than compile a second one.
+#ifdef __OPTIMIZE__
     n = Inv::Run(L, kFirst, self, nullptr, error);
+#else
+    n = Inv::Call(L, kFirst, self, nullptr, error);
+#endif
     if (n == -1) [[unlikely]] {
       const std::string& qualified = kCountArgs
                                          ? static_cast<const MethodSet*>(lua_touserdata(L, lua_upvalueindex(1)))->qualified
