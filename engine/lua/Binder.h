@@ -192,6 +192,10 @@ struct ArgList {
   static constexpr int kArgc = static_cast<int>(sizeof...(P));
 
   static bool Match([[maybe_unused]] lua_State* L, [[maybe_unused]] int first) { return MatchAt(L, first, Seq{}); }
+  // Inline into every call when optimising; one shared copy per argument list otherwise.
+#ifdef __OPTIMIZE__
+  [[gnu::always_inline]]
+#endif
   static bool Fill([[maybe_unused]] lua_State* L, [[maybe_unused]] int first, [[maybe_unused]] Slots& slots) {
     return FillAt(L, first, slots, Seq{});
   }
@@ -229,7 +233,15 @@ struct Invoker<T, K, F, R, std::tuple<A...>> {
   static int Call(lua_State* L, int first, void* self, void* fn, CallError& error) {
     return Run(L, first, self, fn, error);
   }
-  // The same, for the direct functions' lean paths to take inline.
+  // The same for the direct functions: optimised builds take the call inline (the hot path in one
+  // piece); unoptimised ones call the overload's own copy rather than compile a second one.
+  [[gnu::always_inline]] static int Direct(lua_State* L, int first, void* self, void* fn, CallError& error) {
+#ifdef __OPTIMIZE__
+    return Run(L, first, self, fn, error);
+#else
+    return Call(L, first, self, fn, error);
+#endif
+  }
   [[gnu::always_inline]] static int Run(lua_State* L, int first, void* self, [[maybe_unused]] void* fn,
                                         CallError& error) {
     try {
@@ -327,13 +339,7 @@ template <class Inv, CallKind K, bool kCountArgs>
   int n;
   {
     CallError error;
-    // Optimised builds take the call inline (the hot path in one piece); unoptimised ones call
-    // the overload's own copy rather than compile a second one.
-#ifdef __OPTIMIZE__
-    n = Inv::Run(L, kFirst, self, nullptr, error);
-#else
-    n = Inv::Call(L, kFirst, self, nullptr, error);
-#endif
+    n = Inv::Direct(L, kFirst, self, nullptr, error);
     if (n == -1) [[unlikely]] {
       const std::string& qualified = kCountArgs
                                          ? static_cast<const MethodSet*>(lua_touserdata(L, lua_upvalueindex(1)))->qualified
@@ -378,7 +384,7 @@ template <class Inv, CallKind K>
     int n;
     {
       CallError error;
-      n = Inv::Call(L, first, self, m->overloads.front().fn.get(), error);
+      n = Inv::Direct(L, first, self, m->overloads.front().fn.get(), error);
       if (n == kNoMatch) [[unlikely]]
         return RaiseInvalidArguments(L, m);
       if (n < 0) [[unlikely]]
@@ -416,7 +422,7 @@ template <class Inv, CallKind K, Use U>
     int n;
     {
       CallError error;
-      n = Inv::Call(L, kInstance ? 2 : 1, self, o.fn.get(), error);
+      n = Inv::Direct(L, kInstance ? 2 : 1, self, o.fn.get(), error);
       if (n == kNoMatch && U == Use::Setter) [[unlikely]]
         return RaiseText(L, "invalid value for property: " + p->qualified);
       if (n < 0) [[unlikely]]
