@@ -474,6 +474,55 @@ int RaiseImbalance(lua_State* L, const std::string& where, int extra) {
   std::abort();
 }
 
+int CarefulMethod(lua_State* L) {
+  const auto* m = static_cast<const MethodSet*>(lua_touserdata(L, lua_upvalueindex(1)));
+  if (m->injected != LUA_NOREF || m->overloads.size() != 1) [[unlikely]]
+    return GeneralCall(L, m);
+  const Overload& o = m->overloads.front();
+  const int top = lua_gettop(L);
+  void* self = nullptr;
+  int first = 1;
+  if (m->instance) {
+    Box* box = ToBox(L, 1);
+    self = box ? Upcast(box, *m->cls->type) : nullptr;
+    if (!self) return RaiseInvalidArguments(L, m);
+    if (box->dead()) return RaiseDestroyed(L, box, m->name);
+    first = 2;
+  }
+  if (top - (first - 1) != o.argc) return RaiseInvalidArguments(L, m);
+  int n;
+  {
+    CallError error;
+    n = o.call(L, first, self, o.fn.get(), error);
+    if (n == kNoMatch) return RaiseInvalidArguments(L, m);
+    if (n < 0) return RaiseCallFailure(L, m->qualified, n, error);
+  }
+  return Balanced(L, m->rt, m->qualified, top + n, n);
+}
+
+int CarefulAccessor(lua_State* L, bool setter) {
+  const auto* p = static_cast<const Property*>(lua_touserdata(L, lua_upvalueindex(1)));
+  // The member lookup calls an accessor with exactly its arguments (the object, the value); the
+  // results are the values pushed above what it was called with.
+  const int top = p->rt->checkStack ? lua_gettop(L) : 0;
+  void* self = nullptr;
+  if (p->instance) {
+    Box* box = ToBox(L, 1);
+    self = box ? Upcast(box, *p->cls->type) : nullptr;
+    if (!self) return RaiseText(L, "invalid arguments to method: " + p->qualified);
+    if (box->dead()) return RaiseDestroyed(L, box, p->name);
+  }
+  const Overload& o = setter ? p->set : p->get;
+  int n;
+  {
+    CallError error;
+    n = o.call(L, p->instance ? 2 : 1, self, o.fn.get(), error);
+    if (n == kNoMatch && setter) return RaiseText(L, "invalid value for property: " + p->qualified);
+    if (n < 0) return RaiseCallFailure(L, p->qualified, n, error);
+  }
+  return Balanced(L, p->rt, p->qualified, top + n, n);
+}
+
 int CallOriginal(lua_State* L) {
   detail::HostCall host;
   auto* m = static_cast<MethodSet*>(lua_touserdata(L, lua_upvalueindex(1)));

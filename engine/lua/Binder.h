@@ -145,25 +145,23 @@ int PushResult(lua_State* L, V&& v) {
 
 enum class CallKind { Static, Member, SelfRef, SelfPtr };
 
-template <class T, CallKind K, class F, class R, class Args>
-struct Invoker;
-
-// Where a converted argument waits for the call: values by value, objects by pointer.
+// Where a converted argument waits for the call: values by value, objects by pointer. One per
+// plain argument type (A without references and const).
 template <class A>
 struct Slot {
-  using Got = decltype(Stack<Plain<A>>::Get(std::declval<lua_State*>(), 0));
+  using Got = decltype(Stack<A>::Get(std::declval<lua_State*>(), 0));
   static constexpr bool kRef = std::is_reference_v<Got>;
   using type = std::conditional_t<kRef, std::remove_reference_t<Got>*, Plain<Got>>;
   // Converts the argument at idx when it fits; one look at the script value for numbers.
   static bool Fill(lua_State* L, int idx, type& out) {
-    if constexpr (requires(Plain<A>& v) { Stack<Plain<A>>::TryGet(L, idx, v); } && !kRef) {
-      return Stack<Plain<A>>::TryGet(L, idx, out);
+    if constexpr (requires(A& v) { Stack<A>::TryGet(L, idx, v); } && !kRef) {
+      return Stack<A>::TryGet(L, idx, out);
     } else {
-      if (!Stack<Plain<A>>::Is(L, idx)) return false;
+      if (!Stack<A>::Is(L, idx)) return false;
       if constexpr (kRef)
-        out = &Stack<Plain<A>>::Get(L, idx);
+        out = &Stack<A>::Get(L, idx);
       else
-        out = Stack<Plain<A>>::Get(L, idx);
+        out = Stack<A>::Get(L, idx);
       return true;
     }
   }
@@ -175,36 +173,86 @@ struct Slot {
   }
 };
 
+// The converted arguments of one call, each in its own member (no tuple to instantiate).
+template <size_t I, class S>
+struct SlotLeaf {
+  S value{};
+};
+template <class Seq, class... P>
+struct SlotPack;
+template <size_t... I, class... P>
+struct SlotPack<std::index_sequence<I...>, P...> : SlotLeaf<I, typename Slot<P>::type>... {};
+
+// What depends on the argument types alone, shared by every callable taking them (P: the plain
+// argument types): the overload's type check and the conversion into slots.
+template <class... P>
+struct ArgList {
+  using Seq = std::index_sequence_for<P...>;
+  using Slots = SlotPack<Seq, P...>;
+  static constexpr int kArgc = static_cast<int>(sizeof...(P));
+
+  static bool Match([[maybe_unused]] lua_State* L, [[maybe_unused]] int first) { return MatchAt(L, first, Seq{}); }
+  // Inline into every call when optimising; one shared copy per argument list otherwise.
+#ifdef __OPTIMIZE__
+  [[gnu::always_inline]]
+#endif
+  static bool Fill([[maybe_unused]] lua_State* L, [[maybe_unused]] int first, [[maybe_unused]] Slots& slots) {
+    return FillAt(L, first, slots, Seq{});
+  }
+
+ private:
+  template <size_t... I>
+  static bool MatchAt([[maybe_unused]] lua_State* L, [[maybe_unused]] int first, std::index_sequence<I...>) {
+    return (Stack<P>::Is(L, first + static_cast<int>(I)) && ...);
+  }
+  template <size_t... I>
+  static bool FillAt([[maybe_unused]] lua_State* L, [[maybe_unused]] int first, [[maybe_unused]] Slots& slots,
+                     std::index_sequence<I...>) {
+    return (Slot<P>::Fill(L, first + static_cast<int>(I), static_cast<SlotLeaf<I, typename Slot<P>::type>&>(slots).value) &&
+            ...);
+  }
+};
+
 // What Overload::call returns when the arguments do not fit its parameters.
 inline constexpr int kNoMatch = -2;
+
+template <class T, CallKind K, class F, class R, class Args>
+struct Invoker;
 
 template <class T, CallKind K, class F, class R, class... A>
 struct Invoker<T, K, F, R, std::tuple<A...>> {
   using Self = T;
-  static constexpr int kArgc = static_cast<int>(sizeof...(A));
+  using Arguments = ArgList<Plain<A>...>;
+  static constexpr int kArgc = Arguments::kArgc;
   // The callable is known from its type alone (a function or member given as a template
-  // argument, a lambda capturing nothing): calls need no stored copy of it.
+  // argument, a lambda capturing nothing): calls need no stored copy of it (fn is none).
   static constexpr bool kStateless = std::is_empty_v<F> && std::is_default_constructible_v<F>;
 
-  static bool Match([[maybe_unused]] lua_State* L, [[maybe_unused]] int first) {
-    return MatchAt(L, first, std::index_sequence_for<A...>{});
-  }
   // Converts and calls: the result count, kNoMatch when an argument does not fit, or -1 with
   // `error` set when the call failed.
   static int Call(lua_State* L, int first, void* self, void* fn, CallError& error) {
-    try {
-      return CallAt(L, first, static_cast<T*>(self), *static_cast<F*>(fn), std::index_sequence_for<A...>{});
-    } catch (...) {
-      CatchToError(error);
-      return -1;
-    }
+    return Run(L, first, self, fn, error);
   }
-  // The same for a stateless callable, made on the spot.
-  static int CallFixed(lua_State* L, int first, void* self, CallError& error) {
-    static_assert(kStateless);
+  // The same for the direct functions: optimised builds take the call inline (the hot path in one
+  // piece); unoptimised ones call the overload's own copy rather than compile a second one.
+  [[gnu::always_inline]] static int Direct(lua_State* L, int first, void* self, void* fn, CallError& error) {
+#ifdef __OPTIMIZE__
+    return Run(L, first, self, fn, error);
+#else
+    return Call(L, first, self, fn, error);
+#endif
+  }
+  [[gnu::always_inline]] static int Run(lua_State* L, int first, void* self, [[maybe_unused]] void* fn,
+                                        CallError& error) {
     try {
-      F f{};
-      return CallAt(L, first, static_cast<T*>(self), f, std::index_sequence_for<A...>{});
+      typename Arguments::Slots args;
+      if (!Arguments::Fill(L, first, args)) return kNoMatch;
+      if constexpr (kStateless) {
+        F f{};
+        return Finish(L, static_cast<T*>(self), f, args, typename Arguments::Seq{});
+      } else {
+        return Finish(L, static_cast<T*>(self), *static_cast<F*>(fn), args, typename Arguments::Seq{});
+      }
     } catch (...) {
       CatchToError(error);
       return -1;
@@ -213,23 +261,18 @@ struct Invoker<T, K, F, R, std::tuple<A...>> {
 
  private:
   template <size_t... I>
-  static bool MatchAt([[maybe_unused]] lua_State* L, [[maybe_unused]] int first, std::index_sequence<I...>) {
-    return (Stack<Plain<A>>::Is(L, first + static_cast<int>(I)) && ...);
-  }
-  template <size_t... I>
-  static int CallAt([[maybe_unused]] lua_State* L, [[maybe_unused]] int first, [[maybe_unused]] T* self, F& f,
-                    std::index_sequence<I...>) {
-    [[maybe_unused]] std::tuple<typename Slot<A>::type...> args;
-    if (!(Slot<A>::Fill(L, first + static_cast<int>(I), std::get<I>(args)) && ...)) return kNoMatch;
+  [[gnu::always_inline]] static int Finish([[maybe_unused]] lua_State* L, [[maybe_unused]] T* self, F& f,
+                                           [[maybe_unused]] typename Arguments::Slots& args,
+                                           std::index_sequence<I...>) {
     if constexpr (std::is_void_v<R>) {
-      Do(self, f, Slot<A>::Use(std::get<I>(args))...);
+      Do(self, f, Slot<Plain<A>>::Use(static_cast<SlotLeaf<I, typename Slot<Plain<A>>::type>&>(args).value)...);
       return 0;
     } else {
-      return PushResult<R>(L, Do(self, f, Slot<A>::Use(std::get<I>(args))...));
+      return PushResult<R>(L, Do(self, f, Slot<Plain<A>>::Use(static_cast<SlotLeaf<I, typename Slot<Plain<A>>::type>&>(args).value)...));
     }
   }
   template <class... X>
-  static decltype(auto) Do([[maybe_unused]] T* self, F& f, X&&... x) {
+  [[gnu::always_inline]] static decltype(auto) Do([[maybe_unused]] T* self, F& f, X&&... x) {
     if constexpr (K == CallKind::Static)
       return f(std::forward<X>(x)...);
     else if constexpr (K == CallKind::Member)
@@ -255,6 +298,11 @@ int GeneralCall(lua_State* L, const MethodSet* m);  // the overloads one by one,
 // After a failed call (n < 0): raises the error, or "invalid value" for a property.
 [[noreturn]] int RaiseCallFailure(lua_State* L, const std::string& where, int n, CallError& error);
 [[noreturn]] int RaiseImbalance(lua_State* L, const std::string& where, int extra);
+// The careful paths of the direct functions of stateless callables, the same for every one of
+// them: they run the record's single overload through its call pointer (upvalue 1 the MethodSet
+// or Property; called inside the direct function's HostCall).
+int CarefulMethod(lua_State* L);
+int CarefulAccessor(lua_State* L, bool setter);
 
 inline int Balanced(lua_State* L, const Runtime* rt, const std::string& where, int expected, int n) {
   if (rt->checkStack && lua_gettop(L) != expected) [[unlikely]]
@@ -262,32 +310,41 @@ inline int Balanced(lua_State* L, const Runtime* rt, const std::string& where, i
   return n;
 }
 
-// The lean path of a direct method with a stateless callable, taken while nothing asks for care
-// (carefulCalls): the argument count, the object and the arguments checked inline, the callable
-// called with no look at the method record. -1 when something does not fit: the careful path
-// then checks again and raises its text. Raises itself only when the call failed.
-template <class Inv, CallKind K>
-[[gnu::always_inline]] inline int LeanMethod(lua_State* L) {
-  using T = typename Inv::Self;
+// The object at 1 as a T for a lean path: none when it is not one, or destroyed.
+template <class T>
+[[gnu::always_inline]] inline void* LeanSelf(lua_State* L) {
+  Box* box = ToBox(L, 1);
+  if (!box || !box->cls || box->dead()) [[unlikely]]
+    return nullptr;
+  return box->cls->type == &typeid(T) ? box->ptr : Upcast(box, typeid(T));
+}
+
+// The lean path of a direct method or accessor with a stateless callable, taken while nothing
+// asks for care (carefulCalls): the argument count (methods), the object and the arguments
+// checked inline, the callable called with no look at the record. -1 when something does not
+// fit: the careful path then checks again and raises its text. Raises itself only when the call
+// failed.
+template <class Inv, CallKind K, bool kCountArgs>
+[[gnu::always_inline]] inline int Lean(lua_State* L) {
   constexpr int kFirst = K == CallKind::Static ? 1 : 2;
-  if (lua_gettop(L) != kFirst - 1 + Inv::kArgc) [[unlikely]]
-    return -1;
+  if constexpr (kCountArgs)
+    if (lua_gettop(L) != kFirst - 1 + Inv::kArgc) [[unlikely]]
+      return -1;
   void* self = nullptr;
   if constexpr (K != CallKind::Static) {
-    Box* box = ToBox(L, 1);
-    if (!box || !box->cls || box->dead()) [[unlikely]]
-      return -1;
-    self = box->cls->type == &typeid(T) ? box->ptr : Upcast(box, typeid(T));
+    self = LeanSelf<typename Inv::Self>(L);
     if (!self) [[unlikely]]
       return -1;
   }
   int n;
   {
     CallError error;
-    n = Inv::CallFixed(L, kFirst, self, error);
+    n = Inv::Direct(L, kFirst, self, nullptr, error);
     if (n == -1) [[unlikely]] {
-      const auto* m = static_cast<const MethodSet*>(lua_touserdata(L, lua_upvalueindex(1)));
-      return RaiseCallFailure(L, m->qualified, n, error);
+      const std::string& qualified = kCountArgs
+                                         ? static_cast<const MethodSet*>(lua_touserdata(L, lua_upvalueindex(1)))->qualified
+                                         : static_cast<const Property*>(lua_touserdata(L, lua_upvalueindex(1)))->qualified;
+      return RaiseCallFailure(L, qualified, n, error);
     }
   }
   return n < 0 ? -1 : n;  // kNoMatch: an argument does not fit, nothing was called
@@ -303,61 +360,38 @@ template <class Inv, CallKind K>
   if constexpr (Inv::kStateless) {
     if ((carefulCalls.load(std::memory_order_relaxed) | carefulOf<Inv>.load(std::memory_order_relaxed)) == 0)
         [[likely]]
-      if (int n = LeanMethod<Inv, K>(L); n >= 0) [[likely]]
+      if (int n = Lean<Inv, K, true>(L); n >= 0) [[likely]]
         return n;
-  }
-  const auto* m = static_cast<const MethodSet*>(lua_touserdata(L, lua_upvalueindex(1)));
-  if (m->injected != LUA_NOREF || m->overloads.size() != 1) [[unlikely]]
-    return GeneralCall(L, m);
-  const int top = lua_gettop(L);
-  void* self = nullptr;
-  int first = 1;
-  if constexpr (K != CallKind::Static) {
-    Box* box = ToBox(L, 1);
-    self = box ? Upcast(box, *m->cls->type) : nullptr;
-    if (!self) [[unlikely]]
-      return RaiseInvalidArguments(L, m);
-    if (box->dead()) [[unlikely]]
-      return RaiseDestroyed(L, box, m->name);
-    first = 2;
-  }
-  if (top - (first - 1) != Inv::kArgc) [[unlikely]]
-    return RaiseInvalidArguments(L, m);
-  int n;
-  {
-    CallError error;
-    n = Inv::Call(L, first, self, m->overloads.front().fn.get(), error);
-    if (n == kNoMatch) [[unlikely]]
-      return RaiseInvalidArguments(L, m);
-    if (n < 0) [[unlikely]]
-      return RaiseCallFailure(L, m->qualified, n, error);
-  }
-  return Balanced(L, m->rt, m->qualified, top + n, n);
-}
-
-// The lean path of a property accessor with a stateless callable, as LeanMethod's.
-template <class Inv, CallKind K, Use U>
-[[gnu::always_inline]] inline int LeanAccessor(lua_State* L) {
-  using T = typename Inv::Self;
-  void* self = nullptr;
-  if constexpr (K != CallKind::Static) {
-    Box* box = ToBox(L, 1);
-    if (!box || !box->cls || box->dead()) [[unlikely]]
-      return -1;
-    self = box->cls->type == &typeid(T) ? box->ptr : Upcast(box, typeid(T));
-    if (!self) [[unlikely]]
-      return -1;
-  }
-  int n;
-  {
-    CallError error;
-    n = Inv::CallFixed(L, K != CallKind::Static ? 2 : 1, self, error);
-    if (n == -1) [[unlikely]] {
-      const auto* p = static_cast<const Property*>(lua_touserdata(L, lua_upvalueindex(1)));
-      return RaiseCallFailure(L, p->qualified, n, error);
+    return CarefulMethod(L);
+  } else {
+    const auto* m = static_cast<const MethodSet*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (m->injected != LUA_NOREF || m->overloads.size() != 1) [[unlikely]]
+      return GeneralCall(L, m);
+    const int top = lua_gettop(L);
+    void* self = nullptr;
+    int first = 1;
+    if constexpr (K != CallKind::Static) {
+      Box* box = ToBox(L, 1);
+      self = box ? Upcast(box, *m->cls->type) : nullptr;
+      if (!self) [[unlikely]]
+        return RaiseInvalidArguments(L, m);
+      if (box->dead()) [[unlikely]]
+        return RaiseDestroyed(L, box, m->name);
+      first = 2;
     }
+    if (top - (first - 1) != Inv::kArgc) [[unlikely]]
+      return RaiseInvalidArguments(L, m);
+    int n;
+    {
+      CallError error;
+      n = Inv::Direct(L, first, self, m->overloads.front().fn.get(), error);
+      if (n == kNoMatch) [[unlikely]]
+        return RaiseInvalidArguments(L, m);
+      if (n < 0) [[unlikely]]
+        return RaiseCallFailure(L, m->qualified, n, error);
+    }
+    return Balanced(L, m->rt, m->qualified, top + n, n);
   }
-  return n < 0 ? -1 : n;
 }
 
 // A property accessor: get(obj) / set(obj, value) for instances, get() / set(value) for statics.
@@ -366,53 +400,62 @@ template <class Inv, CallKind K, Use U>
   HostCall host;
   if constexpr (Inv::kStateless) {
     if (carefulCalls.load(std::memory_order_relaxed) == 0) [[likely]]
-      if (int n = LeanAccessor<Inv, K, U>(L); n >= 0) [[likely]]
+      if (int n = Lean<Inv, K, false>(L); n >= 0) [[likely]]
         return n;
+    return CarefulAccessor(L, U == Use::Setter);
+  } else {
+    const auto* p = static_cast<const Property*>(lua_touserdata(L, lua_upvalueindex(1)));
+    constexpr bool kInstance = K != CallKind::Static;
+    // The member lookup calls an accessor with exactly its arguments (the object, the value); the
+    // results are the values pushed above what it was called with.
+    const int top = p->rt->checkStack ? lua_gettop(L) : 0;
+    void* self = nullptr;
+    if constexpr (kInstance) {
+      Box* box = ToBox(L, 1);
+      self = box ? Upcast(box, *p->cls->type) : nullptr;
+      if (!self) [[unlikely]]
+        return RaiseText(L, "invalid arguments to method: " + p->qualified);
+      if (box->dead()) [[unlikely]]
+        return RaiseDestroyed(L, box, p->name);
+    }
+    const Overload& o = U == Use::Setter ? p->set : p->get;
+    int n;
+    {
+      CallError error;
+      n = Inv::Direct(L, kInstance ? 2 : 1, self, o.fn.get(), error);
+      if (n == kNoMatch && U == Use::Setter) [[unlikely]]
+        return RaiseText(L, "invalid value for property: " + p->qualified);
+      if (n < 0) [[unlikely]]
+        return RaiseCallFailure(L, p->qualified, n, error);
+    }
+    return Balanced(L, p->rt, p->qualified, top + n, n);
   }
-  const auto* p = static_cast<const Property*>(lua_touserdata(L, lua_upvalueindex(1)));
-  constexpr bool kInstance = K != CallKind::Static;
-  // The member lookup calls an accessor with exactly its arguments (the object, the value); the
-  // results are the values pushed above what it was called with.
-  const int top = p->rt->checkStack ? lua_gettop(L) : 0;
-  void* self = nullptr;
-  if constexpr (kInstance) {
-    Box* box = ToBox(L, 1);
-    self = box ? Upcast(box, *p->cls->type) : nullptr;
-    if (!self) [[unlikely]]
-      return RaiseText(L, "invalid arguments to method: " + p->qualified);
-    if (box->dead()) [[unlikely]]
-      return RaiseDestroyed(L, box, p->name);
-  }
-  const Overload& o = U == Use::Setter ? p->set : p->get;
-  int n;
-  {
-    CallError error;
-    n = Inv::Call(L, kInstance ? 2 : 1, self, o.fn.get(), error);
-    if (n == kNoMatch && U == Use::Setter) [[unlikely]]
-      return RaiseText(L, "invalid value for property: " + p->qualified);
-    if (n < 0) [[unlikely]]
-      return RaiseCallFailure(L, p->qualified, n, error);
-  }
-  return Balanced(L, p->rt, p->qualified, top + n, n);
 }
 
-template <class Inv, Use U, CallKind K>
-constexpr GuardedFunction DirectFunction() {
-  if constexpr (U == Use::Method)
-    return GuardedFunction::Of<&DirectMethod<Inv, K>>();
-  else
-    return GuardedFunction::Of<&DirectAccessor<Inv, K, U>>();
+// A stored callable's copy, deleted through one shared kind of control block.
+template <class F>
+void DeleteCallable(void* p) {
+  delete static_cast<F*>(p);
 }
 
+// The overload record of one bound callable: its direct function, its shared type check and
+// call, and a stored copy of the callable unless it is stateless.
 template <class Inv, Use U, CallKind K, class F>
-Overload MakeOverload(F f) {
+Overload MakeOverload(F&& f) {
   Overload o;
   o.argc = Inv::kArgc;
-  o.match = &Inv::Match;
+  o.match = &Inv::Arguments::Match;
   o.call = &Inv::Call;
-  o.direct = DirectFunction<Inv, U, K>();
-  if constexpr (Inv::kStateless && U == Use::Method) o.careful = &carefulOf<Inv>;
-  o.fn = std::make_shared<F>(std::move(f));
+  if constexpr (U == Use::Method)
+    o.direct = GuardedFunction::Of<&DirectMethod<Inv, K>>();
+  else
+    o.direct = GuardedFunction::Of<&DirectAccessor<Inv, K, U>>();
+  if constexpr (Inv::kStateless) {
+    if constexpr (U == Use::Method) o.careful = &carefulOf<Inv>;
+  } else {
+    using S = std::decay_t<F>;
+    o.fn = std::shared_ptr<void>(static_cast<void*>(new S(std::forward<F>(f))), &DeleteCallable<S>);
+  }
   return o;
 }
 

@@ -60,11 +60,18 @@ inline std::string NameInSignature(std::string_view signature) {
   return std::string(signature.substr(0, signature.find_first_of(";]")));
 }
 
+// The function named in a signature text, kept until the thread's next call (one buffer for every
+// function: read at once by the result count check).
+inline const char* NameOf(std::string_view signature) {
+  static thread_local std::string name;
+  name = NameInSignature(signature);
+  return name.c_str();
+}
+
 // The name of F as the compiler spells it (only read when a check fails).
 template <lua_CFunction F>
 const char* FunctionName() {
-  static const std::string name = NameInSignature(__PRETTY_FUNCTION__);
-  return name.c_str();
+  return NameOf(__PRETTY_FUNCTION__);
 }
 
 // Calls f(L); a C++ exception becomes a script error with its text, raised once the handler is

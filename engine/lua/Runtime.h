@@ -163,7 +163,9 @@ struct Runtime {
   std::unordered_map<std::string, MethodSet*> methodIndex;  // "Q.name" (static) / "Q:name" (instance)
   std::vector<std::unique_ptr<Property>> properties;
   std::unordered_map<std::type_index, int> valueMetatables;  // Vector3 & co.
-  std::unordered_map<std::type_index, std::function<void(lua_State*, const std::any&)>> anyPushers;
+  // Pushes a host "object" value holding one type (a plain pointer: one per registered class).
+  using AnyPusher = void (*)(lua_State*, const std::any&);
+  std::unordered_map<std::type_index, AnyPusher> anyPushers;
 
   // Classes registered on first use: by qualified name (a script reads it) and by type (the host
   // pushes one). Each entry runs once and is then forgotten.

@@ -84,7 +84,8 @@ TEST_F(LeanCallsTest, CallsConvertCheckAndRaiseTheTextsOfEveryBoundCall) {
       {"local g = Lab.Gauge.New() g:Raise(2) return g:Raise(3) .. ' ' .. g:Level()", "5 5"},
       {"local g = Lab.Gauge.New() g:Raise(7) return g:Describe('cm', true)", "7cm!"},
       {"local g = Lab.BigGauge.New() g:Raise(4) return g:Level()", "4"},  // a base's method on a derived object
-      {"local o = Lab.GameObject.Find('Lamp') o:SetActive(false) return tostring(o:IsActive()) .. o:GetName()",
+      {"local o = Lab.GameObject.Find('Lamp') o:SetActive(false)"
+       " local r = tostring(o:IsActive()) .. o:GetName() o:SetActive(true) return r",
        "falseLamp"},
       // Kinds, counts, ranges: numeric strings are not numbers, nil is not a boolean.
       {"return Lab.Gauge.Sum('40', 2)", "error: invalid arguments to method: Lab.Gauge.Sum"},
@@ -106,7 +107,11 @@ TEST_F(LeanCallsTest, CallsConvertCheckAndRaiseTheTextsOfEveryBoundCall) {
       // A host exception names the method.
       {"return select(2, pcall(Lab.Gauge.Explode, 1))", "Lab.Gauge.Explode: gauge broke"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Eval(s, c.code), c.expected) << c.code;
+  // Stack checks send every call down the careful path: the same results and texts.
+  for (bool checked : {false, true}) {
+    s.SetStackChecks(checked);
+    for (const auto& c : cases) EXPECT_EQ(Eval(s, c.code), c.expected) << c.code << (checked ? " (checked)" : "");
+  }
 }
 
 TEST_F(LeanCallsTest, FieldsKnownAtCompileTimeReadWriteAndRefuseAsEveryProperty) {
@@ -120,15 +125,22 @@ TEST_F(LeanCallsTest, FieldsKnownAtCompileTimeReadWriteAndRefuseAsEveryProperty)
       {"local g = Lab.Gauge.New() g.unit = 'mm'", "error: property Lab.Gauge.unit is read-only"},
       {"local g = Lab.Gauge.New() return g.missing", "error: field or property 'missing' does not exist in Lab.Gauge"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Eval(s, c.code), c.expected) << c.code;
+  for (bool checked : {false, true}) {
+    s.SetStackChecks(checked);
+    for (const auto& c : cases) EXPECT_EQ(Eval(s, c.code), c.expected) << c.code << (checked ? " (checked)" : "");
+  }
 }
 
 TEST_F(LeanCallsTest, DestroyedObjectsRaiseNamedErrorsAndEmptiedBoxesFitNothing) {
   engine::GameObject* lamp = engine::GameObject::Create("Lamp");
   ASSERT_EQ(Eval(s, "lamp = Lab.GameObject.Find('Lamp') return lamp:GetName()"), "Lamp");
   engine::DestroyImmediate(lamp);
-  EXPECT_EQ(Eval(s, "return lamp:IsActive()"), "error: attempt to use a destroyed GameObject (GameObject.IsActive)");
-  EXPECT_EQ(Eval(s, "lamp:SetActive(true)"), "error: attempt to use a destroyed GameObject (GameObject.SetActive)");
+  for (bool checked : {false, true}) {
+    s.SetStackChecks(checked);
+    EXPECT_EQ(Eval(s, "return lamp:IsActive()"), "error: attempt to use a destroyed GameObject (GameObject.IsActive)");
+    EXPECT_EQ(Eval(s, "lamp:SetActive(true)"), "error: attempt to use a destroyed GameObject (GameObject.SetActive)");
+  }
+  s.SetStackChecks(false);
   // A box a script emptied by calling __gc by hand holds no object any more.
   EXPECT_EQ(Eval(s, "local g = Lab.Gauge.New() g:Raise(1)"
                     " local gc = debug.getmetatable(g).__gc gc(g) return g:Level()"),
