@@ -462,15 +462,16 @@ TEST(Transport, AFloodingServerIsHeldAtTheReceiveQueuesByteBudget) {
   EXPECT_EQ(client.ReceiveQueueBytesHeld(), held);
 
   // Draining makes room: frames keep coming, and the queue stays within its budget. The first
-  // drain takes what was held at the budget (the receive thread refills as fast as a slow
-  // consumer drains, so "until empty" could go on for as long as the server floods).
+  // drain takes what was held at the budget, and each later one what is queued when it starts (the
+  // receive thread refills as fast as a slow consumer drains, so "until empty" could go on for as
+  // long as the server floods, past every bound of the wait).
   Events ev;
   ev.Drain(client, client.ReceiveQueueCount());
   const int first = ev.Count(EventType::Data);
   EXPECT_GT(first, 0);
   ASSERT_TRUE(WaitUntil([&] {
     EXPECT_LE(client.ReceiveQueueBytesHeld(), kBudget + oneFrame);
-    ev.Drain(client);
+    ev.Drain(client, client.ReceiveQueueCount());  // what is there now, not what keeps coming
     return ev.Count(EventType::Data) > 4 * first;
   }));
   for (const Bytes& p : ev.Payloads()) ASSERT_EQ(p.size(), flood.payloadSize);
