@@ -21,8 +21,13 @@ set(PC_LIBRARY_PCH_HEADERS
   <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <deque> <filesystem> <fstream> <functional>
   <map> <memory> <mutex> <optional> <random> <regex> <set> <span> <sstream> <stdexcept> <string>
   <string_view> <thread> <unordered_map> <unordered_set> <utility> <variant> <vector>)
-if(PC_PCH)
+# With clang only: gcc at -O0 spends its time on code, not on these headers (the ThreadSanitizer
+# build took as long with this header as without it).
+if(PC_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(PC_LIBRARY_PCH ON)
   pkg_check_modules(PC_PCH_LUAJIT REQUIRED luajit)
+else()
+  set(PC_LIBRARY_PCH OFF)
 endif()
 
 # The settings every library shares with the target that makes their precompiled header.
@@ -53,14 +58,14 @@ endfunction()
 # pc_library(NAME SOURCES... [DEPS targets...])
 # A static library whose public include root is the repository root, so headers are
 # included as "engine/core/Object.h", "client/host/PokerClient.h" and so on.
-# Where PC_PCH is on, every library's C++ compiles with one precompiled header (pc_library_pch),
-# made once per build.
+# Where PC_LIBRARY_PCH is on, every library's C++ compiles with one precompiled header
+# (pc_library_pch), made once per build.
 function(pc_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_DEPS})
-  if(PC_PCH)
+  if(PC_LIBRARY_PCH)
     if(NOT TARGET pc_library_pch)
       add_library(pc_library_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pc_library_pch.cpp)
       pc_library_pch_settings(pc_library_pch)
