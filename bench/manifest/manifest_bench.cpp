@@ -2,8 +2,10 @@
 // the version check does when a new version is published: both texts parsed, then compared.
 // Ours: the library's streaming reader and its merge over the sorted lists. The peer: the
 // plain way, a JSON document tree (nlohmann::json) per text, each read into a table, and a
-// hash-map comparison. Rounds alternate between the two; medians are printed with the ratio,
-// from rounds that each start on a settled heap (the figure without settling printed beside).
+// hash-map comparison. Rounds alternate between the two; medians are printed with the ratio.
+// Beside them: the same rounds with the heap trimmed (malloc_trim, untimed) before each, which
+// spares one side the other's freed blocks but hands pages back that the next round faults in
+// again: it helps on some runs and hurts on others, so the goal is read from the plain rounds.
 // `bench_manifest ours [rounds]` runs our rounds alone, for a profiler.
 // The goal: ours under 60 ms for both texts and the compare together. Also printed: one parse,
 // and what an update does (the installed manifest is already in memory: one parse and the compare).
@@ -132,9 +134,9 @@ int main(int argc, char** argv) {
     ours.push_back(Ms([&] { return Ours(t); }, d1));
     peer.push_back(Ms([&] { return Peer(t); }, d2));
   }
-  // Alternated again, the heap settled (untimed) after every round of either: the freed blocks
+  // Alternated again, the heap trimmed (untimed) before every round of either: the freed blocks
   // of one side's round are merged before the other's starts instead of on its first large
-  // allocation, so neither pays for what the other left behind (the peer's tree leaves millions).
+  // allocation (the peer's tree leaves millions), at the price of pages faulted in again.
   std::vector<double> oursSettled, peerSettled;
   for (int r = 0; r < kRounds; ++r) {
     malloc_trim(0);
@@ -165,15 +167,15 @@ int main(int argc, char** argv) {
   // heap that makes every later allocation of ours slower): what bounds ours is the allocator.
   std::vector<double> oursAlone;
   for (int r = 0; r < kRounds; ++r) oursAlone.push_back(Ms([&] { return Ours(t); }, d1));
-  double o = Median(oursSettled), p = Median(peerSettled);
+  double o = Median(ours), p = Median(peer);
   std::printf("manifests of %d entries (%.1f MB each), %d rounds interleaved, medians:\n", kEntries,
               static_cast<double>(t.b.size()) / (1 << 20), kRounds);
   std::printf("  parse one manifest (ours):                  %8.2f ms\n", Median(parseOnly));
   std::printf("  an update: parse the new one + compare with the installed one (ours): %.2f ms\n", Median(update));
-  std::printf("  parse two + compare, ours:                  %8.2f ms (heap not settled between rounds: %.2f ms)\n", o,
-              Median(ours));
-  std::printf("  parse two + compare, peer (document tree):  %8.2f ms (heap not settled between rounds: %.2f ms)\n", p,
-              Median(peer));
+  std::printf("  parse two + compare, ours:                  %8.2f ms (heap trimmed before each round: %.2f ms)\n", o,
+              Median(oursSettled));
+  std::printf("  parse two + compare, peer (document tree):  %8.2f ms (heap trimmed before each round: %.2f ms)\n", p,
+              Median(peerSettled));
   std::printf("  parse two + compare, ours, no peer rounds between: %.2f ms\n", Median(oursAlone));
   std::printf("  ratio ours / peer %.2f; goal: ours under %.0f ms (ours / goal %.2f): %s\n", o / p, kGoalMs,
               o / kGoalMs, o < kGoalMs ? "met" : "MISSED");
