@@ -1,6 +1,7 @@
 // pokerclient: the desktop player. It sets up the engine from the app package and the player's
 // options, loads the first scene and runs frames until the app quits or the given time is up.
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -159,13 +160,16 @@ int main(int argc, char** argv) {
     constexpr int kQuickStartFps = 1000;
     StartGame::holdSeconds = 0;
     engine::Application::frameRateOverride = kQuickStartFps;
-    engine::Player::platformEvents.Add([fps = opt.fps, done = false]() mutable {
-      if (done) return;
+    // The check leaves the frame once it has put the pacing back (handlers may remove themselves).
+    static std::uint64_t pacing = 0;
+    pacing = engine::Player::platformEvents.Add([fps = opt.fps] {
       auto* client = PokerClient::Instance();
       auto* state = client && client->FSM() ? client->FSM()->CurState() : nullptr;
       if ((state && state->ID() == static_cast<uint32_t>(Brennic::GameStateType::AppRun)) ||
-          engine::Time::realtimeSinceStartup() > 5.0)
-        engine::Application::frameRateOverride = fps, done = true;
+          engine::Time::realtimeSinceStartup() > 5.0) {
+        engine::Application::frameRateOverride = fps;
+        engine::Player::platformEvents.RemoveHandle(pacing);
+      }
     });
   }
 

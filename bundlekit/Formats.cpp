@@ -51,17 +51,7 @@ bool SafeSegments(std::string_view path, const PathBytes& bytes) {
 }
 
 using detail::Reader;
-
-template <class T>
-bool SortedUnique(std::vector<T>& v, std::string* error, const std::string& what) {
-  std::sort(v.begin(), v.end(), [](const T& a, const T& b) { return a.name < b.name; });
-  for (std::size_t i = 1; i < v.size(); ++i)
-    if (v[i].name == v[i - 1].name) {
-      if (error) *error = what + ": \"" + v[i].name + "\" is listed twice";
-      return false;
-    }
-  return true;
-}
+using detail::SortedUnique;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // names the document and member it failed on, and the first failure is the one reported. Shared by
 // the library's readers and the manifest fuzz target's reference reader.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -96,5 +97,17 @@ struct Reader {
     return j;
   }
 };
+
+// Sorts the list by name; false with "WHAT: "NAME" is listed twice" for a name that repeats.
+template <class T>
+bool SortedUnique(std::vector<T>& v, std::string* error, const std::string& what) {
+  std::sort(v.begin(), v.end(), [](const T& a, const T& b) { return a.name < b.name; });
+  for (std::size_t i = 1; i < v.size(); ++i)
+    if (v[i].name == v[i - 1].name) {
+      if (error) *error = what + ": \"" + v[i].name + "\" is listed twice";
+      return false;
+    }
+  return true;
+}
 
 }  // namespace bundlekit::detail

@@ -19,17 +19,7 @@ using namespace bundlekit;
 using Json = nlohmann::ordered_json;
 
 using bundlekit::detail::Reader;
-
-template <class T>
-bool SortedUnique(std::vector<T>& v, std::string* error, const std::string& what) {
-  std::sort(v.begin(), v.end(), [](const T& a, const T& b) { return a.name < b.name; });
-  for (std::size_t i = 1; i < v.size(); ++i)
-    if (v[i].name == v[i - 1].name) {
-      if (error) *error = what + ": \"" + v[i].name + "\" is listed twice";
-      return false;
-    }
-  return true;
-}
+using bundlekit::detail::SortedUnique;
 
 std::optional<Manifest> ReferenceParse(std::string_view text, std::string* error) {
   Reader r{error};

@@ -46,11 +46,6 @@ function Lobby.Label(child)
   return go:GetComponent("UILabel")
 end
 
--- Shows or hides the whole lobby (another screen covers it).
-function Lobby.SetVisible(on)
-  if Lobby.root then Lobby.root:SetActive(on) end
-end
-
 -- Sets the text of the label at `child`.
 function Lobby.Show(child, text)
   if not Lobby.root then return end
