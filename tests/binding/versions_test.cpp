@@ -18,20 +18,13 @@ namespace {
 
 using VM = VersionManager;
 
-const char* kConfig = R"({"allGroup": [
-    {"GroupName": "Base", "IsAutoDownload": false, "Paths": ["Assets/Scripts_lua/", "Assets/Arts/"]},
-    {"GroupName": "Fruit", "IsAutoDownload": true, "Paths": ["Assets/Slots/Fruit/"]},
-    {"GroupName": "Gems", "IsAutoDownload": false, "Paths": ["Assets/Slots/Gems/"]},
-    {"GroupName": "Empty", "IsAutoDownload": true, "Paths": ["Assets/Nothing/"]}],
-  "preloadGroup": ["Base"], "preloadAsset": ["Assets/Slots/Gems/reel.txt"], "isCompletePkg": false})";
-
 class Versions : public contenttest::DownloadFixture {
  protected:
   void SetUp() override {
     DownloadFixture::SetUp();
     engine::ui::RegisterComponents();
     RegisterHostComponents();
-    content.Write(VM::GroupConfigPath, kConfig);
+    content.Write(VM::GroupConfigPath, contenttest::kGroupConfig);
     content.Write("Assets/Slots/Gems/reel.txt", std::string(4000, 'g'));
     ASSERT_TRUE(bundletest::Publish(content.path(), cdn(), {"--version", "2"}));
     ASSERT_TRUE(StartNginx()) << nginx.lastError();

@@ -22,6 +22,15 @@
 
 namespace contenttest {
 
+// A group configuration over the sample content: two groups downloaded on demand, one at once, one
+// that holds nothing; Base and one asset preloaded.
+inline constexpr const char* kGroupConfig = R"({"allGroup": [
+    {"GroupName": "Base", "IsAutoDownload": false, "Paths": ["Assets/Scripts_lua/", "Assets/Arts/"]},
+    {"GroupName": "Fruit", "IsAutoDownload": true, "Paths": ["Assets/Slots/Fruit/"]},
+    {"GroupName": "Gems", "IsAutoDownload": false, "Paths": ["Assets/Slots/Gems/"]},
+    {"GroupName": "Empty", "IsAutoDownload": true, "Paths": ["Assets/Nothing/"]}],
+  "preloadGroup": ["Base"], "preloadAsset": ["Assets/Slots/Gems/reel.txt"], "isCompletePkg": false})";
+
 struct ProgressLine {
   std::string info;
   float progress;

@@ -18,7 +18,7 @@
 #include "client/localization/Localizable.h"
 #include "engine/core/Log.h"
 #include "engine/net/WebRequest.h"
-#include "tests/content/DownloadFixture.h"
+#include "tests/content/UpdateFlowFixture.h"
 #include "tests/support/FaultyFileServer.h"
 
 namespace {
@@ -28,38 +28,16 @@ using engine::net::Reachability;
 using engine::net::ReachabilitySetting;
 using engine::services::ServiceJournal;
 
-const char* kRecordPath = "/version/upgrade/client_update_config";
-
-class UpdateManagerTest : public contenttest::DownloadFixture {
+class UpdateManagerTest : public contenttest::UpdateFlowFixture {
  protected:
   void SetUp() override {
-    DownloadFixture::SetUp();
-    ASSERT_TRUE(StartNginx()) << nginx.lastError();
-    LocalHotfix::isLocalHotfix = false;
-    PokerConst::HotUpdateURLProtocol = "http";
-    PokerConst::HotUpdateURLHost = "127.0.0.1:" + std::to_string(nginx.port());
-    auto s = Settings();
-    s.downloadUrl.clear();  // the record says where the content is
-    bundlekit::Library::Get().Configure(s);
-    VersionManager::callBackToLua = [](const auto&) {};
-    UpdateManager::Reset();
+    UpdateFlowFixture::SetUp();
     UpdateManager::openNetworkDetection = [this](bool canSkip) { detections.push_back(canSkip); };
   }
-  void TearDown() override {
-    UpdateManager::Reset();
-    AppData::HotUpdateData.reset();
-    DownloadFixture::TearDown();
-  }
-  // The record the endpoint answers with; the channel data holds app 1.2.3 and revision 7.
+  // The record with the content on vdic ("": this nginx).
   void Serve(const std::string& version, const std::string& minVersion, int svn, int minSvn,
              const std::string& downloadUrl = "https://store.example/app") {
-    nlohmann::json j{{"MinVersion", minVersion}, {"Version", version}, {"MinSvnVersion", minSvn},
-                     {"SvnVersion", svn},        {"DownLoadURL", downloadUrl}, {"ServerURL", nginx.Url("/")},
-                     {"BDicPath", "cdn"},        {"VDic", vdic.empty() ? nginx.Url("/cdn") : vdic}};
-    nginx.root().Write(std::string(kRecordPath).substr(1), j.dump());
-  }
-  engine::TaskHandle StartFlow() {
-    return Brennic::TaskRunner::AddTask(UpdateManager::getInstance().HotUpdateHandle([this] { ++finished; }));
+    UpdateFlowFixture::Serve(version, minVersion, svn, minSvn, downloadUrl, vdic);
   }
   std::vector<int> Steps() const {
     std::vector<int> out;
@@ -71,7 +49,6 @@ class UpdateManagerTest : public contenttest::DownloadFixture {
     return out;
   }
   bool Stored() const { return PersistentDataMgr::HasKey(PokerConst::SvnVersionKey); }
-  int finished = 0;
   std::vector<bool> detections;
   std::string vdic;  // where the record says the content is ("": nginx)
 };
@@ -139,7 +116,7 @@ TEST_F(UpdateManagerTest, EndpointDownOffersRetryAndNetworkDetection) {
   EXPECT_EQ(detections, std::vector<bool>{true});
 
   // An answer that is not a record: reported, and the same dialog.
-  nginx.root().Write(std::string(kRecordPath).substr(1), "<html>oops</html>");
+  nginx.root().Write(kUpdateRecordPath, "<html>oops</html>");
   StartFlow();
   ASSERT_TRUE(PumpUntil([&] { return Dialog() != nullptr; }));
   EXPECT_EQ(Dialog()->id, "netError");
@@ -315,7 +292,7 @@ TEST_F(UpdateManagerTest, RunTimeCheckUsesTheStaticVariants) {
     LocalHotfix::isLocalHotfix = c.localHotfix;
     PersistentDataMgr::SetString(PokerConst::LocalHotUpdateVersionKey, c.localRecord);
     Serve("1.2.3", "1.0", c.svn, c.minSvn);
-    auto url = nginx.Url(kRecordPath);
+    auto url = nginx.Url(std::string("/") + kUpdateRecordPath);
     auto www = engine::net::WebRequest::Get(url);
     ASSERT_TRUE(www->Wait(10));
     UpdateManager::OnFinishHotUpdateInfoStatic(www);

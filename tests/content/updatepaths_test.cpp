@@ -19,7 +19,7 @@
 #include "client/base/TaskRunner.h"
 #include "client/localization/Localizable.h"
 #include "engine/core/Log.h"
-#include "tests/content/DownloadFixture.h"
+#include "tests/content/UpdateFlowFixture.h"
 #include "engine/ui/Button.h"
 
 namespace updatepaths {
@@ -29,8 +29,6 @@ using engine::RuntimePlatform;
 using engine::net::Reachability;
 using engine::net::ReachabilitySetting;
 using engine::services::ServiceJournal;
-
-const char* kUpdateRecordPath = "version/upgrade/client_update_config";
 
 // Bytes that do not compress, so a bundle weighs what its files weigh.
 std::string Incompressible(std::size_t n) {
@@ -45,42 +43,16 @@ std::string Incompressible(std::size_t n) {
   return out;
 }
 
-class UpdatePathsTest : public contenttest::DownloadFixture {
+class UpdatePathsTest : public contenttest::UpdateFlowFixture {
  protected:
   void SetUp() override {
-    DownloadFixture::SetUp();
-    ASSERT_TRUE(StartNginx()) << nginx.lastError();
+    UpdateFlowFixture::SetUp();
     std::ofstream(Orrinet::Util::LanguageDirectory() + "CSLocalizable_EN.txt", std::ios::app)
         << "PCConnectAdministrator = \"Ask your administrator\"\n";
     MultiLanguageUtil::ClearCaches();
-    LocalHotfix::isLocalHotfix = false;
-    PokerConst::HotUpdateURLProtocol = "http";
-    PokerConst::HotUpdateURLHost = "127.0.0.1:" + std::to_string(nginx.port());
-    auto s = Settings();
-    s.downloadUrl.clear();  // the record says where the content is
-    bundlekit::Library::Get().Configure(s);
-    VersionManager::callBackToLua = [](const auto&) {};
-    UpdateManager::Reset();
-    UpdateManager::openNetworkDetection = [](bool) {};
-  }
-  void TearDown() override {
-    UpdateManager::Reset();
-    AppData::HotUpdateData.reset();
-    DownloadFixture::TearDown();
-  }
-  // The record the endpoint answers with; the channel data holds app 1.2.3 and revision 7.
-  void Serve(const std::string& version, const std::string& minVersion, int svn, int minSvn,
-             const std::string& downloadUrl, const std::string& vdic) {
-    nlohmann::json j{{"MinVersion", minVersion}, {"Version", version},         {"MinSvnVersion", minSvn},
-                     {"SvnVersion", svn},        {"DownLoadURL", downloadUrl}, {"ServerURL", nginx.Url("/")},
-                     {"BDicPath", "cdn"},        {"VDic", vdic}};
-    nginx.root().Write(kUpdateRecordPath, j.dump());
   }
   void ServeContent(int svn, int minSvn, const std::string& vdic = {}) {
-    Serve("1.2.3", "1.0", svn, minSvn, "", vdic.empty() ? nginx.Url("/cdn") : vdic);
-  }
-  void StartFlow() {
-    Brennic::TaskRunner::AddTask(UpdateManager::getInstance().HotUpdateHandle([this] { ++finished; }));
+    Serve("1.2.3", "1.0", svn, minSvn, "", vdic);
   }
   // Index of the first status line that shows version-check step n, or lines.size().
   std::size_t StepLine(int n) const {
@@ -109,7 +81,6 @@ class UpdatePathsTest : public contenttest::DownloadFixture {
     return out;
   }
 
-  int finished = 0;
   engine::LogCapture log;
 };
 

@@ -28,18 +28,11 @@ namespace fs = std::filesystem;
 using bundlekit::Library;
 using VM = VersionManager;
 
-const char* kConfig = R"({"allGroup": [
-    {"GroupName": "Base", "IsAutoDownload": false, "Paths": ["Assets/Scripts_lua/", "Assets/Arts/"]},
-    {"GroupName": "Fruit", "IsAutoDownload": true, "Paths": ["Assets/Slots/Fruit/"]},
-    {"GroupName": "Gems", "IsAutoDownload": false, "Paths": ["Assets/Slots/Gems/"]},
-    {"GroupName": "Empty", "IsAutoDownload": true, "Paths": ["Assets/Nothing/"]}],
-  "preloadGroup": ["Base"], "preloadAsset": ["Assets/Slots/Gems/reel.txt"], "isCompletePkg": false})";
-
 class VersionManagerTest : public contenttest::DownloadFixture {
  protected:
   void SetUp() override {
     DownloadFixture::SetUp();
-    content.Write(VM::GroupConfigPath, kConfig);
+    content.Write(VM::GroupConfigPath, contenttest::kGroupConfig);
     content.Write("Assets/Arts/Lobby/glow.anim.json",
                   R"({"wrapMode": "loop", "curves": [{"path": "", "property": "localScale.x", "keys": [[0, 1], [1, 2]]}]})");
     ASSERT_TRUE(bundletest::Publish(content.path(), cdn(), {"--version", "2"}));
