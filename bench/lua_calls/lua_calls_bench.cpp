@@ -72,7 +72,7 @@ template <>
 struct engine::FieldTable<TableCounter> {
   template <class F>
   static void Visit(F& f) {
-    f.Field("value", &TableCounter::value);
+    f.template Field<&TableCounter::value>("value");
   }
 };
 

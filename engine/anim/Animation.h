@@ -108,8 +108,8 @@ template <>
 struct FieldTable<anim::Animation> {
   template <class F>
   static void Visit(F& f) {
-    f.Field("playAutomatically", &anim::Animation::playAutomatically);
-    f.Field("wrapMode", &anim::Animation::wrapMode);
+    f.template Field<&anim::Animation::playAutomatically>("playAutomatically");
+    f.template Field<&anim::Animation::wrapMode>("wrapMode");
   }
 };
 }  // namespace engine

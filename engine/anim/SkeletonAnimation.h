@@ -169,9 +169,9 @@ template <>
 struct FieldTable<anim::SkeletonAnimation> {
   template <class F>
   static void Visit(F& f) {
-    f.Field("animationName", &anim::SkeletonAnimation::animationName);
-    f.Field("loop", &anim::SkeletonAnimation::loop);
-    f.Field("timeScale", &anim::SkeletonAnimation::timeScale);
+    f.template Field<&anim::SkeletonAnimation::animationName>("animationName");
+    f.template Field<&anim::SkeletonAnimation::loop>("loop");
+    f.template Field<&anim::SkeletonAnimation::timeScale>("timeScale");
   }
 };
 }  // namespace engine

@@ -288,6 +288,10 @@ class ComponentRegistry {
       void Field(std::string name, V B::*member) {
         b.Field(std::move(name), member);
       }
+      template <auto M>
+      void Field(std::string name) {
+        b.Field(std::move(name), M);
+      }
       template <class V, class Getter, class Setter>
       void Property(std::string name, Getter getter, Setter setter) {
         b.template Property<V>(std::move(name), getter, setter);

@@ -6,7 +6,7 @@
 //   struct FieldTable<Spinner> {
 //     template <class Fields>
 //     static void Visit(Fields& f) {
-//       f.Field("speed", &Spinner::speed);                          // a data member
+//       f.template Field<&Spinner::speed>("speed");                 // a data member
 //       f.template Property<std::string>("label", &Spinner::label,  // a getter and a setter; V is the
 //                                        &Spinner::set_label);      //   value a file holds
 //     }
@@ -15,6 +15,9 @@
 //   ComponentRegistry::Register<Spinner>("Spinner").FieldsFrom<Spinner>();   // the file side
 //   binder.Class<Spinner, Behaviour>("Spinner").FieldsFrom();                // the script side
 //
+// A data member may also be given at run time (f.Field("speed", &Spinner::speed)); given as a
+// template argument, scripts reach it through accessors made for that member alone, which need
+// no look at a stored member pointer (the faster form).
 // A table lists the fields the type itself declares; a registry entry takes its bases' tables as
 // well (files hold every field of the object flat), a bound class reaches them through its bound
 // base class. Scripts get the members and accessors named here directly (no conversion through the

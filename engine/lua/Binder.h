@@ -726,6 +726,12 @@ class ClassBuilder {
       static_assert(std::is_base_of_v<B, T>, "the member must belong to the class or a base of it");
       c.Field(name, static_cast<V T::*>(member));
     }
+    // The same with the member known at compile time (f.template Field<&S::speed>("speed")): the
+    // accessors take the lean path of Field<&T::m>.
+    template <auto M>
+    void Field(const std::string& name) {
+      c.template Field<M>(name);
+    }
     template <class V, class G, class S>
     void Property(const std::string& name, G getter, S setter) {
       c.Property(name, std::move(getter), std::move(setter));

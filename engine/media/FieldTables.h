@@ -12,9 +12,9 @@ struct FieldTable<AudioSource> {
   static void Visit(F& f) {
     f.template Property<float>("volume", &AudioSource::volume, &AudioSource::set_volume);
     f.template Property<float>("pitch", &AudioSource::pitch, &AudioSource::set_pitch);
-    f.Field("loop", &AudioSource::loop);
-    f.Field("mute", &AudioSource::mute);
-    f.Field("playOnAwake", &AudioSource::playOnAwake);
+    f.template Field<&AudioSource::loop>("loop");
+    f.template Field<&AudioSource::mute>("mute");
+    f.template Field<&AudioSource::playOnAwake>("playOnAwake");
   }
 };
 

@@ -11,7 +11,7 @@ template <>
 struct FieldTable<Collider> {
   template <class F>
   static void Visit(F& f) {
-    f.Field("isTrigger", &Collider::isTrigger);
+    f.template Field<&Collider::isTrigger>("isTrigger");
   }
 };
 
@@ -19,8 +19,8 @@ template <>
 struct FieldTable<BoxCollider> {
   template <class F>
   static void Visit(F& f) {
-    f.Field("center", &BoxCollider::center);
-    f.Field("size", &BoxCollider::size);
+    f.template Field<&BoxCollider::center>("center");
+    f.template Field<&BoxCollider::size>("size");
   }
 };
 
@@ -28,8 +28,8 @@ template <>
 struct FieldTable<Collider2D> {
   template <class F>
   static void Visit(F& f) {
-    f.Field("isTrigger", &Collider2D::isTrigger);
-    f.Field("offset", &Collider2D::offset);
+    f.template Field<&Collider2D::isTrigger>("isTrigger");
+    f.template Field<&Collider2D::offset>("offset");
   }
 };
 
@@ -37,7 +37,7 @@ template <>
 struct FieldTable<BoxCollider2D> {
   template <class F>
   static void Visit(F& f) {
-    f.Field("size", &BoxCollider2D::size);
+    f.template Field<&BoxCollider2D::size>("size");
   }
 };
 
@@ -45,7 +45,7 @@ template <>
 struct FieldTable<CircleCollider2D> {
   template <class F>
   static void Visit(F& f) {
-    f.Field("radius", &CircleCollider2D::radius);
+    f.template Field<&CircleCollider2D::radius>("radius");
   }
 };
 

@@ -12,17 +12,17 @@ struct FieldTable<Camera> {
   template <class F>
   static void Visit(F& f) {
     using C = Camera;
-    f.Field("depth", &C::depth);
-    f.Field("orthographic", &C::orthographic);
-    f.Field("orthographicSize", &C::orthographicSize);
-    f.Field("fieldOfView", &C::fieldOfView);
-    f.Field("nearClipPlane", &C::nearClipPlane);
-    f.Field("farClipPlane", &C::farClipPlane);
-    f.Field("cullingMask", &C::cullingMask);
-    f.Field("clearFlags", &C::clearFlags);
-    f.Field("backgroundColor", &C::backgroundColor);
+    f.template Field<&C::depth>("depth");
+    f.template Field<&C::orthographic>("orthographic");
+    f.template Field<&C::orthographicSize>("orthographicSize");
+    f.template Field<&C::fieldOfView>("fieldOfView");
+    f.template Field<&C::nearClipPlane>("nearClipPlane");
+    f.template Field<&C::farClipPlane>("farClipPlane");
+    f.template Field<&C::cullingMask>("cullingMask");
+    f.template Field<&C::clearFlags>("clearFlags");
+    f.template Field<&C::backgroundColor>("backgroundColor");
     f.template Property<Rect>("rect", &C::rect, &C::set_rect);
-    f.Field("renderingPath", &C::renderingPath);
+    f.template Field<&C::renderingPath>("renderingPath");
   }
 };
 
@@ -32,8 +32,8 @@ struct FieldTable<Renderer> {
   static void Visit(F& f) {
     using R = Renderer;
     f.template Property<bool>("enabled", &R::enabled, &R::set_enabled);
-    f.Field("sortingOrder", &R::sortingOrder);
-    f.Field("sortingLayerName", &R::sortingLayerName);
+    f.template Field<&R::sortingOrder>("sortingOrder");
+    f.template Field<&R::sortingLayerName>("sortingLayerName");
   }
 };
 

@@ -34,7 +34,7 @@ template <>
 struct FieldTable<ui::UIRect> {
   template <class F>
   static void Visit(F& f) {
-    f.Field("updateAnchors", &ui::UIRect::updateAnchors);
+    f.template Field<&ui::UIRect::updateAnchors>("updateAnchors");
   }
 };
 
@@ -48,9 +48,9 @@ struct FieldTable<ui::Widget> {
     f.template Property<ui::Pivot>("pivot", &W::pivot, &W::set_pivot);
     f.template Property<int>("depth", &W::depth, &W::set_depth);
     f.template Property<Color>("color", &W::color, &W::set_color);
-    f.Field("keepAspectRatio", &W::keepAspectRatio);
-    f.Field("aspectRatio", &W::aspectRatio);
-    f.Field("raycastTarget", &W::raycastTarget);
+    f.template Field<&W::keepAspectRatio>("keepAspectRatio");
+    f.template Field<&W::aspectRatio>("aspectRatio");
+    f.template Field<&W::raycastTarget>("raycastTarget");
   }
 };
 
@@ -67,13 +67,13 @@ struct FieldTable<ui::Label> {
     f.template Property<float>("spacingY", &L::spacingY, &L::set_spacingY);
     f.template Property<int>("maxLineCount", &L::maxLineCount, &L::set_maxLineCount);
     f.template Property<bool>("supportEncoding", &L::supportEncoding, &L::set_supportEncoding);
-    f.Field("alignment", &L::alignment);
-    f.Field("effectStyle", &L::effectStyle);
-    f.Field("effectColor", &L::effectColor);
-    f.Field("effectDistance", &L::effectDistance);
-    f.Field("applyGradient", &L::applyGradient);
-    f.Field("gradientTop", &L::gradientTop);
-    f.Field("gradientBottom", &L::gradientBottom);
+    f.template Field<&L::alignment>("alignment");
+    f.template Field<&L::effectStyle>("effectStyle");
+    f.template Field<&L::effectColor>("effectColor");
+    f.template Field<&L::effectDistance>("effectDistance");
+    f.template Field<&L::applyGradient>("applyGradient");
+    f.template Field<&L::gradientTop>("gradientTop");
+    f.template Field<&L::gradientBottom>("gradientBottom");
   }
 };
 
@@ -82,12 +82,12 @@ struct FieldTable<ui::BasicSprite> {
   template <class F>
   static void Visit(F& f) {
     using S = ui::BasicSprite;
-    f.Field("type", &S::type);
-    f.Field("fillDirection", &S::fillDirection);
+    f.template Field<&S::type>("type");
+    f.template Field<&S::fillDirection>("fillDirection");
     f.template Property<float>("fillAmount", &S::fillAmount, &S::set_fillAmount);
-    f.Field("invert", &S::invert);
-    f.Field("flip", &S::flip);
-    f.Field("fillCenter", &S::fillCenter);
+    f.template Field<&S::invert>("invert");
+    f.template Field<&S::flip>("flip");
+    f.template Field<&S::fillCenter>("fillCenter");
   }
 };
 
@@ -103,7 +103,7 @@ template <>
 struct FieldTable<ui::TextureWidget> {
   template <class F>
   static void Visit(F& f) {
-    f.Field("uvRect", &ui::TextureWidget::uvRect);
+    f.template Field<&ui::TextureWidget::uvRect>("uvRect");
   }
 };
 
@@ -113,11 +113,11 @@ struct FieldTable<ui::Panel> {
   static void Visit(F& f) {
     using P = ui::Panel;
     f.template Property<int>("depth", &P::depth, &P::set_depth);
-    f.Field("renderQueue", &P::renderQueue);
-    f.Field("startingRenderQueue", &P::startingRenderQueue);
-    f.Field("clipping", &P::clipping);
+    f.template Field<&P::renderQueue>("renderQueue");
+    f.template Field<&P::startingRenderQueue>("startingRenderQueue");
+    f.template Field<&P::clipping>("clipping");
     f.template Property<Vector2>("clipOffset", &P::clipOffset, &P::set_clipOffset);
-    f.Field("clipSoftness", &P::clipSoftness);
+    f.template Field<&P::clipSoftness>("clipSoftness");
   }
 };
 
@@ -126,13 +126,13 @@ struct FieldTable<ui::Root> {
   template <class F>
   static void Visit(F& f) {
     using R = ui::Root;
-    f.Field("scalingStyle", &R::scalingStyle);
-    f.Field("manualWidth", &R::manualWidth);
-    f.Field("manualHeight", &R::manualHeight);
-    f.Field("minimumHeight", &R::minimumHeight);
-    f.Field("maximumHeight", &R::maximumHeight);
-    f.Field("fitWidth", &R::fitWidth);
-    f.Field("fitHeight", &R::fitHeight);
+    f.template Field<&R::scalingStyle>("scalingStyle");
+    f.template Field<&R::manualWidth>("manualWidth");
+    f.template Field<&R::manualHeight>("manualHeight");
+    f.template Field<&R::minimumHeight>("minimumHeight");
+    f.template Field<&R::maximumHeight>("maximumHeight");
+    f.template Field<&R::fitWidth>("fitWidth");
+    f.template Field<&R::fitHeight>("fitHeight");
   }
 };
 
@@ -141,17 +141,17 @@ struct FieldTable<ui::Camera> {
   template <class F>
   static void Visit(F& f) {
     using C = ui::Camera;
-    f.Field("orthographicSize", &C::orthographicSize);
-    f.Field("depth", &C::depth);
-    f.Field("eventReceiverMask", &C::eventReceiverMask);
-    f.Field("useMouse", &C::useMouse);
-    f.Field("useTouch", &C::useTouch);
-    f.Field("useKeyboard", &C::useKeyboard);
-    f.Field("mouseDragThreshold", &C::mouseDragThreshold);
-    f.Field("mouseClickThreshold", &C::mouseClickThreshold);
-    f.Field("touchDragThreshold", &C::touchDragThreshold);
-    f.Field("touchClickThreshold", &C::touchClickThreshold);
-    f.Field("tooltipDelay", &C::tooltipDelay);
+    f.template Field<&C::orthographicSize>("orthographicSize");
+    f.template Field<&C::depth>("depth");
+    f.template Field<&C::eventReceiverMask>("eventReceiverMask");
+    f.template Field<&C::useMouse>("useMouse");
+    f.template Field<&C::useTouch>("useTouch");
+    f.template Field<&C::useKeyboard>("useKeyboard");
+    f.template Field<&C::mouseDragThreshold>("mouseDragThreshold");
+    f.template Field<&C::mouseClickThreshold>("mouseClickThreshold");
+    f.template Field<&C::touchDragThreshold>("touchDragThreshold");
+    f.template Field<&C::touchClickThreshold>("touchClickThreshold");
+    f.template Field<&C::tooltipDelay>("tooltipDelay");
   }
 };
 
@@ -160,9 +160,9 @@ struct FieldTable<ui::WidgetContainer> {
   template <class F>
   static void Visit(F& f) {
     using C = ui::WidgetContainer;
-    f.Field("sorting", &C::sorting);
-    f.Field("hideInactive", &C::hideInactive);
-    f.Field("keepWithinPanel", &C::keepWithinPanel);
+    f.template Field<&C::sorting>("sorting");
+    f.template Field<&C::hideInactive>("hideInactive");
+    f.template Field<&C::keepWithinPanel>("keepWithinPanel");
   }
 };
 
@@ -171,12 +171,12 @@ struct FieldTable<ui::Grid> {
   template <class F>
   static void Visit(F& f) {
     using G = ui::Grid;
-    f.Field("arrangement", &G::arrangement);
-    f.Field("pivot", &G::pivot);
-    f.Field("maxPerLine", &G::maxPerLine);
-    f.Field("cellWidth", &G::cellWidth);
-    f.Field("cellHeight", &G::cellHeight);
-    f.Field("animateSmoothly", &G::animateSmoothly);
+    f.template Field<&G::arrangement>("arrangement");
+    f.template Field<&G::pivot>("pivot");
+    f.template Field<&G::maxPerLine>("maxPerLine");
+    f.template Field<&G::cellWidth>("cellWidth");
+    f.template Field<&G::cellHeight>("cellHeight");
+    f.template Field<&G::animateSmoothly>("animateSmoothly");
   }
 };
 
@@ -185,11 +185,11 @@ struct FieldTable<ui::Table> {
   template <class F>
   static void Visit(F& f) {
     using T = ui::Table;
-    f.Field("columns", &T::columns);
-    f.Field("direction", &T::direction);
-    f.Field("pivot", &T::pivot);
-    f.Field("cellAlignment", &T::cellAlignment);
-    f.Field("padding", &T::padding);
+    f.template Field<&T::columns>("columns");
+    f.template Field<&T::direction>("direction");
+    f.template Field<&T::pivot>("pivot");
+    f.template Field<&T::cellAlignment>("cellAlignment");
+    f.template Field<&T::padding>("padding");
   }
 };
 
@@ -198,17 +198,17 @@ struct FieldTable<ui::ScrollView> {
   template <class F>
   static void Visit(F& f) {
     using S = ui::ScrollView;
-    f.Field("movement", &S::movement);
-    f.Field("dragEffect", &S::dragEffect);
-    f.Field("restrictWithinPanel", &S::restrictWithinPanel);
-    f.Field("disableDragIfFits", &S::disableDragIfFits);
-    f.Field("scrollWheelFactor", &S::scrollWheelFactor);
-    f.Field("momentumAmount", &S::momentumAmount);
-    f.Field("dampenStrength", &S::dampenStrength);
-    f.Field("customMovement", &S::customMovement);
-    f.Field("contentPivot", &S::contentPivot);
-    f.Field("horizontalScrollBar", &S::horizontalScrollBar);
-    f.Field("verticalScrollBar", &S::verticalScrollBar);
+    f.template Field<&S::movement>("movement");
+    f.template Field<&S::dragEffect>("dragEffect");
+    f.template Field<&S::restrictWithinPanel>("restrictWithinPanel");
+    f.template Field<&S::disableDragIfFits>("disableDragIfFits");
+    f.template Field<&S::scrollWheelFactor>("scrollWheelFactor");
+    f.template Field<&S::momentumAmount>("momentumAmount");
+    f.template Field<&S::dampenStrength>("dampenStrength");
+    f.template Field<&S::customMovement>("customMovement");
+    f.template Field<&S::contentPivot>("contentPivot");
+    f.template Field<&S::horizontalScrollBar>("horizontalScrollBar");
+    f.template Field<&S::verticalScrollBar>("verticalScrollBar");
   }
 };
 
@@ -216,8 +216,8 @@ template <>
 struct FieldTable<ui::SpringPanel> {
   template <class F>
   static void Visit(F& f) {
-    f.Field("target", &ui::SpringPanel::target);
-    f.Field("strength", &ui::SpringPanel::strength);
+    f.template Field<&ui::SpringPanel::target>("target");
+    f.template Field<&ui::SpringPanel::strength>("strength");
   }
 };
 
@@ -225,7 +225,7 @@ template <>
 struct FieldTable<ui::CenterOnChild> {
   template <class F>
   static void Visit(F& f) {
-    f.Field("springStrength", &ui::CenterOnChild::springStrength);
+    f.template Field<&ui::CenterOnChild::springStrength>("springStrength");
   }
 };
 
@@ -234,11 +234,11 @@ struct FieldTable<ui::ButtonColor> {
   template <class F>
   static void Visit(F& f) {
     using B = ui::ButtonColor;
-    f.Field("tweenTarget", &B::tweenTarget);
-    f.Field("hover", &B::hover);
-    f.Field("pressed", &B::pressed);
-    f.Field("disabledColor", &B::disabledColor);
-    f.Field("duration", &B::duration);
+    f.template Field<&B::tweenTarget>("tweenTarget");
+    f.template Field<&B::hover>("hover");
+    f.template Field<&B::pressed>("pressed");
+    f.template Field<&B::disabledColor>("disabledColor");
+    f.template Field<&B::duration>("duration");
   }
 };
 
@@ -247,10 +247,10 @@ struct FieldTable<ui::Button> {
   template <class F>
   static void Visit(F& f) {
     using B = ui::Button;
-    f.Field("normalSprite", &B::normalSprite);
-    f.Field("hoverSprite", &B::hoverSprite);
-    f.Field("pressedSprite", &B::pressedSprite);
-    f.Field("disabledSprite", &B::disabledSprite);
+    f.template Field<&B::normalSprite>("normalSprite");
+    f.template Field<&B::hoverSprite>("hoverSprite");
+    f.template Field<&B::pressedSprite>("pressedSprite");
+    f.template Field<&B::disabledSprite>("disabledSprite");
     f.template Property<bool>("isEnabled", &B::isEnabled, &B::set_isEnabled);
   }
 };
@@ -260,10 +260,10 @@ struct FieldTable<ui::Toggle> {
   template <class F>
   static void Visit(F& f) {
     using T = ui::Toggle;
-    f.Field("group", &T::group);
-    f.Field("activeSprite", &T::activeSprite);
-    f.Field("startsActive", &T::startsActive);
-    f.Field("optionCanBeNone", &T::optionCanBeNone);
+    f.template Field<&T::group>("group");
+    f.template Field<&T::activeSprite>("activeSprite");
+    f.template Field<&T::startsActive>("startsActive");
+    f.template Field<&T::optionCanBeNone>("optionCanBeNone");
   }
 };
 
@@ -272,13 +272,13 @@ struct FieldTable<ui::InputField> {
   template <class F>
   static void Visit(F& f) {
     using I = ui::InputField;
-    f.Field("label", &I::label);
-    f.Field("inputType", &I::inputType);
-    f.Field("keyboardType", &I::keyboardType);
-    f.Field("validation", &I::validation);
-    f.Field("onReturnKey", &I::onReturnKey);
-    f.Field("characterLimit", &I::characterLimit);
-    f.Field("defaultText", &I::defaultText);
+    f.template Field<&I::label>("label");
+    f.template Field<&I::inputType>("inputType");
+    f.template Field<&I::keyboardType>("keyboardType");
+    f.template Field<&I::validation>("validation");
+    f.template Field<&I::onReturnKey>("onReturnKey");
+    f.template Field<&I::characterLimit>("characterLimit");
+    f.template Field<&I::defaultText>("defaultText");
     f.template Property<std::string>("value", &I::value, &I::set_value);
   }
 };
@@ -288,11 +288,11 @@ struct FieldTable<ui::ProgressBar> {
   template <class F>
   static void Visit(F& f) {
     using P = ui::ProgressBar;
-    f.Field("foregroundWidget", &P::foregroundWidget);
-    f.Field("backgroundWidget", &P::backgroundWidget);
-    f.Field("thumb", &P::thumb);
-    f.Field("fillDirection", &P::fillDirection);
-    f.Field("numberOfSteps", &P::numberOfSteps);
+    f.template Field<&P::foregroundWidget>("foregroundWidget");
+    f.template Field<&P::backgroundWidget>("backgroundWidget");
+    f.template Field<&P::thumb>("thumb");
+    f.template Field<&P::fillDirection>("fillDirection");
+    f.template Field<&P::numberOfSteps>("numberOfSteps");
     f.template Property<float>("value", &P::value, &P::set_value);
   }
 };
@@ -303,12 +303,12 @@ struct FieldTable<ui::Tweener> {
   template <class F>
   static void Visit(F& f) {
     using T = ui::Tweener;
-    f.Field("method", &T::method);
-    f.Field("style", &T::style);
-    f.Field("ignoreTimeScale", &T::ignoreTimeScale);
-    f.Field("delay", &T::delay);
-    f.Field("duration", &T::duration);
-    f.Field("tweenGroup", &T::tweenGroup);
+    f.template Field<&T::method>("method");
+    f.template Field<&T::style>("style");
+    f.template Field<&T::ignoreTimeScale>("ignoreTimeScale");
+    f.template Field<&T::delay>("delay");
+    f.template Field<&T::duration>("duration");
+    f.template Field<&T::tweenGroup>("tweenGroup");
   }
 };
 
@@ -318,8 +318,8 @@ template <class T>
 struct TweenRange {
   template <class F>
   static void Visit(F& f) {
-    f.Field("from", &T::from);
-    f.Field("to", &T::to);
+    f.template Field<&T::from>("from");
+    f.template Field<&T::to>("to");
   }
 };
 }  // namespace ui::detail
@@ -335,7 +335,7 @@ struct FieldTable<ui::TweenPosition> {
   template <class F>
   static void Visit(F& f) {
     ui::detail::TweenRange<ui::TweenPosition>::Visit(f);
-    f.Field("worldSpace", &ui::TweenPosition::worldSpace);
+    f.template Field<&ui::TweenPosition::worldSpace>("worldSpace");
   }
 };
 template <>
@@ -343,7 +343,7 @@ struct FieldTable<ui::TweenScale> {
   template <class F>
   static void Visit(F& f) {
     ui::detail::TweenRange<ui::TweenScale>::Visit(f);
-    f.Field("updateTable", &ui::TweenScale::updateTable);
+    f.template Field<&ui::TweenScale::updateTable>("updateTable");
   }
 };
 template <>
@@ -351,7 +351,7 @@ struct FieldTable<ui::TweenRotation> {
   template <class F>
   static void Visit(F& f) {
     ui::detail::TweenRange<ui::TweenRotation>::Visit(f);
-    f.Field("quaternionLerp", &ui::TweenRotation::quaternionLerp);
+    f.template Field<&ui::TweenRotation::quaternionLerp>("quaternionLerp");
   }
 };
 template <>
@@ -359,7 +359,7 @@ struct FieldTable<ui::TweenWidth> {
   template <class F>
   static void Visit(F& f) {
     ui::detail::TweenRange<ui::TweenWidth>::Visit(f);
-    f.Field("updateTable", &ui::TweenWidth::updateTable);
+    f.template Field<&ui::TweenWidth::updateTable>("updateTable");
   }
 };
 template <>
@@ -367,7 +367,7 @@ struct FieldTable<ui::TweenHeight> {
   template <class F>
   static void Visit(F& f) {
     ui::detail::TweenRange<ui::TweenHeight>::Visit(f);
-    f.Field("updateTable", &ui::TweenHeight::updateTable);
+    f.template Field<&ui::TweenHeight::updateTable>("updateTable");
   }
 };
 

@@ -66,7 +66,7 @@ template <>
 struct engine::FieldTable<Dial> {
   template <class F>
   static void Visit(F& f) {
-    f.Field("turns", &Dial::turns);
+    f.template Field<&Dial::turns>("turns");  // known at compile time; "label" at run time
     f.Field("label", &Dial::label);
     f.template Property<float>("level", &Dial::level, &Dial::set_level);
   }
