@@ -296,6 +296,10 @@ class ComponentRegistry {
       void Property(std::string name, Getter getter, Setter setter) {
         b.template Property<V>(std::move(name), getter, setter);
       }
+      template <class V, auto G, auto S>
+      void Property(std::string name) {
+        b.template Property<V>(std::move(name), G, S);
+      }
     };
     ComponentType& t_;
   };

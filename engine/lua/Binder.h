@@ -736,6 +736,11 @@ class ClassBuilder {
     void Property(const std::string& name, G getter, S setter) {
       c.Property(name, std::move(getter), std::move(setter));
     }
+    // The same with the member functions known at compile time: lean accessors.
+    template <class V, auto G, auto S>
+    void Property(const std::string& name) {
+      c.Property(name, detail::Fixed<G>{}, detail::Fixed<S>{});
+    }
   };
   ClassBuilder& Raw(const std::string& name, bool instance, lua_CFunction f) {
     detail::Overload o;

@@ -10,8 +10,8 @@ template <>
 struct FieldTable<AudioSource> {
   template <class F>
   static void Visit(F& f) {
-    f.template Property<float>("volume", &AudioSource::volume, &AudioSource::set_volume);
-    f.template Property<float>("pitch", &AudioSource::pitch, &AudioSource::set_pitch);
+    f.template Property<float, &AudioSource::volume, &AudioSource::set_volume>("volume");
+    f.template Property<float, &AudioSource::pitch, &AudioSource::set_pitch>("pitch");
     f.template Field<&AudioSource::loop>("loop");
     f.template Field<&AudioSource::mute>("mute");
     f.template Field<&AudioSource::playOnAwake>("playOnAwake");

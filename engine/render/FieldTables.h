@@ -21,7 +21,7 @@ struct FieldTable<Camera> {
     f.template Field<&C::cullingMask>("cullingMask");
     f.template Field<&C::clearFlags>("clearFlags");
     f.template Field<&C::backgroundColor>("backgroundColor");
-    f.template Property<Rect>("rect", &C::rect, &C::set_rect);
+    f.template Property<Rect, &C::rect, &C::set_rect>("rect");
     f.template Field<&C::renderingPath>("renderingPath");
   }
 };
@@ -31,7 +31,7 @@ struct FieldTable<Renderer> {
   template <class F>
   static void Visit(F& f) {
     using R = Renderer;
-    f.template Property<bool>("enabled", &R::enabled, &R::set_enabled);
+    f.template Property<bool, &R::enabled, &R::set_enabled>("enabled");
     f.template Field<&R::sortingOrder>("sortingOrder");
     f.template Field<&R::sortingLayerName>("sortingLayerName");
   }

@@ -43,11 +43,11 @@ struct FieldTable<ui::Widget> {
   template <class F>
   static void Visit(F& f) {
     using W = ui::Widget;
-    f.template Property<int>("width", &W::width, &W::set_width);
-    f.template Property<int>("height", &W::height, &W::set_height);
-    f.template Property<ui::Pivot>("pivot", &W::pivot, &W::set_pivot);
-    f.template Property<int>("depth", &W::depth, &W::set_depth);
-    f.template Property<Color>("color", &W::color, &W::set_color);
+    f.template Property<int, &W::width, &W::set_width>("width");
+    f.template Property<int, &W::height, &W::set_height>("height");
+    f.template Property<ui::Pivot, &W::pivot, &W::set_pivot>("pivot");
+    f.template Property<int, &W::depth, &W::set_depth>("depth");
+    f.template Property<Color, &W::color, &W::set_color>("color");
     f.template Field<&W::keepAspectRatio>("keepAspectRatio");
     f.template Field<&W::aspectRatio>("aspectRatio");
     f.template Field<&W::raycastTarget>("raycastTarget");
@@ -59,14 +59,14 @@ struct FieldTable<ui::Label> {
   template <class F>
   static void Visit(F& f) {
     using L = ui::Label;
-    f.template Property<std::string>("text", &L::text, &L::set_text);
-    f.template Property<int>("fontSize", &L::fontSize, &L::set_fontSize);
-    f.template Property<std::string>("font", &L::font, &L::set_font);
-    f.template Property<ui::Overflow>("overflowMethod", &L::overflowMethod, &L::set_overflowMethod);
-    f.template Property<float>("spacingX", &L::spacingX, &L::set_spacingX);
-    f.template Property<float>("spacingY", &L::spacingY, &L::set_spacingY);
-    f.template Property<int>("maxLineCount", &L::maxLineCount, &L::set_maxLineCount);
-    f.template Property<bool>("supportEncoding", &L::supportEncoding, &L::set_supportEncoding);
+    f.template Property<std::string, &L::text, &L::set_text>("text");
+    f.template Property<int, &L::fontSize, &L::set_fontSize>("fontSize");
+    f.template Property<std::string, &L::font, &L::set_font>("font");
+    f.template Property<ui::Overflow, &L::overflowMethod, &L::set_overflowMethod>("overflowMethod");
+    f.template Property<float, &L::spacingX, &L::set_spacingX>("spacingX");
+    f.template Property<float, &L::spacingY, &L::set_spacingY>("spacingY");
+    f.template Property<int, &L::maxLineCount, &L::set_maxLineCount>("maxLineCount");
+    f.template Property<bool, &L::supportEncoding, &L::set_supportEncoding>("supportEncoding");
     f.template Field<&L::alignment>("alignment");
     f.template Field<&L::effectStyle>("effectStyle");
     f.template Field<&L::effectColor>("effectColor");
@@ -84,7 +84,7 @@ struct FieldTable<ui::BasicSprite> {
     using S = ui::BasicSprite;
     f.template Field<&S::type>("type");
     f.template Field<&S::fillDirection>("fillDirection");
-    f.template Property<float>("fillAmount", &S::fillAmount, &S::set_fillAmount);
+    f.template Property<float, &S::fillAmount, &S::set_fillAmount>("fillAmount");
     f.template Field<&S::invert>("invert");
     f.template Field<&S::flip>("flip");
     f.template Field<&S::fillCenter>("fillCenter");
@@ -95,7 +95,7 @@ template <>
 struct FieldTable<ui::Sprite> {
   template <class F>
   static void Visit(F& f) {
-    f.template Property<std::string>("spriteName", &ui::Sprite::spriteName, &ui::Sprite::set_spriteName);
+    f.template Property<std::string, &ui::Sprite::spriteName, &ui::Sprite::set_spriteName>("spriteName");
   }
 };
 
@@ -112,11 +112,11 @@ struct FieldTable<ui::Panel> {
   template <class F>
   static void Visit(F& f) {
     using P = ui::Panel;
-    f.template Property<int>("depth", &P::depth, &P::set_depth);
+    f.template Property<int, &P::depth, &P::set_depth>("depth");
     f.template Field<&P::renderQueue>("renderQueue");
     f.template Field<&P::startingRenderQueue>("startingRenderQueue");
     f.template Field<&P::clipping>("clipping");
-    f.template Property<Vector2>("clipOffset", &P::clipOffset, &P::set_clipOffset);
+    f.template Property<Vector2, &P::clipOffset, &P::set_clipOffset>("clipOffset");
     f.template Field<&P::clipSoftness>("clipSoftness");
   }
 };
@@ -251,7 +251,7 @@ struct FieldTable<ui::Button> {
     f.template Field<&B::hoverSprite>("hoverSprite");
     f.template Field<&B::pressedSprite>("pressedSprite");
     f.template Field<&B::disabledSprite>("disabledSprite");
-    f.template Property<bool>("isEnabled", &B::isEnabled, &B::set_isEnabled);
+    f.template Property<bool, &B::isEnabled, &B::set_isEnabled>("isEnabled");
   }
 };
 
@@ -279,7 +279,7 @@ struct FieldTable<ui::InputField> {
     f.template Field<&I::onReturnKey>("onReturnKey");
     f.template Field<&I::characterLimit>("characterLimit");
     f.template Field<&I::defaultText>("defaultText");
-    f.template Property<std::string>("value", &I::value, &I::set_value);
+    f.template Property<std::string, &I::value, &I::set_value>("value");
   }
 };
 
@@ -293,7 +293,7 @@ struct FieldTable<ui::ProgressBar> {
     f.template Field<&P::thumb>("thumb");
     f.template Field<&P::fillDirection>("fillDirection");
     f.template Field<&P::numberOfSteps>("numberOfSteps");
-    f.template Property<float>("value", &P::value, &P::set_value);
+    f.template Property<float, &P::value, &P::set_value>("value");
   }
 };
 
