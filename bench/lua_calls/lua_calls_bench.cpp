@@ -8,6 +8,10 @@
 //   - script-to-host rows, called from a script loop: a static function, a member function, a
 //     property get and set (also as a component's field table binds it), and a function returning
 //     a host object (userdata): goal within 1.10 of the raw C API and ahead of sol2 on every row.
+//     The raw static function reads its numbers with luaL_checkinteger, which takes strings that
+//     look like numbers and lets extra arguments pass; the binding refuses both, which costs a
+//     count and a kind check per argument (the C API reads no number without converting strings).
+//     A raw function making those same checks is timed beside it, for reference.
 //
 //   bench_lua_calls [--rounds N] [--ms M] [--row R]   (N rounds, each cell about M milliseconds;
 //                                                    --row R times only script-to-host row R, from 0, for profiling)
@@ -103,8 +107,9 @@ struct Subject {
   int loops[kRowCount] = {};
   bool usable[kRowCount] = {};
 
-  void Compile() {
+  void Compile(int onlyRow = -1) {
     for (int r = 0; r < kRowCount; ++r) {
+      if (onlyRow >= 0 && r != onlyRow) continue;
       if (luaL_loadstring(L, kRows[r].loop) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
         std::fprintf(stderr, "%s: %s: %s\n", name, kRows[r].title, lua_tostring(L, -1));
         lua_pop(L, 1);
@@ -165,6 +170,19 @@ int RawAdd(lua_State* L) {
   int a = static_cast<int>(luaL_checkinteger(L, 1));
   int b = static_cast<int>(luaL_checkinteger(L, 2));
   lua_pushinteger(L, Counter::Add(a, b));
+  return 1;
+}
+// The same with the checks the binding makes: the argument count, numbers only (a string that
+// looks like a number is refused) and the int range. Reference for the static row: the binding's
+// cost beyond these checks.
+int RawAddChecked(lua_State* L) {
+  constexpr lua_Number kLimit = 2147483648.0;
+  if (lua_gettop(L) != 2 || lua_type(L, 1) != LUA_TNUMBER || lua_type(L, 2) != LUA_TNUMBER)
+    return luaL_error(L, "invalid arguments to method: Counter.Add");
+  const lua_Number a = lua_tonumber(L, 1), b = lua_tonumber(L, 2);
+  if (!(a >= -kLimit && a < kLimit && b >= -kLimit && b < kLimit))
+    return luaL_error(L, "invalid arguments to method: Counter.Add");
+  lua_pushnumber(L, Counter::Add(static_cast<int>(a), static_cast<int>(b)));
   return 1;
 }
 template <class T>
@@ -250,6 +268,22 @@ struct Raw {
     subject.Compile();
   }
   ~Raw() { lua_close(L); }
+};
+
+// The static row only, through RawAddChecked.
+struct RawChecked {
+  lua_State* L = luaL_newstate();
+  Subject subject{"raw C API, the binding's checks"};
+  RawChecked() {
+    luaL_openlibs(L);
+    lua_newtable(L);
+    lua_pushcfunction(L, RawAddChecked);
+    lua_setfield(L, -2, "Add");
+    lua_setglobal(L, "Counter");
+    subject.L = L;
+    subject.Compile(0);
+  }
+  ~RawChecked() { lua_close(L); }
 };
 
 // ---- sol2 ------------------------------------------------------------------------------------
@@ -358,6 +392,9 @@ int main(int argc, char** argv) {
 #else
   std::printf("sol2 was not found at build time (../shared/peers/sol2/include): its column is left out\n");
 #endif
+  const int nPeers = static_cast<int>(subjects.size());  // raw, ours[, sol2]
+  RawChecked rawChecked;
+  subjects.push_back(&rawChecked.subject);
   const int nSubjects = static_cast<int>(subjects.size());
   FrameCalls frames;
 
@@ -398,14 +435,19 @@ int main(int argc, char** argv) {
     std::printf("%-36s ours %7.1f  raw C API %7.1f", kRows[r].title, oursNs, rawNs);
     const double ratio = oursNs / rawNs;
     bool met = ratio <= 1.10;
-    if (nSubjects > 2) {
+    if (nPeers > 2) {
       const double solNs = Median(samples[r][2]);
       std::printf("  sol2 %7.1f (%.2f)", solNs, solNs / rawNs);
       met = met && oursNs < solNs;
     }
-    std::printf("  ratio %.2f (goal <= 1.10%s: %s)\n", ratio, nSubjects > 2 ? ", ahead of sol2" : "",
+    std::printf("  ratio %.2f (goal <= 1.10%s: %s)\n", ratio, nPeers > 2 ? ", ahead of sol2" : "",
                 met ? "met" : "NOT met");
     allMet = allMet && met;
+    if (!samples[r][nPeers].empty()) {
+      const double checkedNs = Median(samples[r][nPeers]);
+      std::printf("%-36s  raw C API with the binding's checks (count, numbers only, range) %7.1f: ours / that %.2f "
+                  "(for reference)\n", "", checkedNs, oursNs / checkedNs);
+    }
   }
   std::printf("%s\n", allMet ? "every goal met" : "some goals NOT met");
   return 0;
