@@ -12,29 +12,13 @@
 #include "client/scripthost/NetModule.h"
 #include "tests/scripthost/ScriptHostFixture.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/OneModuleRegistry.h"
 #include "tools/gameserver/GameServer.h"
 
 using Brennic::Net::KelvoraHttpClient;
 using Brennic::TCP::TcpClient;
 
 namespace {
-
-// A registry holding just the Lua module, as the run state's would.
-class Registry final : public Brennic::IGameModuleManager {
- public:
-  explicit Registry(LuaModule* lua) : lua_(lua) {}
-  bool AddModule(std::unique_ptr<Brennic::IGameModule>) override { return false; }
-  void RemoveModule(const std::string&) override {}
-  void RemoveAllModules() override {}
-  Brennic::IGameModule* FindModule(const std::string& name) const override {
-    return name == "LuaModule" ? lua_ : nullptr;
-  }
-  bool HasModule(const std::string& name) const override { return FindModule(name) != nullptr; }
-  int ModuleCount() const override { return 1; }
-
- private:
-  LuaModule* lua_;
-};
 
 class NetModuleTest : public scripthosttest::ScriptHostTest {
  protected:
@@ -57,7 +41,7 @@ class NetModuleTest : public scripthosttest::ScriptHostTest {
   }
   void StartAll(const std::string& extra = "") {
     Start(extra);
-    registry = std::make_unique<Registry>(module.get());
+    registry = std::make_unique<testsupport::OneModuleRegistry>(module.get());
     ASSERT_TRUE(net.Initialize(registry.get()));
   }
   // One frame as the run state runs it: modules, then the TCP pump, then the HTTP pump.
@@ -95,7 +79,7 @@ class NetModuleTest : public scripthosttest::ScriptHostTest {
   }
 
   NetModule net;
-  std::unique_ptr<Registry> registry;
+  std::unique_ptr<testsupport::OneModuleRegistry> registry;  // holding just the Lua module, as the run state's would
   std::string seen;
 };
 
