@@ -13,6 +13,7 @@
 #include "tests/scripthost/ScriptHostFixture.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/OneModuleRegistry.h"
+#include "tests/support/TcpClientReset.h"
 #include "tools/gameserver/GameServer.h"
 
 using Brennic::Net::KelvoraHttpClient;
@@ -29,13 +30,7 @@ class NetModuleTest : public scripthosttest::ScriptHostTest {
   }
   void TearDown() override {
     net.OnRelease();
-    TcpClient& tcp = TcpClient::getInstance();
-    tcp.disConnect();
-    tcp.ReceiveTcpHanler.Clear();
-    tcp.TcpErrorHandler.Clear();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (Brennic::TCP::Common::ActiveWorkerThreads() != 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testsupport::ResetTcpClient();
     KelvoraHttpClient::m_pInstance.reset();
     ScriptHostTest::TearDown();
   }
