@@ -188,7 +188,10 @@ GameObject* UITools::GetChildObject(const std::string& name, GameObject* go) {
 }
 
 GameObject* UITools::GetGameObject(const std::string& path, GameObject* root) {
-  if (path.empty()) return root;
+  return path.empty() ? root : Descend(path, root);
+}
+
+GameObject* UITools::Descend(const std::string& path, GameObject* root) {
   GameObject* go = root;
   std::size_t start = 0;
   while (go) {

@@ -126,22 +126,17 @@ class UITools {
   static void UIDebugStringUpdate(const std::string& text);
   // The quoted value of "key": "value" in the debug text, or "".
   static std::string GetDebugData(const std::string& key);
+
+ private:
+  // Descends `path` from root, "" too (a child with an empty name); none, with the invalid-path
+  // error logged, where a step finds nothing.
+  static engine::GameObject* Descend(const std::string& path, engine::GameObject* root);
 };
 
 template <class T>
 T* UITools::GetUIComponent(const std::string& path, engine::GameObject* root) {
-  engine::GameObject* go = root;
-  std::size_t start = 0;
-  while (go) {
-    std::size_t slash = path.find('/', start);
-    go = GetChildObject(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start), go);
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
-  if (!go) {
-    Logger::Error("Cascade Name  \"" + path + "\"  is  an  invalid node path.");
-    return nullptr;
-  }
+  engine::GameObject* go = Descend(path, root);
+  if (!go) return nullptr;
   T* c = go->GetComponent<T>();
   if (!c) Logger::Error("(UITools.GetUIComponent) no component " + std::string(typeid(T).name()) + " on " + go->name());
   return c;

@@ -104,8 +104,10 @@ void RectFields(ComponentRegistry::Builder<T>& b) {
   anchor("topAnchor", &UIRect::topAnchor);
 }
 
+// Registers a tween under `name`: the fields every tween shares, then its own.
 template <class T>
-void TweenerFields(ComponentRegistry::Builder<T>& b) {
+void RegisterTween(const char* name) {
+  auto b = ComponentRegistry::Register<T>(name);
   b.template FieldsFrom<Tweener>();
   // Files only: the easing curve of a tween is drawn in files; scripts pick a method.
   BaseField(b, "animationCurve", &Tweener::animationCurve).TemplateOnly();
@@ -216,22 +218,14 @@ void RegisterComponents() {
   ComponentRegistry::Register<ProgressBar>("UIProgressBar").FieldsFrom<ProgressBar>();
   ComponentRegistry::Register<Slider>("UISlider").Inherit("UIProgressBar");
 
-  auto alpha = ComponentRegistry::Register<TweenAlpha>("TweenAlpha");
-  TweenerFields(alpha);
-  auto color = ComponentRegistry::Register<TweenColor>("TweenColor");
-  TweenerFields(color);
-  auto position = ComponentRegistry::Register<TweenPosition>("TweenPosition");
-  TweenerFields(position);
-  auto scale = ComponentRegistry::Register<TweenScale>("TweenScale");
-  TweenerFields(scale);
-  auto rotation = ComponentRegistry::Register<TweenRotation>("TweenRotation");
-  TweenerFields(rotation);
-  auto fill = ComponentRegistry::Register<TweenFill>("TweenFill");
-  TweenerFields(fill);
-  auto width = ComponentRegistry::Register<TweenWidth>("TweenWidth");
-  TweenerFields(width);
-  auto height = ComponentRegistry::Register<TweenHeight>("TweenHeight");
-  TweenerFields(height);
+  RegisterTween<TweenAlpha>("TweenAlpha");
+  RegisterTween<TweenColor>("TweenColor");
+  RegisterTween<TweenPosition>("TweenPosition");
+  RegisterTween<TweenScale>("TweenScale");
+  RegisterTween<TweenRotation>("TweenRotation");
+  RegisterTween<TweenFill>("TweenFill");
+  RegisterTween<TweenWidth>("TweenWidth");
+  RegisterTween<TweenHeight>("TweenHeight");
 }
 
 // ---------------------------------------------------------------- dump

@@ -12,6 +12,7 @@
 #include "client/net/http/KelvoraHttpClient.h"
 #include "client/scripthost/LuaModule.h"
 #include "client/scripthost/NetModule.h"
+#include "tests/support/OneModuleRegistry.h"
 #include "tests/support/TempDir.h"
 
 namespace bindingtest {
@@ -22,23 +23,6 @@ inline std::string ReadSuite(const std::string& name) {
   s << in.rdbuf();
   return s.str();
 }
-
-// The run state's registry, holding just the Lua module.
-class Registry final : public Brennic::IGameModuleManager {
- public:
-  explicit Registry(LuaModule* lua) : lua_(lua) {}
-  bool AddModule(std::unique_ptr<Brennic::IGameModule>) override { return false; }
-  void RemoveModule(const std::string&) override {}
-  void RemoveAllModules() override {}
-  Brennic::IGameModule* FindModule(const std::string& name) const override {
-    return name == "LuaModule" ? lua_ : nullptr;
-  }
-  bool HasModule(const std::string& name) const override { return FindModule(name) != nullptr; }
-  int ModuleCount() const override { return 1; }
-
- private:
-  LuaModule* lua_;
-};
 
 struct ScriptRig {
   // Brings the script host up; false when Main.lua did not start.
@@ -64,7 +48,7 @@ struct ScriptRig {
     )lua");
     module = std::make_unique<LuaModule>(std::make_shared<ContentFolderScripts>(scripts.path()));
     if (!module->Initialize(nullptr)) return false;
-    registry = std::make_unique<Registry>(module.get());
+    registry = std::make_unique<testsupport::OneModuleRegistry>(module.get());
     return net.Initialize(registry.get());
   }
   void Stop() {
@@ -87,7 +71,7 @@ struct ScriptRig {
 
   testsupport::TempDir scripts{"pc-binding"};
   std::unique_ptr<LuaModule> module;
-  std::unique_ptr<Registry> registry;
+  std::unique_ptr<testsupport::OneModuleRegistry> registry;  // the run state's, holding just the Lua module
   NetModule net;
 };
 

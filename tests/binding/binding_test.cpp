@@ -45,6 +45,7 @@
 #include "tests/binding/ScriptRig.h"
 #include "tests/content/ContentFixture.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/TcpClientReset.h"
 #include "tests/support/TempDir.h"
 #include "tools/gameserver/GameServer.h"
 
@@ -70,14 +71,7 @@ class Binding : public contenttest::ContentFixture {
   }
   void TearDown() override {
     rig.Stop();
-    TcpClient& tcp = TcpClient::getInstance();
-    tcp.disConnect();
-    tcp.ReceiveTcpHanler.Clear();
-    tcp.TcpErrorHandler.Clear();
-    tcp.TcpConnectHandler.Clear();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (Brennic::TCP::Common::ActiveWorkerThreads() != 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testsupport::ResetTcpClient();
     StopScripts();
     KelvoraHttpClient::m_pInstance.reset();
     PanelManager::OnRelease();

@@ -3,17 +3,11 @@
 // same value), and the errors a wrong call, a missing member and a destroyed object raise.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <string>
-#include <vector>
-
 #include "tests/support/PlayerRun.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
 using testsupport::PlayerOutcome;
-using testsupport::TempDir;
 
 constexpr const char* kBindingMain = R"(
 LuaAPI = LuaAPI or {}
@@ -41,25 +35,24 @@ end
 )";
 
 TEST(BindingRun, HostClassesTheirMembersAndTheirErrorsReachScripts) {
-  TempDir content{"pc-binding"};
-  TempDir data{"pc-binding-data"};
-  content.Write("Assets/Scripts_lua/Main.lua", kBindingMain);
-  PlayerOutcome r =
-      testsupport::RunPlayer(PC_PLAYER, {"--content", content.path(), "--data", data.path(), "--seconds", "4"}, 40);
+  testsupport::ScriptFolder folder{PC_PLAYER, "pc-binding"};
+  folder.WriteMain(kBindingMain);
+  PlayerOutcome r = folder.Run({"--seconds", "4"}, 40);
   ASSERT_FALSE(r.timedOut) << r.output;
   EXPECT_EQ(r.exit, 0) << r.output;
-  for (const char* line : {
-           "[b] text first second",
-           "[b] inherited true Bound",
-           "[b] same object true",
-           "[b] object method true",
-           "[b] missing field or property 'noSuchMember' does not exist in UILabel",
-           "[b] wrong arguments invalid arguments to method: engine.GameObject.AddComponent",
-           "[b] wrong value invalid value for property: UILabel.text",
-           "[b] destroyed attempt to use a destroyed UILabel (UILabel.text)",
-           "[b] frames go on",
-       })
-    EXPECT_TRUE(r.Has(line)) << line << "\n" << r.output;
+  EXPECT_EQ(r.Missing({
+                "[b] text first second",
+                "[b] inherited true Bound",
+                "[b] same object true",
+                "[b] object method true",
+                "[b] missing field or property 'noSuchMember' does not exist in UILabel",
+                "[b] wrong arguments invalid arguments to method: engine.GameObject.AddComponent",
+                "[b] wrong value invalid value for property: UILabel.text",
+                "[b] destroyed attempt to use a destroyed UILabel (UILabel.text)",
+                "[b] frames go on",
+            }),
+            "")
+      << r.output;
 }
 
 }  // namespace

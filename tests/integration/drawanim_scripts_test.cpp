@@ -7,12 +7,11 @@
 
 #include "engine/media/Texture2D.h"
 #include "tests/support/PlayerRun.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
 using testsupport::PlayerOutcome;
-using testsupport::TempDir;
+using testsupport::ScriptFolder;
 
 // A UI root with its camera and a line under it: from (-300, -100) right to (0, -100), then up
 // to (0, 200), in root units; 12 units wide (the width is in world units: the root's scale
@@ -48,12 +47,10 @@ end
 )";
 
 TEST(LineScripts, AScriptsLineIsPaintedAlongItsPathInTheScreenshot) {
-  TempDir content{"pc-line"};
-  TempDir data{"pc-line-data"};
-  content.Write("Assets/Scripts_lua/Main.lua", kMain);
-  std::string png = data.path() + "/line.png";
-  PlayerOutcome r = testsupport::RunPlayer(
-      PC_PLAYER, {"--content", content.path(), "--data", data.path(), "--seconds", "30", "--screenshot", png}, 60);
+  ScriptFolder folder{PC_PLAYER, "pc-line"};
+  folder.WriteMain(kMain);
+  std::string png = folder.data.path() + "/line.png";
+  PlayerOutcome r = folder.Run({"--seconds", "30", "--screenshot", png}, 60);
   ASSERT_FALSE(r.timedOut) << r.output;
   ASSERT_EQ(r.exit, 0) << r.output;
   ASSERT_TRUE(r.Has("[line] points 3")) << r.output;
@@ -106,15 +103,13 @@ end
 )";
 
 TEST(LineScripts, AScreenshotShowsTheFrameItWasAskedIn) {
-  TempDir content{"pc-shot"};
-  TempDir data{"pc-shot-data"};
-  content.Write("Assets/Scripts_lua/Main.lua", kShotMain);
-  PlayerOutcome r = testsupport::RunPlayer(
-      PC_PLAYER, {"--content", content.path(), "--data", data.path(), "--seconds", "30", "--renderer", "soft"}, 60);
+  ScriptFolder folder{PC_PLAYER, "pc-shot"};
+  folder.WriteMain(kShotMain);
+  PlayerOutcome r = folder.Run({"--seconds", "30", "--renderer", "soft"}, 60);
   ASSERT_FALSE(r.timedOut) << r.output;
   ASSERT_EQ(r.exit, 0) << r.output;
   std::string error;
-  auto shot = engine::Texture2D::Decode(testsupport::ReadFile(data.path() + "/same-frame.png"), &error);
+  auto shot = engine::Texture2D::Decode(testsupport::ReadFile(folder.data.path() + "/same-frame.png"), &error);
   ASSERT_TRUE(shot) << error << "\n" << r.output;
   EXPECT_GT(shot->GetPixel(640, 360).r, 150) << "the line drawn in the frame of the request";
   EXPECT_LT(shot->GetPixel(640, 360).g, 100);

@@ -6,17 +6,14 @@
 #include <string>
 
 #include "tests/support/PlayerRun.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
 using testsupport::PlayerOutcome;
-using testsupport::TempDir;
 
 TEST(FrameLoopScripts, OneUpdatePerFrameAtTheFrameRateWhileObjectsComeAndGo) {
-  TempDir content{"pc-frameloop"};
-  TempDir data{"pc-frameloop-data"};
-  content.Write("Assets/Scripts_lua/Main.lua", R"(
+  testsupport::ScriptFolder folder{PC_PLAYER, "pc-frameloop"};
+  folder.WriteMain(R"(
 LuaAPI = LuaAPI or {}
 local calls, last, first, made = 0, nil, nil, nil
 function Main() end
@@ -40,8 +37,7 @@ function LuaAPI.GameUpdate(dt)
 end
 )");
   // --fps 30: the frame rate the app runs at on a device.
-  PlayerOutcome r = testsupport::RunPlayer(
-      PC_PLAYER, {"--content", content.path(), "--data", data.path(), "--seconds", "5", "--fps", "30"}, 40);
+  PlayerOutcome r = folder.Run({"--seconds", "5", "--fps", "30"}, 40);
   ASSERT_FALSE(r.timedOut) << r.output;
   EXPECT_FALSE(r.Has("[f] frame went from")) << "one update per frame, none skipped or repeated\n" << r.output;
   EXPECT_TRUE(r.Has("[f] destroy asked, alive true")) << "a destroy waits for the frame's end\n" << r.output;

@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/PlayerRun.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
 using testsupport::PlayerOutcome;
-using testsupport::TempDir;
 
 constexpr const char* kLeanMain = R"(
 LuaAPI = LuaAPI or {}
@@ -42,24 +40,23 @@ end
 )";
 
 TEST(LeanCallsRun, CompileTimeBoundMethodsKeepTheirChecksAndInjections) {
-  TempDir content{"pc-lean"};
-  TempDir data{"pc-lean-data"};
-  content.Write("Assets/Scripts_lua/Main.lua", kLeanMain);
-  PlayerOutcome r =
-      testsupport::RunPlayer(PC_PLAYER, {"--content", content.path(), "--data", data.path(), "--seconds", "4"}, 40);
+  testsupport::ScriptFolder folder{PC_PLAYER, "pc-lean"};
+  folder.WriteMain(kLeanMain);
+  PlayerOutcome r = folder.Run({"--seconds", "4"}, 40);
   ASSERT_FALSE(r.timedOut) << r.output;
   EXPECT_EQ(r.exit, 0) << r.output;
-  for (const char* line : {
-           "[l] siblings 10 true",
-           "[l] wrong kind invalid arguments to method: engine.Transform.SetSiblingIndex",
-           "[l] wrong count invalid arguments to method: engine.Transform.SetSiblingIndex",
-           "[l] no object invalid arguments to method: engine.Transform.GetSiblingIndex",
-           "[l] injected 101",
-           "[l] cleared 1",
-           "[l] destroyed attempt to use a destroyed Transform (Transform.GetSiblingIndex)",
-           "[l] frames go on",
-       })
-    EXPECT_TRUE(r.Has(line)) << line << "\n" << r.output;
+  EXPECT_EQ(r.Missing({
+                "[l] siblings 10 true",
+                "[l] wrong kind invalid arguments to method: engine.Transform.SetSiblingIndex",
+                "[l] wrong count invalid arguments to method: engine.Transform.SetSiblingIndex",
+                "[l] no object invalid arguments to method: engine.Transform.GetSiblingIndex",
+                "[l] injected 101",
+                "[l] cleared 1",
+                "[l] destroyed attempt to use a destroyed Transform (Transform.GetSiblingIndex)",
+                "[l] frames go on",
+            }),
+            "")
+      << r.output;
 }
 
 }  // namespace

@@ -7,31 +7,21 @@
 
 #include <map>
 #include <string>
-#include <vector>
 
 #include "tests/support/PlayerRun.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
 using testsupport::PlayerOutcome;
-using testsupport::TempDir;
 
-class ListsScriptRun : public ::testing::Test {
+class ListsScriptRun : public ::testing::Test, protected testsupport::ScriptFolder {
  protected:
-  PlayerOutcome Run(const std::map<std::string, std::string>& files, double seconds = 4.5) {
-    for (const auto& [path, text] : files) content.Write(path, text);
-    std::vector<std::string> args{"--content", content.path(), "--data", data.path(), "--seconds",
-                                  std::to_string(seconds)};
-    return testsupport::RunPlayer(PC_PLAYER, args, seconds + 30);
+  ListsScriptRun() : ScriptFolder(PC_PLAYER, "pc-lists") {}
+  PlayerOutcome Run(const std::map<std::string, std::string>& files) {
+    Write(files);
+    return RunFor(4.5);
   }
-  static std::string Main(const std::string& body) { return "LuaAPI = LuaAPI or {}\nLuaAPI.UI = LuaAPI.UI or {}\n" + body; }
-
-  TempDir content{"pc-lists"};
-  TempDir data{"pc-lists-data"};
 };
-
-constexpr const char* kMainPath = "Assets/Scripts_lua/Main.lua";
 
 // A clipping view (y -300..300) with a large-list scroll view and grid; a 100 x 100 row.
 constexpr const char* kListTemplate = R"({"name": "List", "components": [
@@ -42,7 +32,7 @@ constexpr const char* kRowTemplate = R"({"name": "Row", "components": [{"type": 
 
 TEST_F(ListsScriptRun, AScriptFillsALargeListFromATemplateAndScrollsItEndToEnd) {
   PlayerOutcome r = Run({
-      {kMainPath, Main(R"(
+      {kMainPath, UiMain(R"(
 local rows, list, grid, frames = {}, nil, nil, 0
 local N = 2000
 local function countOn()
@@ -98,7 +88,7 @@ end
 
 TEST_F(ListsScriptRun, AFrameAnimationsEndReachesTheScriptOnceAndAContainerFillsATable) {
   PlayerOutcome r = Run({
-      {kMainPath, Main(R"(
+      {kMainPath, UiMain(R"(
 local fx, chips, frames = nil, nil, 0
 function LuaAPI.GameUpdate()
   frames = frames + 1

@@ -6,16 +6,12 @@
 #include <string>
 
 #include "tests/support/PlayerRun.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
 TEST(MathScripts, SlerpAndLookRotationTurnASceneObjectAsTheHostReadsIt) {
-  testsupport::TempDir content{"pc-math"};
-  testsupport::TempDir data{"pc-math-data"};
-  content.Write("Assets/Scripts_lua/Main.lua", R"(
-LuaAPI = LuaAPI or {}
-LuaAPI.UI = LuaAPI.UI or {}
+  testsupport::ScriptFolder folder{PC_PLAYER, "pc-math"};
+  folder.WriteMain(testsupport::ScriptFolder::UiMain(R"(
 local Q, V = engine.Quaternion, engine.Vector3
 local function f(v)
   v = math.floor(v * 100 + 0.5) / 100
@@ -38,11 +34,8 @@ function Main()
   Logger.Log("[m] angle " .. f(Q.Angle(Q.identity, Q.Euler(0, 200, 0))) .. " " .. f(V.Angle(V.New(1, 0, 0), V.New(-1, 0, 0))))
 end
 function LuaAPI.GameUpdate() end
-)");
-  const double seconds = 4.5;
-  testsupport::PlayerOutcome r = testsupport::RunPlayer(
-      PC_PLAYER, {"--content", content.path(), "--data", data.path(), "--seconds", std::to_string(seconds)},
-      seconds + 30);
+)"));
+  testsupport::PlayerOutcome r = folder.RunFor(4.5);
   ASSERT_FALSE(r.timedOut) << r.output;
   EXPECT_EQ(r.exit, 0) << r.output;
   EXPECT_TRUE(r.Has("[m] look 0.00 45.00 0.00")) << r.output;

@@ -5,15 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "tests/support/PlayerRun.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
 using testsupport::PlayerOutcome;
-using testsupport::TempDir;
+using testsupport::ScriptFolder;
 
 constexpr const char* kMain = R"(LuaAPI = LuaAPI or {}
 LuaAPI.Native = LuaAPI.Native or {}
@@ -41,10 +39,9 @@ function LuaAPI.GameUpdate() end
 )";
 
 TEST(NativeScripts, RegisteredIdsHearNativeAnswersFedOnTheirFrames) {
-  TempDir content("pc-native");
-  TempDir data("pc-native-data");
-  content.Write("Assets/Scripts_lua/Main.lua", kMain);
-  std::string feed = content.Write("feed.jsonl",
+  ScriptFolder folder{PC_PLAYER, "pc-native"};
+  folder.WriteMain(kMain);
+  std::string feed = folder.Write("feed.jsonl",
                                    "# native answers for this run\n"
                                    R"({"frame": 80, "message": {"Method": "OnFBLogin", "info": "{\"user_id\":\"7\"}"}})"
                                    "\n"
@@ -52,10 +49,8 @@ TEST(NativeScripts, RegisteredIdsHearNativeAnswersFedOnTheirFrames) {
                                    "\n"
                                    R"({"frame": 100, "message": {"Method": "Gone"}})"
                                    "\n");
-  PlayerOutcome r = testsupport::RunPlayer(
-      PC_PLAYER, {"--content", content.path(), "--data", data.path(), "--seconds", "4.5",
-                  "--native-events", feed, "--auto-dialog", "confirm", "--open-urls", "record"},
-      60);
+  PlayerOutcome r = folder.Run(
+      {"--seconds", "4.5", "--native-events", feed, "--auto-dialog", "confirm", "--open-urls", "record"}, 60);
   ASSERT_FALSE(r.timedOut) << r.output;
   EXPECT_EQ(r.exit, 0) << r.output;
   // The social SDK's init answer came at host start, before the scripts ran: it waited for them.
@@ -78,12 +73,10 @@ TEST(NativeScripts, RegisteredIdsHearNativeAnswersFedOnTheirFrames) {
 }
 
 TEST(NativeScripts, ABadFeedStopsThePlayerWithOneLine) {
-  TempDir content("pc-native-bad");
-  TempDir data("pc-native-bad-data");
-  content.Write("Assets/Scripts_lua/Main.lua", kMain);
-  std::string feed = content.Write("feed.jsonl", "{\"frame\": 1}\n");
-  PlayerOutcome r = testsupport::RunPlayer(
-      PC_PLAYER, {"--content", content.path(), "--data", data.path(), "--frames", "5", "--native-events", feed}, 30);
+  ScriptFolder folder{PC_PLAYER, "pc-native-bad"};
+  folder.WriteMain(kMain);
+  std::string feed = folder.Write("feed.jsonl", "{\"frame\": 1}\n");
+  PlayerOutcome r = folder.Run({"--frames", "5", "--native-events", feed}, 30);
   EXPECT_EQ(r.exit, 2) << r.output;
   EXPECT_TRUE(r.Has("--native-events: " + feed + ": line 1: give either")) << r.output;
 }

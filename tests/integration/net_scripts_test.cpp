@@ -6,7 +6,6 @@
 #include <string>
 
 #include "tests/support/PlayerRun.h"
-#include "tests/support/TempDir.h"
 #include "tools/gameserver/GameServer.h"
 
 namespace {
@@ -19,9 +18,8 @@ TEST(NetScriptRun, EchoedCommandsArriveInOrderAndKeptPacketsStayAsTheyWere) {
   std::string error;
   ASSERT_TRUE(server.Start(error)) << error;
 
-  testsupport::TempDir content("pc-net-scripts");
-  testsupport::TempDir data("pc-net-scripts-data");
-  content.Write("Assets/Scripts_lua/Main.lua", R"(LuaAPI = LuaAPI or {}
+  testsupport::ScriptFolder folder{PC_PLAYER, "pc-net-scripts"};
+  folder.WriteMain(R"(LuaAPI = LuaAPI or {}
 local T = Brennic.TCP
 local N = 200
 local function body(i) return string.rep(string.char(i % 256), (i * 37) % 300) end
@@ -56,10 +54,7 @@ function Main()
   tcp:connectWithIP('127.0.0.1', )" + std::to_string(server.Port()) + R"()
 end
 )");
-  const testsupport::PlayerOutcome r =
-      testsupport::RunPlayer(PC_PLAYER, {"--content", content.path(), "--data", data.path(), "--seconds", "4.5",
-                                         "--log-level", "warning"},
-                             40);
+  const testsupport::PlayerOutcome r = folder.Run({"--seconds", "4.5", "--log-level", "warning"}, 40);
   ASSERT_FALSE(r.timedOut) << r.output.substr(0, 4000);
   EXPECT_EQ(r.exit, 0) << r.output.substr(0, 4000);
   EXPECT_TRUE(r.Has("[t] arrived 200 out of order 0 kept 40 changed 0")) << r.output.substr(0, 4000);

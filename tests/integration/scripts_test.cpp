@@ -30,25 +30,17 @@ namespace {
 using testsupport::PlayerOutcome;
 using testsupport::TempDir;
 
-class ScriptRun : public ::testing::Test {
+class ScriptRun : public ::testing::Test, protected testsupport::ScriptFolder {
  protected:
+  ScriptRun() : ScriptFolder(PC_PLAYER, "pc-scripts") {}
   // Writes `files` (paths below the content folder) and runs the player on them for `seconds`
-  // of real time (the splash holds two of them).
+  // of real time.
   PlayerOutcome Run(const std::map<std::string, std::string>& files, double seconds = 4.5,
-                    std::vector<std::string> extra = {}) {
-    for (const auto& [path, text] : files) content.Write(path, text);
-    std::vector<std::string> args{"--content", content.path(), "--data", data.path(), "--seconds",
-                                  std::to_string(seconds)};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return testsupport::RunPlayer(PC_PLAYER, args, seconds + 30);
+                    const std::vector<std::string>& extra = {}) {
+    Write(files);
+    return RunFor(seconds, extra);
   }
-  static std::string Main(const std::string& body) { return "LuaAPI = LuaAPI or {}\nLuaAPI.UI = LuaAPI.UI or {}\n" + body; }
-
-  TempDir content{"pc-scripts"};
-  TempDir data{"pc-scripts-data"};
 };
-
-constexpr const char* kMainPath = "Assets/Scripts_lua/Main.lua";
 
 // A game server that writes small frames (command 7, no body) to its connection as fast as the
 // socket takes them (one connection at a time), until it is destroyed.
@@ -103,7 +95,7 @@ struct FloodingGameServer {
 // "LuaAPI.UI.OnNotify" like the resource manager's.
 TEST_F(ScriptRun, TrackedObjectsAndInstancesReachTheScripts) {
   PlayerOutcome r = Run({
-      {kMainPath, Main(R"(
+      {kMainPath, UiMain(R"(
 local frames, made = 0, nil
 function Main()
   made = engine.GameObject.New("ByScript")
@@ -136,7 +128,7 @@ end
 // A script error in the per-frame call or in a tween's end handler is logged with its traceback,
 // reported, ends that one call, and the game goes on; the player still quits cleanly.
 TEST_F(ScriptRun, ScriptErrorsEndTheirCallAndThePlayerGoesOn) {
-  PlayerOutcome r = Run({{kMainPath, Main(R"(
+  PlayerOutcome r = Run({{kMainPath, UiMain(R"(
 local frames = 0
 function Main()
   local label = engine.GameObject.New("Fading"):AddComponent("UILabel")
@@ -177,7 +169,7 @@ TEST_F(ScriptRun, AQuitRequestEndsAScriptThatNeverReturns) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.loop);
     TempDir run("pc-quit");
-    run.Write(kMainPath, Main(std::string("function Main() Logger.Log('[t] looping') ") + c.loop + " end\n"));
+    run.Write(kMainPath, UiMain(std::string("function Main() Logger.Log('[t] looping') ") + c.loop + " end\n"));
     testsupport::RunningPlayer player(PC_PLAYER, {"--content", run.path(), "--data", run / "data", "--seconds", "60"});
     ASSERT_TRUE(player.started());
     ASSERT_TRUE(player.WaitForText("[t] looping")) << player.Output();
@@ -194,7 +186,7 @@ TEST_F(ScriptRun, AQuitRequestEndsAScriptThatNeverReturns) {
 // packets keep arriving, and both the run's length and a quit request are honoured.
 TEST_F(ScriptRun, AFloodingGameServerLeavesFramesAndQuitAlone) {
   FloodingGameServer flood;
-  const std::string main = Main(R"(
+  const std::string main = UiMain(R"(
 local frames, packets = 0, 0
 function Main()
   local T = Brennic.TCP
@@ -239,7 +231,7 @@ end
 // What a script sees of a host error: the member named once, then the reason; a module required
 // with and without its ending is one module.
 TEST_F(ScriptRun, HostErrorsAndModulesReadAsAScriptWriterExpects) {
-  PlayerOutcome r = Run({{kMainPath, Main(R"(
+  PlayerOutcome r = Run({{kMainPath, UiMain(R"(
 function Main()
   local ok, err = pcall(function() return PanelManager.getInstance():CreatePanel("UI/Missing", "x", false) end)
   Logger.Log("[t] error: " .. tostring(err))
@@ -258,7 +250,7 @@ end
 
 // Development runs can ask for a time budget per script call: the slow call is named once.
 TEST_F(ScriptRun, ABudgetNamesTheSlowScriptCall) {
-  PlayerOutcome r = Run({{kMainPath, Main(R"(
+  PlayerOutcome r = Run({{kMainPath, UiMain(R"(
 local frames = 0
 function LuaAPI.GameUpdate()
   frames = frames + 1
@@ -372,7 +364,7 @@ TEST_F(ScriptRun, TheConsoleRunsLuaLinesBetweenFrames) {
 // A click wired by a script with UITools.AddEvtArg reaches "LuaAPI.UI.OnEvent" with the binding's
 // id and the object; the click comes through the UI camera's mouse hooks, set by the script.
 TEST_F(ScriptRun, AClickWiredWithAddEvtArgReachesOnEvent) {
-  PlayerOutcome r = Run({{kMainPath, Main(R"(
+  PlayerOutcome r = Run({{kMainPath, UiMain(R"(
 local frames, bound, button = 0, 0, nil
 function Main()
   local root = engine.GameObject.New("TestRoot")

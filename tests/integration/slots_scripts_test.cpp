@@ -8,14 +8,11 @@
 #include <vector>
 
 #include "tests/support/PlayerRun.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
 using testsupport::PlayerOutcome;
-using testsupport::TempDir;
 
-constexpr const char* kMainPath = "Assets/Scripts_lua/Main.lua";
 constexpr const char* kMachinePath = "Assets/Arts/T/Machine.tpl.json";
 
 // Three reels of three rows; symbols A, B, C, D, E (each a label showing its name).
@@ -43,18 +40,14 @@ std::string MachineTemplate() {
          reels + "]}";
 }
 
-class SlotsScriptRun : public ::testing::Test {
+class SlotsScriptRun : public ::testing::Test, protected testsupport::ScriptFolder {
  protected:
+  SlotsScriptRun() : ScriptFolder(PC_PLAYER, "pc-slots") {}
   PlayerOutcome Run(const std::string& body, double seconds = 6) {
-    content.Write(kMainPath, "LuaAPI = LuaAPI or {}\nLuaAPI.UI = LuaAPI.UI or {}\n" + body);
-    content.Write(kMachinePath, MachineTemplate());
-    return testsupport::RunPlayer(PC_PLAYER,
-                                  {"--content", content.path(), "--data", data.path(), "--seconds",
-                                   std::to_string(seconds)},
-                                  seconds + 30);
+    WriteMain(UiMain(body));
+    Write(kMachinePath, MachineTemplate());
+    return RunFor(seconds);
   }
-  TempDir content{"pc-slots"};
-  TempDir data{"pc-slots-data"};
 };
 
 // The machine's shared script part: opens it, names its reels, a helper for the visible names.

@@ -2,30 +2,21 @@
 // small content folder, its console read back. Nothing here registers a type or sets a hook.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
-#include <vector>
 
 #include "tests/support/PlayerRun.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
 using testsupport::PlayerOutcome;
-using testsupport::TempDir;
-
-constexpr const char* kTweenMain = "Assets/Scripts_lua/Main.lua";
 
 class TweenScripts : public ::testing::Test {
  protected:
-  PlayerOutcome Run(const std::string& body, double seconds = 4.5) {
-    content.Write(kTweenMain, "LuaAPI = LuaAPI or {}\nLuaAPI.UI = LuaAPI.UI or {}\n" + body);
-    return testsupport::RunPlayer(
-        PC_PLAYER, {"--content", content.path(), "--data", data.path(), "--seconds", std::to_string(seconds)},
-        seconds + 30);
+  PlayerOutcome Run(const std::string& body) {
+    folder.WriteMain(folder.UiMain(body));
+    return folder.RunFor(4.5);
   }
-  TempDir content{"pc-tweens"};
-  TempDir data{"pc-tweens-data"};
+  testsupport::ScriptFolder folder{PC_PLAYER, "pc-tweens"};
 };
 
 // A toolkit tween started by TweenUtil tells its end through "onFinished" bound after the start;

@@ -22,8 +22,6 @@ namespace {
 using testsupport::PlayerOutcome;
 using testsupport::TempDir;
 
-constexpr const char* kVoiceMain = "Assets/Scripts_lua/Main.lua";
-
 class VoiceScriptRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,13 +44,11 @@ class VoiceScriptRun : public ::testing::Test {
     std::ofstream(clipPath, std::ios::binary).write(reinterpret_cast<const char*>(clip.data()), std::streamsize(clip.size()));
   }
   PlayerOutcome Run(const std::string& main, std::vector<std::string> extra) {
-    content.Write(kVoiceMain, "LuaAPI = LuaAPI or {}\nLuaAPI.Native = LuaAPI.Native or {}\nCLIP = '" + clipPath + "'\n" + main);
-    std::vector<std::string> args{"--content", content.path(), "--data", data.path(), "--seconds", "6"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return testsupport::RunPlayer(PC_PLAYER, args, 60);
+    folder.WriteMain("LuaAPI = LuaAPI or {}\nLuaAPI.Native = LuaAPI.Native or {}\nCLIP = '" + clipPath + "'\n" + main);
+    extra.insert(extra.begin(), {"--seconds", "6"});
+    return folder.Run(extra, 60);
   }
-  TempDir content{"pc-voice"};
-  TempDir data{"pc-voice-data"};
+  testsupport::ScriptFolder folder{PC_PLAYER, "pc-voice"};
   TempDir media{"pc-voice-media"};
   std::string wav, clipPath;
   std::size_t clipSize = 0;

@@ -31,8 +31,6 @@ namespace fs = std::filesystem;
 using testsupport::PlayerOutcome;
 using testsupport::TempDir;
 
-constexpr const char* kMainPath = "Assets/Scripts_lua/Main.lua";
-
 // A UI root with its camera, a white label "HELLO" at the centre and a 200 x 200 button there
 // whose click is logged, an input field 120 units below it whose value is logged as it changes;
 // the game quits itself QUIT_AT frames after Main (0: never).
@@ -84,20 +82,14 @@ function LuaAPI.GameUpdate()
 end
 )";
 
-class DrawnRun : public ::testing::Test {
+class DrawnRun : public ::testing::Test, protected testsupport::ScriptFolder {
  protected:
-  void Write(int quitAt) {
+  DrawnRun() : ScriptFolder(PC_PLAYER, "pc-window") {}
+  void WriteScreen(int quitAt) {
     std::string main = kScreen;
     main.replace(main.find("QUIT_AT"), 7, std::to_string(quitAt));
-    content.Write(kMainPath, main);
+    WriteMain(main);
   }
-  std::vector<std::string> Args(std::vector<std::string> extra) const {
-    std::vector<std::string> args{"--content", content.path(), "--data", data.path()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return args;
-  }
-  TempDir content{"pc-window"};
-  TempDir data{"pc-window-data"};
 };
 
 // The label's ink in the screenshot: white pixels within the middle band, none in the corners.
@@ -117,7 +109,7 @@ void ExpectLabelDrawn(const std::string& png, int width, int height) {
 }
 
 TEST_F(DrawnRun, AHeadlessScreenshotPaintsTheScriptsLabel) {
-  Write(10);
+  WriteScreen(10);
   std::string png = data.path() + "/shots/last.png";
   PlayerOutcome r = testsupport::RunPlayer(PC_PLAYER, Args({"--seconds", "30", "--screenshot", png}), 60);
   ASSERT_FALSE(r.timedOut) << r.output;
@@ -129,7 +121,7 @@ TEST_F(DrawnRun, AHeadlessScreenshotPaintsTheScriptsLabel) {
 }
 
 TEST_F(DrawnRun, AScreenshotFrameIsTakenAtThatFrame) {
-  Write(10);
+  WriteScreen(10);
   // Frame 2 is in the splash, long before the scripts start: nothing of theirs is drawn yet.
   std::string png = data.path() + "/early.png";
   PlayerOutcome r = testsupport::RunPlayer(
@@ -145,7 +137,7 @@ TEST_F(DrawnRun, AScreenshotFrameIsTakenAtThatFrame) {
 }
 
 TEST_F(DrawnRun, BadScreenshotAndWindowOptionsAreRefusedInOneLine) {
-  Write(1);
+  WriteScreen(1);
   struct Case {
     std::vector<std::string> args;
     std::string text;
@@ -168,7 +160,7 @@ TEST_F(DrawnRun, BadScreenshotAndWindowOptionsAreRefusedInOneLine) {
 TEST_F(DrawnRun, ThePackagesFontsComeFirst) {
   const std::string mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
   if (!fs::is_regular_file(mono)) GTEST_SKIP() << "no " << mono;
-  Write(3);
+  WriteScreen(3);
   auto package = [&](const std::string& name, nlohmann::json fonts) {
     fs::path app = fs::path(data.path()) / name;
     fs::copy(fs::path(PC_SOURCE_DIR) / "package", app, fs::copy_options::recursive);
@@ -302,7 +294,7 @@ TEST_F(DrawnRun, AWindowUnderAVirtualDisplayTakesClicksTypingTheScreenshotKeyARe
   if (!x.ready()) GTEST_SKIP() << "no virtual display: " << x.why();
   std::string xdotool = testsupport::FindProgram("xdotool");
   if (xdotool.empty()) GTEST_SKIP() << "xdotool is not installed";
-  Write(0);
+  WriteScreen(0);
   ::setenv("DISPLAY", x.display().c_str(), 1);
   std::string png = data.path() + "/window.png";
   testsupport::RunningPlayer player(PC_PLAYER, Args({"--window", "640x360", "--seconds", "60", "--screenshot", png}));

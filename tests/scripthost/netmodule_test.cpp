@@ -12,29 +12,14 @@
 #include "client/scripthost/NetModule.h"
 #include "tests/scripthost/ScriptHostFixture.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/OneModuleRegistry.h"
+#include "tests/support/TcpClientReset.h"
 #include "tools/gameserver/GameServer.h"
 
 using Brennic::Net::KelvoraHttpClient;
 using Brennic::TCP::TcpClient;
 
 namespace {
-
-// A registry holding just the Lua module, as the run state's would.
-class Registry final : public Brennic::IGameModuleManager {
- public:
-  explicit Registry(LuaModule* lua) : lua_(lua) {}
-  bool AddModule(std::unique_ptr<Brennic::IGameModule>) override { return false; }
-  void RemoveModule(const std::string&) override {}
-  void RemoveAllModules() override {}
-  Brennic::IGameModule* FindModule(const std::string& name) const override {
-    return name == "LuaModule" ? lua_ : nullptr;
-  }
-  bool HasModule(const std::string& name) const override { return FindModule(name) != nullptr; }
-  int ModuleCount() const override { return 1; }
-
- private:
-  LuaModule* lua_;
-};
 
 class NetModuleTest : public scripthosttest::ScriptHostTest {
  protected:
@@ -45,19 +30,13 @@ class NetModuleTest : public scripthosttest::ScriptHostTest {
   }
   void TearDown() override {
     net.OnRelease();
-    TcpClient& tcp = TcpClient::getInstance();
-    tcp.disConnect();
-    tcp.ReceiveTcpHanler.Clear();
-    tcp.TcpErrorHandler.Clear();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (Brennic::TCP::Common::ActiveWorkerThreads() != 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testsupport::ResetTcpClient();
     KelvoraHttpClient::m_pInstance.reset();
     ScriptHostTest::TearDown();
   }
   void StartAll(const std::string& extra = "") {
     Start(extra);
-    registry = std::make_unique<Registry>(module.get());
+    registry = std::make_unique<testsupport::OneModuleRegistry>(module.get());
     ASSERT_TRUE(net.Initialize(registry.get()));
   }
   // One frame as the run state runs it: modules, then the TCP pump, then the HTTP pump.
@@ -95,7 +74,7 @@ class NetModuleTest : public scripthosttest::ScriptHostTest {
   }
 
   NetModule net;
-  std::unique_ptr<Registry> registry;
+  std::unique_ptr<testsupport::OneModuleRegistry> registry;  // holding just the Lua module, as the run state's would
   std::string seen;
 };
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
@@ -19,6 +20,13 @@ int PlayerOutcome::Count(const std::string& text) const {
   int n = 0;
   for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + text.size())) ++n;
   return n;
+}
+
+std::string PlayerOutcome::Missing(std::initializer_list<std::string_view> lines) const {
+  std::string missing;
+  for (std::string_view line : lines)
+    if (output.find(line) == std::string::npos) missing.append(line).append("\n");
+  return missing;
 }
 
 RunningPlayer::RunningPlayer(const std::string& player, const std::vector<std::string>& args) {
@@ -74,5 +82,31 @@ PlayerOutcome RunPlayer(const std::string& player, const std::vector<std::string
   return out;
 }
 
-}  // namespace testsupport
+ScriptFolder::ScriptFolder(std::string player, std::string_view prefix)
+    : playerPath(std::move(player)), content(prefix), data(std::string(prefix) + "-data") {}
 
+std::string ScriptFolder::UiMain(std::string_view body) {
+  return "LuaAPI = LuaAPI or {}\nLuaAPI.UI = LuaAPI.UI or {}\n" + std::string(body);
+}
+
+void ScriptFolder::Write(const std::map<std::string, std::string>& files) const {
+  for (const auto& [path, text] : files) content.Write(path, text);
+}
+
+std::vector<std::string> ScriptFolder::Args(const std::vector<std::string>& options) const {
+  std::vector<std::string> args{"--content", content.path(), "--data", data.path()};
+  args.insert(args.end(), options.begin(), options.end());
+  return args;
+}
+
+PlayerOutcome ScriptFolder::Run(const std::vector<std::string>& options, double boundSeconds) const {
+  return RunPlayer(playerPath, Args(options), boundSeconds);
+}
+
+PlayerOutcome ScriptFolder::RunFor(double seconds, const std::vector<std::string>& options) const {
+  std::vector<std::string> all{"--seconds", std::to_string(seconds)};
+  all.insert(all.end(), options.begin(), options.end());
+  return Run(all, seconds + 30);
+}
+
+}  // namespace testsupport

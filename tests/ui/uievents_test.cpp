@@ -30,6 +30,7 @@
 #include "engine/ui/Sprite.h"
 #include "engine/ui/TweenAlpha.h"
 #include "engine/ui/UI.h"
+#include "tests/support/UiWorldTest.h"
 
 using engine::GameObject;
 using engine::Vector2;
@@ -44,21 +45,14 @@ std::string Text(const std::any& v) {
   return "?";
 }
 
-// A UI root with a camera on a 1280 x 720 screen (one unit one pixel, the centre at the origin),
-// a manual clock, and the handlers of UIEventHandle and GuestureCheck written to `heard` as
-// "id what args" with ids shown relative to the binding ids the test holds.
-class UiEvents : public ::testing::Test {
+// The UI world of tests/support with a UI root and its camera made, the log kept, and the
+// handlers of UIEventHandle and GuestureCheck written to `heard` as "id what args" with ids shown
+// relative to the binding ids the test holds.
+class UiEvents : public testsupport::UiWorldTest {
  protected:
   void SetUp() override {
-    engine::Player::ResetWorld();
-    clock = engine::Time::UseManualClock();
-    engine::Input::Reset();
-    engine::ui::Camera::ResetState();
-    engine::Screen::width = 1280;
-    engine::Screen::height = 720;
-    engine::ui::RegisterComponents();
-    engine::Log::SetEnabled(true);
-    logToken = engine::Log::AddListener([this](engine::LogType, const std::string& line) { logged.push_back(line); });
+    UiWorldTest::SetUp();
+    KeepLog();
     UIEventHandle::objectHandle.Set([this](int id, const std::any& a) { Note(id, "obj", Text(a)); });
     UIEventHandle::object2Handle.Set(
         [this](int id, GameObject* go, const std::any& a) { Note(id, "obj2", go->name() + " " + Text(a)); });
@@ -68,9 +62,7 @@ class UiEvents : public ::testing::Test {
       heard.push_back(e + " " + (on ? "true " : "false ") + go->name());
     });
     GuestureCheck::dragNotify.Set([this](const std::string& e, GameObject* go) { heard.push_back(e + " " + go->name()); });
-    root = GameObject::Create("UI Root");
-    root->AddComponent<engine::ui::Root>();
-    GameObject::Create("Camera", root->transform())->AddComponent<engine::ui::Camera>();
+    MakeRoot();
   }
   void TearDown() override {
     engine::Player::ResetWorld();
@@ -80,18 +72,12 @@ class UiEvents : public ::testing::Test {
     UIEventHandle::objectVector2Handle.Clear();
     GuestureCheck::pressNotify.Clear();
     GuestureCheck::dragNotify.Clear();
-    engine::Log::RemoveListener(logToken);
-    engine::Input::Reset();
-    engine::ui::Camera::ResetState();
+    UiWorldTest::TearDown();
   }
   void Note(int id, const std::string& what, const std::string& args) {
     heard.push_back("#" + std::to_string(id) + " " + what + " " + args);
   }
   std::string Id(int id) const { return "#" + std::to_string(id); }
-  void Frame() {
-    clock->Advance(1.0 / 30);
-    engine::Player::RunFrame();
-  }
   // A 100 x 100 raycast target at (x, y) in root units.
   GameObject* Button(const std::string& name, float x = 0, float y = 0, GameObject* parent = nullptr) {
     GameObject* go = GameObject::Create(name, (parent ? parent : root)->transform());
@@ -101,24 +87,14 @@ class UiEvents : public ::testing::Test {
     s->raycastTarget = true;
     return go;
   }
-  static Vector2 Px(float x, float y) { return {640 + x, 360 + y}; }
   void Tap(Vector2 at) {
     engine::Input::PointerDown(at, 0);
     engine::Input::PointerUp(at, 0);
     Frame();
   }
   std::vector<std::string> Take() { return std::exchange(heard, {}); }
-  bool Logged(const std::string& text) const {
-    for (const auto& l : logged)
-      if (l.find(text) != std::string::npos) return true;
-    return false;
-  }
 
-  std::shared_ptr<engine::ManualClock> clock;
-  GameObject* root = nullptr;
   std::vector<std::string> heard;
-  std::vector<std::string> logged;
-  int logToken = 0;
 };
 
 using Lines = std::vector<std::string>;
