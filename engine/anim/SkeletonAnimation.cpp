@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
@@ -27,7 +28,7 @@ constexpr SkeletonChannelForm kRegionChannels[] = {
     {"color", anim::SkeletonChannel::Color, 4, "[time, r, g, b, a]"}};
 
 // A timeline's keys: each [time, values...] with "step" after the values for a stepped key;
-// finite numbers, times >= 0, sorted by time (keys of one time keep their order).
+// numbers a float holds, times >= 0, sorted by time (keys of one time keep their order).
 std::vector<anim::SkeletonKey> ReadSkeletonKeys(const Json& j, const SkeletonChannelForm& form, const std::string& where) {
   const std::string what = where + " " + form.name;
   if (!j.is_array() || j.empty()) throw FieldError(what + " is not an array of keys");
@@ -46,7 +47,7 @@ std::vector<anim::SkeletonKey> ReadSkeletonKeys(const Json& j, const SkeletonCha
     }
     if (n != form.values + 1) throw FieldError(bad);
     for (size_t v = 0; v < n; ++v)
-      if (!k[v].is_number() || !std::isfinite(k[v].get<double>())) throw FieldError(bad);
+      if (!k[v].is_number() || !(std::fabs(k[v].get<double>()) <= std::numeric_limits<float>::max())) throw FieldError(bad);
     key.time = k[0].get<float>();
     if (key.time < 0) throw FieldError(what + " key " + std::to_string(i) + " has a time < 0");
     for (size_t v = 0; v < form.values; ++v) key.v[v] = k[v + 1].get<float>();
@@ -94,6 +95,7 @@ struct FieldCodec<anim::SkeletonAnimationData> {
   static anim::SkeletonAnimationData Read(const Json& j, RefResolver&) {
     if (j.is_number()) {
       if (j.get<double>() < 0) throw FieldError("duration is not a number >= 0");
+      if (j.get<double>() > std::numeric_limits<float>::max()) throw FieldError("duration is too long");
       return {j.get<float>()};
     }
     if (!j.is_object()) throw FieldError("is neither seconds nor an animation object");
@@ -103,6 +105,7 @@ struct FieldCodec<anim::SkeletonAnimationData> {
       ReadSkeletonTimelines(*it, "region", kRegionChannels, a.timelines);
     if (auto it = j.find("duration"); it != j.end()) {
       if (!it->is_number() || it->get<double>() < 0) throw FieldError("\"duration\" is not a number >= 0");
+      if (it->get<double>() > std::numeric_limits<float>::max()) throw FieldError("\"duration\" is too long");
       a.duration = it->get<float>();
     } else {
       for (const anim::SkeletonTimeline& tl : a.timelines) a.duration = std::max(a.duration, tl.keys.back().time);

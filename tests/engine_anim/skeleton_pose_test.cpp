@@ -220,6 +220,8 @@ TEST_F(SkeletonPose, AMalformedTimelineRefusesTheAnimationsWithItsReason) {
       {R"({"a": {"bones": {"arm": {"rotate": []}}}})", "animation 'a': bone 'arm' rotate is not an array of keys"},
       {R"({"a": {"bones": {"arm": {"translate": [[0, 1]]}}}})", "animation 'a': bone 'arm' translate key 0 is not [time, x, y]"},
       {R"({"a": {"bones": {"arm": {"rotate": [[0, 1], [1, "x"]]}}}})", "animation 'a': bone 'arm' rotate key 1 is not [time, degrees]"},
+      {R"({"a": {"bones": {"arm": {"rotate": [[0, 1e39]]}}}})", "animation 'a': bone 'arm' rotate key 0 is not [time, degrees]"},
+      {R"({"a": 1e39})", "animation 'a': duration is too long"},
       {R"({"a": {"bones": {"arm": {"rotate": [[0, 1, "hold"]]}}}})", "animation 'a': bone 'arm' rotate key 0 is not [time, degrees]"},
       {R"({"a": {"bones": {"arm": {"scale": [[-1, 1, 1]]}}}})", "animation 'a': bone 'arm' scale key 0 has a time < 0"},
       {R"({"a": {"regions": {"glow": {"color": [[0, 1, 1, 1]]}}}})", "animation 'a': region 'glow' color key 0 is not [time, r, g, b, a]"},
