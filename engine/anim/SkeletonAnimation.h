@@ -1,12 +1,17 @@
-// The skeletal-animation stand-in: a component with named animations (each with a duration) and an
-// animation state of tracks. Each track plays one entry at a time and can queue more; entries
-// advance with game time and raise completion when they reach their end (every loop, for looping ones).
+// The skeletal-animation runtime: a component with named animations (a duration and timelines
+// that key bones and region colours) and an animation state of tracks. Each track plays one entry
+// at a time and can queue more; entries advance with game time and raise completion when they reach
+// their end (every loop, for looping ones). After the frame's updates the playing tracks pose the
+// bones (setup pose, then each track in order over the ones below it, an entry that replaced
+// another mixing from it over its mix duration); drawing reads that pose.
 //
 // Its renderer side: the skeleton data's atlases, each page drawn with one material (made by
 // Initialize from the page and the atlas's shader), material overrides (a source material drawn
 // as another, for widgets that give the skeleton copies of their own), the skeleton's colour and
 // a hook raised just before the skeleton is drawn (at the end of the frame's updates).
 #pragma once
+#include <array>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -22,6 +27,39 @@
 
 namespace engine::anim {
 
+// What a timeline keys: a bone's turn (degrees added to the setup rotation), its move (x, y added
+// to the setup place), its scale (x, y multiplying the setup scale), or a region's colour (r, g, b,
+// a in place of the region's own).
+enum class SkeletonChannel : std::uint8_t { Rotate, Translate, Scale, Color };
+
+// A key: its time and values (as many as the channel has); a stepped key holds until the next.
+struct SkeletonKey {
+  float time = 0;
+  std::array<float, 4> v{};
+  bool stepped = false;
+  bool operator==(const SkeletonKey&) const = default;
+};
+
+// One channel of one bone (rotate, translate, scale) or of the regions of one name (colour).
+struct SkeletonTimeline {
+  std::string target;
+  SkeletonChannel channel = SkeletonChannel::Rotate;
+  std::vector<SkeletonKey> keys;  // by time, at least one
+  bool operator==(const SkeletonTimeline&) const = default;
+  // The channel's values at `time` (linear between keys; before the first key its values, after
+  // the last the last's).
+  std::array<float, 4> Sample(float time) const;
+};
+
+// A named animation of the skeleton data. A plain duration (the files' `"idle": 1.0`) keys nothing.
+struct SkeletonAnimationData {
+  float duration = 0;  // seconds
+  std::vector<SkeletonTimeline> timelines;
+  SkeletonAnimationData() = default;
+  SkeletonAnimationData(float seconds) : duration(seconds) {}  // NOLINT: the plain form converts
+  bool operator==(const SkeletonAnimationData&) const = default;
+};
+
 struct TrackEntry {
   int trackIndex = 0;
   std::string animationName;  // "" for the empty animation
@@ -32,6 +70,14 @@ struct TrackEntry {
   float mixDuration = 0;
   bool started = false;
   bool completedOnce = false;
+  // The entry this one replaced on its track, mixed from until mixTime reaches mixDuration (then
+  // dropped); it goes on playing meanwhile.
+  std::shared_ptr<TrackEntry> mixingFrom;
+  float mixTime = 0;
+  // The animation's data, looked up by name each time the skeleton is posed (none: keys nothing).
+  const SkeletonAnimationData* data = nullptr;
+  // Where the entry is in its animation: wrapped when looping, held at the end when not.
+  float AnimationTime() const;
 };
 
 class AnimationState {
@@ -56,7 +102,9 @@ class AnimationState {
   };
   std::shared_ptr<TrackEntry> Make(int track, const std::string& name, bool loop);
   Track& TrackAt(int index);
-  std::map<std::string, float>* animations_ = nullptr;
+  // Makes `next` the track's current entry, mixing from the one it replaces.
+  static void Replace(Track& t, const std::shared_ptr<TrackEntry>& next);
+  std::map<std::string, SkeletonAnimationData>* animations_ = nullptr;
   std::vector<Track> tracks_;
 };
 
@@ -109,7 +157,10 @@ class SkeletonAnimation : public Behaviour {
   void Update() override;
   bool WantsLateUpdate() const override { return true; }
   // The skeleton is drawn after the frame's updates: the before-draw hook runs here.
-  void LateUpdate() override { BeforeDraw(); }
+  void LateUpdate() override {
+    Pose();
+    BeforeDraw();
+  }
 
   // ---- the renderer side
   std::vector<SkeletonAtlas> atlases;
@@ -121,9 +172,17 @@ class SkeletonAnimation : public Behaviour {
   std::map<std::string, std::shared_ptr<Texture2D>> pageTextures;
   std::vector<SkeletonBone> bones;      // parents before children
   std::vector<SkeletonRegion> regions;  // draw order
-  // A bone's transform: local point -> the skeleton object's space; false for an unknown bone
-  // (or a parent chain that does not end).
+  // A bone's transform in the current pose: local point -> the skeleton object's space; false for
+  // an unknown bone (or a parent chain that does not end).
   bool BoneToLocal(const std::string& bone, BoneAffine& out) const;
+  // A region's colour in the current pose (its own when nothing keys it).
+  Color RegionColor(size_t region) const;
+  // Poses the bones and region colours from the tracks (run in LateUpdate, after the frame's
+  // updates). With nothing playing that keys anything the pose is the setup pose and nothing is
+  // computed.
+  void Pose();
+  // Whether the last Pose made a pose of its own (false: the setup pose is drawn).
+  bool posed() const { return posed_; }
   // The material a region draws with (its page's, or that one's override); none when its atlas or
   // page is missing.
   std::shared_ptr<Material> RegionMaterial(const SkeletonRegion& region);
@@ -141,8 +200,8 @@ class SkeletonAnimation : public Behaviour {
   std::vector<std::shared_ptr<Material>> DrawMaterials();
   void BeforeDraw() { onBeforeDraw.Invoke(this); }
 
-  // Name -> duration in seconds: the skeleton data this object animates.
-  std::map<std::string, float> animations;
+  // Name -> animation (a duration, and timelines): the skeleton data this object animates.
+  std::map<std::string, SkeletonAnimationData> animations;
   std::string animationName;  // played on track 0 when the object wakes, when not empty
   bool loop = false;
   float timeScale = 1;
@@ -155,7 +214,25 @@ class SkeletonAnimation : public Behaviour {
   static void RegisterType();
 
  private:
+  struct BonePose {
+    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1;
+  };
+  using Values = std::array<float, 4>;
+  static Values Get(const BonePose& b, SkeletonChannel ch);
+  static void Set(BonePose& b, SkeletonChannel ch, const Values& v);
+  // What entry `e` (mixed from the entries it replaced) gives one channel of bone or region
+  // `target`, over the value of the tracks below and the setup pose's.
+  Values EntryValue(const TrackEntry& e, SkeletonChannel ch, size_t target, const Values& below,
+                    const Values& setup) const;
+  const SkeletonTimeline* Find(const TrackEntry& e, SkeletonChannel ch, size_t target) const;
+  void ApplyTimeline(const TrackEntry& head, const SkeletonTimeline& tl);
+
   AnimationState state_;
+  // The pose (one per bone, one colour per region) and the pose of the tracks below the one being
+  // applied; sized once per skeleton shape, reused every frame.
+  std::vector<BonePose> pose_, below_;
+  std::vector<Color> colors_, colorsBelow_;
+  bool posed_ = false;
   bool initialized_ = false;
   int initializeCount_ = 0;
 };

@@ -546,12 +546,13 @@ void SkeletonClips(const Material* m, const Camera* cam, render::DrawQuad& q) {
 void SkeletonQuads(anim::SkeletonAnimation& sk, std::vector<render::DrawQuad>& out) {
   const Camera* cam = CameraFor(sk.gameObject());
   ToScreen map(sk.transform(), cam);
-  for (const anim::SkeletonRegion& r : sk.regions) {
+  for (size_t ri = 0; ri < sk.regions.size(); ++ri) {
+    const anim::SkeletonRegion& r = sk.regions[ri];
     anim::BoneAffine bone;
-    if (!sk.BoneToLocal(r.bone, bone)) continue;
+    if (!sk.BoneToLocal(r.bone, bone)) continue;  // the posed bone
     std::shared_ptr<Material> m = sk.RegionMaterial(r);
     if (!m) continue;
-    Color color = Tint(sk.skeletonColor, r.color);
+    Color color = Tint(sk.skeletonColor, sk.RegionColor(ri));
     if (color.a <= 0 || r.width == 0 || r.height == 0) continue;
     render::DrawQuad* q = out.empty() ? nullptr : &out.back();
     // Consecutive regions drawing with one material are one quad (one draw call).

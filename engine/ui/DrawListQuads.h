@@ -24,9 +24,9 @@
 //
 // The scene's other drawn kinds join the widgets in the frame (AppendFrameQuads):
 //   - Skeletons (engine/anim SkeletonAnimation, enabled on an active object): each region
-//     attachment in draw order, its bone's setup pose placing it in the object's space, sampled
-//     from its atlas page's texture (none: plain colour), tinted by its colour times the
-//     skeleton's, in the render queue of the material it draws with (the page's or its override).
+//     attachment in draw order, its bone's current pose (the setup pose while nothing keyed plays)
+//     placing it in the object's space, sampled from its atlas page's texture (none: plain
+//     colour), tinted by its colour in that pose times the skeleton's, in the render queue of the material it draws with (the page's or its override).
 //     A material of the shader "Hidden/Unlit/Skeleton N" is clipped by its first N clip
 //     parameters ("_ClipOffsetI", "_ClipRangeI", "_ClipArgsI", world units: what the clipping
 //     widget gives it), each one a clip region with its soft edges (a turned clip rectangle

@@ -1,4 +1,4 @@
-// The skeletal-animation stand-in's renderer side (page materials, overrides, re-initialising,
+// The skeletal-animation runtime's renderer side (page materials, overrides, re-initialising,
 // the before-draw hook, atlases from files) and the fixed time step.
 #include <memory>
 #include <vector>
