@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/anim/SkeletonAnimation.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
@@ -28,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         .Field("v", &Fuzzed::v)
         .Field("ref", &Fuzzed::ref)
         .Field("peer", &Fuzzed::peer);
+    engine::anim::SkeletonAnimation::RegisterType();  // skeleton data: bones, regions, timelines
     return true;
   }();
   (void)once;
@@ -35,6 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (doc.is_discarded()) return 0;
   if (engine::GameObject* go = engine::InstantiateJson(doc, nullptr, "fuzz")) {
     engine::Instantiate(go);  // a copy through the serialized form
+    if (auto* s = go->GetComponent<engine::anim::SkeletonAnimation>()) {
+      for (const auto& [name, data] : s->animations) {  // a pose of each animation, half-way and at its end
+        s->state()->SetAnimation(0, name, true);
+        s->state()->Update(data.duration * 0.5f);
+        s->Pose();
+        s->state()->Update(data.duration * 0.5f);
+        s->Pose();
+      }
+    }
   }
   if (doc.is_object() && doc.contains("objects")) engine::InstantiateRoots(doc["objects"], "fuzz");
   engine::Player::ResetWorld();

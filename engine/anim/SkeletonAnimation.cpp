@@ -510,8 +510,12 @@ void AnimationState::Update(float dt) {
       e->trackTime += dt;
       if (e->animationEnd > 0) {
         if (e->loop) {
-          int laps = static_cast<int>(e->trackTime / e->animationEnd) - static_cast<int>(before / e->animationEnd);
-          for (int k = 0; k < laps; ++k) Complete.Invoke(e);
+          // Laps counted in double (a tiny end and a long step make more than an int holds), and
+          // at most kMaxCompletionsPerUpdate of them raised: a stall does not replay them all.
+          const double laps = std::floor(static_cast<double>(e->trackTime) / e->animationEnd) -
+                              std::floor(static_cast<double>(before) / e->animationEnd);
+          const int raise = laps >= kMaxCompletionsPerUpdate ? kMaxCompletionsPerUpdate : static_cast<int>(laps);
+          for (int k = 0; k < raise; ++k) Complete.Invoke(e);
         } else if (!e->completedOnce && e->trackTime >= e->animationEnd) {
           e->completedOnce = true;
           Complete.Invoke(e);

@@ -90,6 +90,8 @@ class AnimationState {
   void ClearTracks();
   std::shared_ptr<TrackEntry> GetCurrent(int track) const;
   void Update(float dt);
+  // A looping entry raises Complete once per lap, at most this many times in one update.
+  static constexpr int kMaxCompletionsPerUpdate = 64;
 
   Delegate<std::shared_ptr<TrackEntry>> Complete;  // an entry reached its end
   Delegate<std::shared_ptr<TrackEntry>> Start;     // an entry started playing

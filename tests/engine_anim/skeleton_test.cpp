@@ -1,5 +1,6 @@
 // The skeletal-animation runtime's renderer side (page materials, overrides, re-initialising,
 // the before-draw hook, atlases from files) and the fixed time step.
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,33 @@ TEST_F(AnimTest, TheBeforeDrawHookRunsOnceAFrameAfterTheUpdates) {
   ASSERT_EQ(seenAt.size(), 2u);
   EXPECT_NEAR(seenAt[0], 0.1, 1e-6) << "after the frame's update";
   EXPECT_NEAR(seenAt[1], 0.2, 1e-6);
+}
+
+// A looping entry raises one completion per lap; a step spanning more laps than an int counts
+// (a tiny duration from a file, a long stall) raises a bounded number and goes on playing.
+TEST_F(AnimTest, LoopingCompletionsComeOncePerLapAndBoundedPerUpdate) {
+  std::map<std::string, SkeletonAnimationData> animations{{"beat", SkeletonAnimationData(0.25f)},
+                                                          {"blink", SkeletonAnimationData(1e-30f)}};
+  struct Case {
+    const char* name;
+    float step;
+    int completions;
+  } cases[] = {{"beat", 0.1f, 0}, {"beat", 0.2f, 1}, {"beat", 1.0f, 4}, {"blink", 1.0f,
+                AnimationState::kMaxCompletionsPerUpdate}};
+  for (const auto& c : cases) {
+    GameObject* go = GameObject::Create("Hero");
+    auto* s = go->AddComponent<SkeletonAnimation>();
+    s->animations = animations;
+    int seen = 0;
+    s->state()->Complete.Add([&](std::shared_ptr<TrackEntry>) { ++seen; });
+    ASSERT_TRUE(s->state()->SetAnimation(0, c.name, true)) << c.name;
+    s->state()->Update(0.1f);
+    seen = 0;
+    s->state()->Update(c.step);
+    EXPECT_EQ(seen, c.completions) << c.name << " by " << c.step;
+    EXPECT_EQ(s->AnimationName(), c.name) << "still playing";
+    DestroyImmediate(go);
+  }
 }
 
 TEST_F(AnimTest, AtlasesComeFromTemplateFilesAndBadOnesAreRefused) {
