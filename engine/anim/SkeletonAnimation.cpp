@@ -420,6 +420,11 @@ AnimationState::Track& AnimationState::TrackAt(int index) {
 }
 
 std::shared_ptr<TrackEntry> AnimationState::Make(int track, const std::string& name, bool loop) {
+  if (track >= kMaxTracks) {  // a track is a slot of its own: a stray index must not grow the list
+    Log::Error("Animation track out of range: " + std::to_string(track) + " (tracks 0.." +
+               std::to_string(kMaxTracks - 1) + ")");
+    return nullptr;
+  }
   float end = 0;
   if (!name.empty()) {
     if (!animations_ || !animations_->count(name)) {
@@ -476,6 +481,7 @@ std::shared_ptr<TrackEntry> AnimationState::AddAnimation(int track, const std::s
 
 std::shared_ptr<TrackEntry> AnimationState::SetEmptyAnimation(int track, float mixDuration) {
   auto e = Make(track, "", false);
+  if (!e) return nullptr;
   e->mixDuration = mixDuration;
   Track& t = TrackAt(track);
   t.queue.clear();

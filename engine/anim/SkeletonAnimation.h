@@ -92,6 +92,8 @@ class AnimationState {
   void Update(float dt);
   // A looping entry raises Complete once per lap, at most this many times in one update.
   static constexpr int kMaxCompletionsPerUpdate = 64;
+  // Tracks 0..kMaxTracks-1 (a negative index is track 0); a higher one is refused with an error.
+  static constexpr int kMaxTracks = 64;
 
   Delegate<std::shared_ptr<TrackEntry>> Complete;  // an entry reached its end
   Delegate<std::shared_ptr<TrackEntry>> Start;     // an entry started playing

@@ -84,6 +84,23 @@ TEST_F(AnimTest, LoopingCompletionsComeOncePerLapAndBoundedPerUpdate) {
   }
 }
 
+TEST_F(AnimTest, ATrackIndexOutOfRangeIsRefusedWithAnError) {
+  GameObject* go = GameObject::Create("Hero");
+  auto* s = go->AddComponent<SkeletonAnimation>();
+  s->animations = {{"idle", 1.0f}};
+  LogCapture log;
+  EXPECT_TRUE(s->state()->SetAnimation(AnimationState::kMaxTracks - 1, "idle", false));
+  for (int track : {AnimationState::kMaxTracks, 2000000000}) {
+    EXPECT_FALSE(s->state()->SetAnimation(track, "idle", false)) << track;
+    EXPECT_FALSE(s->state()->AddAnimation(track, "idle", false, 0)) << track;
+    EXPECT_FALSE(s->state()->SetEmptyAnimation(track, 0.5f)) << track;
+    EXPECT_TRUE(log.Has(LogType::Error, "Animation track out of range: " + std::to_string(track) + " (tracks 0..63)"));
+  }
+  EXPECT_FALSE(s->state()->GetCurrent(AnimationState::kMaxTracks));
+  Frame(0.1);  // the state plays on
+  EXPECT_EQ(s->state()->GetCurrent(AnimationState::kMaxTracks - 1)->animationName, "idle");
+}
+
 TEST_F(AnimTest, AtlasesComeFromTemplateFilesAndBadOnesAreRefused) {
   GameObject* go = InstantiateJson(Json::parse(R"({"name": "Hero", "components": [{"type": "SkeletonAnimation",
       "fields": {"atlases": [{"name": "hero", "pages": ["a.png", "b.png"], "shader": "Spine/Skeleton Fill"}]}}]})"));
