@@ -136,6 +136,32 @@ TEST_F(DrawnRun, AScreenshotFrameIsTakenAtThatFrame) {
   EXPECT_EQ(r.Count("Screenshot saved: "), 1) << "one screenshot, not another at the end\n" << r.output;
 }
 
+// The package's splash scene plays its skeleton's animation: at frame 2 its logo is still a faint
+// speck; by frame 40 (1.3 s) it stands at the centre: red diamonds above and below, ivory ones to
+// the sides, a gold one between them.
+TEST_F(DrawnRun, TheSplashLogoGrowsInAsItsAnimationPlays) {
+  WriteScreen(0);
+  struct Shot {
+    int frame;
+    bool logo;
+  } shots[] = {{2, false}, {40, true}};
+  for (const Shot& s : shots) {
+    std::string png = data.path() + "/splash-" + std::to_string(s.frame) + ".png";
+    PlayerOutcome r = testsupport::RunPlayer(PC_PLAYER, Args({"--frames", std::to_string(s.frame), "--screenshot", png}), 60);
+    ASSERT_EQ(r.exit, 0) << r.output;
+    std::string error;
+    auto shot = engine::Texture2D::Decode(testsupport::ReadFile(png), &error);
+    ASSERT_TRUE(shot) << error;
+    auto red = [&](int x, int y) { auto c = shot->GetPixel(x, y); return c.r > 180 && c.g < 80 && c.b < 80; };
+    auto ivory = [&](int x, int y) { auto c = shot->GetPixel(x, y); return c.r > 200 && c.g > 200 && c.b > 180; };
+    auto gold = [&](int x, int y) { auto c = shot->GetPixel(x, y); return c.r > 200 && c.g > 150 && c.b < 110; };
+    EXPECT_EQ(red(640, 360 - 62) && red(640, 360 + 62), s.logo) << "frame " << s.frame;
+    EXPECT_EQ(ivory(640 - 62, 360) && ivory(640 + 62, 360), s.logo) << "frame " << s.frame;
+    EXPECT_EQ(gold(640, 360), s.logo) << "frame " << s.frame;
+    EXPECT_FALSE(red(100, 100) || ivory(100, 100)) << "a corner holds the background";
+  }
+}
+
 TEST_F(DrawnRun, BadScreenshotAndWindowOptionsAreRefusedInOneLine) {
   WriteScreen(1);
   struct Case {
