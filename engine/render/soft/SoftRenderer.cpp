@@ -164,7 +164,7 @@ bool SoftRenderer::ClipSpan(const std::vector<ClipRegion>& clips, int& x0, int& 
   return true;
 }
 
-bool SoftRenderer::TurnedRow(int y, int& x0, int& x1, const int*& factors) {
+bool SoftRenderer::TurnedRow(int y, int& x0, int& x1, const int*& factors, bool& flat) {
   const float sy = static_cast<float>(height_) - (static_cast<float>(y) + 0.5f);  // the row's centre, from the bottom
   float lo = static_cast<float>(x0) + 0.5f, hi = static_cast<float>(x1) - 0.5f;  // the pixel centres that show
   for (const ClipRegion* c : turned_) {
@@ -176,18 +176,40 @@ bool SoftRenderer::TurnedRow(int y, int& x0, int& x1, const int*& factors) {
   x1 = std::min(x1, static_cast<int>(std::floor(hi - 0.5f)) + 1);
   if (x0 >= x1) return false;
   factors = colFactor_.data();
+  flat = true;
   if (!turnedSoft_) return true;
-  for (int x = x0; x < x1; ++x) {
-    const float cx = static_cast<float>(x) + 0.5f;
-    int k = colFactor_[x];
-    for (const ClipRegion* c : turned_) {
-      const ClipFrame& f = c->frame;
-      if (c->softX > 0) k = (k * EdgeFactor(f.xx * cx + f.xy * sy + f.xo, c->x0, c->x1, c->softX)) >> 8;
-      if (c->softY > 0) k = (k * EdgeFactor(f.yx * cx + f.yy * sy + f.yo, c->y0, c->y1, c->softY)) >> 8;
-    }
-    pixFactor_[x] = k;
+  // The pixels past every soft edge's ramp, [in0, in1), keep the columns' factors.
+  float ilo = lo, ihi = hi;
+  bool past = true;
+  for (const ClipRegion* c : turned_) {
+    const ClipFrame& f = c->frame;
+    if (past && c->softX > 0) past = NarrowTo(f.xx, f.xy * sy + f.xo, c->x0 + c->softX, c->x1 - c->softX, ilo, ihi);
+    if (past && c->softY > 0) past = NarrowTo(f.yx, f.yy * sy + f.yo, c->y0 + c->softY, c->y1 - c->softY, ilo, ihi);
   }
+  int in0 = x1, in1 = x1;
+  if (past) {
+    in0 = std::max(x0, FirstPixel(ilo));
+    in1 = std::min(x1, static_cast<int>(std::floor(ihi - 0.5f)) + 1);
+    if (in0 >= in1) in0 = in1 = x1;
+  }
+  if (in0 == x0 && in1 == x1) return true;  // the whole row
+  auto ramp = [&](int from, int to) {
+    for (int x = from; x < to; ++x) {
+      const float cx = static_cast<float>(x) + 0.5f;
+      int k = colFactor_[x];
+      for (const ClipRegion* c : turned_) {
+        const ClipFrame& f = c->frame;
+        if (c->softX > 0) k = (k * EdgeFactor(f.xx * cx + f.xy * sy + f.xo, c->x0, c->x1, c->softX)) >> 8;
+        if (c->softY > 0) k = (k * EdgeFactor(f.yx * cx + f.yy * sy + f.yo, c->y0, c->y1, c->softY)) >> 8;
+      }
+      pixFactor_[x] = k;
+    }
+  };
+  ramp(x0, in0);
+  std::copy(colFactor_.begin() + in0, colFactor_.begin() + in1, pixFactor_.begin() + in0);
+  ramp(in1, x1);
   factors = pixFactor_.data();
+  flat = false;
   return true;
 }
 
@@ -230,8 +252,9 @@ void SoftRenderer::PaintRect(const DrawRect& r, const Texture2D* tex, bool alpha
     const int* cols = colFactor_.data();
     bool flat = flatCols;
     if (turned) {
-      if (!TurnedRow(y, rx0, rx1, cols)) continue;
-      flat = flatCols && !turnedSoft_;
+      bool rowFlat = true;
+      if (!TurnedRow(y, rx0, rx1, cols, rowFlat)) continue;
+      flat = flatCols && rowFlat;
     }
     uint32_t* row = &pixels_[static_cast<size_t>(y) * width_];
     if (!sampled) {
@@ -297,7 +320,8 @@ void SoftRenderer::PaintTriangle(const DrawTriangle& t, const Texture2D* tex, bo
     if (rowA == 0) continue;
     int rx0 = x0, rx1 = x1;
     const int* cols = colFactor_.data();
-    if (turned && !TurnedRow(y, rx0, rx1, cols)) continue;
+    bool rowFlat = true;
+    if (turned && !TurnedRow(y, rx0, rx1, cols, rowFlat)) continue;
     uint32_t* row = &pixels_[static_cast<size_t>(y) * width_];
     for (int x = rx0; x < rx1; ++x) {
       float cx = static_cast<float>(x) + 0.5f;

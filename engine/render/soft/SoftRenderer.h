@@ -44,8 +44,8 @@ class SoftRenderer {
   bool ClipSpan(const std::vector<ClipRegion>& clips, int& x0, int& y0, int& x1, int& y1);
   // Row y of the span: narrows [x0, x1) to the pixels inside every turned region and points
   // factors at the columns' factors for the row (with the turned regions' soft edges multiplied
-  // in when they have any); false when nothing of the row shows.
-  bool TurnedRow(int y, int& x0, int& x1, const int*& factors);
+  // in where the row crosses their ramps; flat: it crosses none); false when nothing shows.
+  bool TurnedRow(int y, int& x0, int& x1, const int*& factors, bool& flat);
 
   int width_ = 0, height_ = 0;
   std::vector<uint32_t> pixels_;
