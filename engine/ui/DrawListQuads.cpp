@@ -506,7 +506,8 @@ std::shared_ptr<const Texture2D> PageTexture(const Material* m) {
   return t && t->width() > 0 && t->height() > 0 ? t : nullptr;
 }
 
-// The skeleton clip parameters of a material ("Hidden/Unlit/Skeleton N") as screen clip regions.
+// The skeleton clip parameters of a material ("Hidden/Unlit/Skeleton N") as clip regions: screen
+// rectangles while upright on screen, else rectangles in the parameters' own (turned) space.
 // In the parameters' space a world point p is at c = turn(p + offset) * range.zw + range.xy, shown
 // where |c| < 1 along both axes, its alpha ramping up over 1 / args.xy of c from the edge.
 void SkeletonClips(const Material* m, const Camera* cam, render::DrawQuad& q) {
