@@ -5,7 +5,9 @@
 //      list, its geometry, painting) and painting alone; the peer: SDL2's software renderer
 //      (SDL_RenderCopy/SDL_RenderGeometry with clip rectangles, no soft edges) painting the same
 //      rectangles and triangles into a surface. Goal: the whole frame under 4 ms on one core, and
-//      no more draw calls than the draw list's runs of one material in one panel.
+//      no more draw calls than the draw list's runs of one material in one panel. For the record,
+//      ours once more with the panels' clip regions turned by 10 degrees about their centres (a
+//      turned panel clips by its own sides, at a cost per pixel), beside the upright painting.
 //   2. 1,000 label updates per frame: ours sets new texts (layout with the real fonts, wrapping at
 //      the width); the peer shapes the same strings with HarfBuzz over FreeType (no wrapping).
 // Rounds interleave ours and the peer's; the medians are printed with their ratio.
@@ -161,8 +163,9 @@ struct SdlPeer {
       if (q.clips.empty()) {
         SDL_RenderSetClipRect(renderer, nullptr);
       } else {
-        const auto& c = q.clips.front();
-        SDL_Rect r{static_cast<int>(c.x0), static_cast<int>(kH - c.y1), static_cast<int>(c.x1 - c.x0), static_cast<int>(c.y1 - c.y0)};
+        float x0, y0, x1, y1;
+        q.clips.front().ScreenBounds(x0, y0, x1, y1);
+        SDL_Rect r{static_cast<int>(x0), static_cast<int>(kH - y1), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
         SDL_RenderSetClipRect(renderer, &r);
       }
       SDL_Texture* tex = q.texture ? Texture(q.texture.get()) : nullptr;
@@ -258,7 +261,16 @@ int main() {
   };
   fullFrame(0);  // glyphs into the atlas, textures into the peer
 
-  std::vector<double> full, paint, sdl, layout, shaped, listOnly;
+  // The same quads with every clip region turned by 10 degrees about its centre.
+  std::vector<engine::render::DrawQuad> turnedQuads = quads;
+  for (auto& q : turnedQuads)
+    for (auto& c : q.clips) {
+      const float a = 10 * 3.14159265f / 180, hw = (c.x1 - c.x0) / 2, hh = (c.y1 - c.y0) / 2;
+      c = engine::render::ClipRegion::InPlane({(c.x0 + c.x1) / 2, (c.y0 + c.y1) / 2}, {std::cos(a), std::sin(a)},
+                                              {-std::sin(a), std::cos(a)}, -hw, -hh, hw, hh, c.softX, c.softY);
+    }
+
+  std::vector<double> full, paint, sdl, layout, shaped, listOnly, turned;
   HbPeer hb;
   std::vector<std::string> texts(1000);
   double sink = 0;
@@ -270,6 +282,10 @@ int main() {
       ours.Paint(quads);
     }));
     sdl.push_back(MsPer(kFramesPerRound, [&](int) { peer.Paint(quads); }));
+    turned.push_back(MsPer(kFramesPerRound, [&](int) {
+      ours.Clear({24, 28, 36, 255});
+      ours.Paint(turnedQuads);
+    }));
     // 1,000 label updates: the lobby's 160 labels and 840 more made for it, new texts each frame.
     layout.push_back(MsPer(kFramesPerRound, [&](int f) {
       for (int i = 0; i < 1000; ++i) {
@@ -296,6 +312,8 @@ int main() {
   std::printf("%-38s ours %7.3f ms\n", "  of which the draw list", Median(listOnly));
   std::printf("%-38s ours %7.3f ms  SDL2 software %7.3f ms  ratio %.2f\n", "painting the same quads", paintMs, sdlMs,
               paintMs / sdlMs);
+  std::printf("%-38s ours %7.3f ms  upright %7.3f ms  ratio %.2f\n", "  with the clip regions turned 10 deg",
+              Median(turned), paintMs, Median(turned) / paintMs);
   std::printf("%-38s %d per frame, runs %d  goal <= runs: %s\n", "draw calls", stats.drawCalls, listRuns,
               stats.drawCalls <= listRuns ? "met" : "NOT met");
   std::printf("%-38s ours %7.3f ms  HarfBuzz shaping %7.3f ms  ratio %.2f\n", "1,000 label layouts per frame", layoutMs,

@@ -44,12 +44,33 @@ struct DrawTriangle {
   Color color;
 };
 
-// A clip region in screen pixels: nothing outside it shows; inside, the alpha ramps up from 0 at
-// the edge to 1 at softX / softY pixels in (0: a hard edge).
+// Where a screen pixel lies in a clip region's own coordinates: the point (x, y) of the screen
+// (pixels from the bottom-left) is at (xx * x + xy * y + xo, yx * x + yy * y + yo). The identity
+// (the default) is the frame of a screen-aligned region, whose coordinates are screen pixels.
+struct ClipFrame {
+  float xx = 1, xy = 0, xo = 0;
+  float yx = 0, yy = 1, yo = 0;
+  bool identity() const { return xx == 1 && xy == 0 && xo == 0 && yx == 0 && yy == 1 && yo == 0; }
+  bool operator==(const ClipFrame&) const = default;
+};
+
+// A clip region: the rectangle x0..x1, y0..y1 of its frame's coordinates. Nothing outside it
+// shows; inside, the alpha ramps up from 0 at an edge to 1 at softX / softY in from it (in the
+// same coordinates; 0: a hard edge). A turned region carries the frame of its own sides, so it
+// clips by its rectangle and its soft edges run along them.
 struct ClipRegion {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   float softX = 0, softY = 0;
+  ClipFrame frame;
   bool operator==(const ClipRegion&) const = default;
+
+  // The rectangle x0..x1, y0..y1 of a plane whose point (x, y) is on screen at
+  // origin + axisX * x + axisY * y (a region's own coordinates as its panel has them); flat axes
+  // (no area on screen) give a region that shows nothing.
+  static ClipRegion InPlane(Vector2 origin, Vector2 axisX, Vector2 axisY, float x0, float y0, float x1, float y1,
+                            float softX, float softY);
+  // The smallest screen rectangle holding the region (for a screen-aligned one: itself).
+  void ScreenBounds(float& x0, float& y0, float& x1, float& y1) const;
 };
 
 // One rectangle to paint, in painting order (the draw list's visible entries).

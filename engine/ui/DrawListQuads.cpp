@@ -476,6 +476,12 @@ void ClipRegions(const Panel* panel, render::DrawQuad& q) {
     if (!p->hasClipping()) continue;
     ToScreen map(p->transform(), CameraFor(p->gameObject()));
     Vector4 r = p->finalClipRegion();
+    const Vector2 soft{std::max(p->clipSoftness.x, 0.0f), std::max(p->clipSoftness.y, 0.0f)};
+    if (map.rotated()) {  // turned on screen: the region in the panel's own space
+      q.clips.push_back(render::ClipRegion::InPlane(map.o, map.ax, map.ay, r.x - r.z / 2, r.y - r.w / 2, r.x + r.z / 2,
+                                                    r.y + r.w / 2, soft.x, soft.y));
+      continue;
+    }
     Vector2 a = map(r.x - r.z / 2, r.y - r.w / 2), b = map(r.x + r.z / 2, r.y + r.w / 2);
     render::ClipRegion c;
     c.x0 = std::min(a.x, b.x);
@@ -483,8 +489,8 @@ void ClipRegions(const Panel* panel, render::DrawQuad& q) {
     c.y0 = std::min(a.y, b.y);
     c.y1 = std::max(a.y, b.y);
     float kx = r.z > 0 ? (c.x1 - c.x0) / r.z : 1, ky = r.w > 0 ? (c.y1 - c.y0) / r.w : 1;
-    c.softX = std::max(p->clipSoftness.x, 0.0f) * kx;
-    c.softY = std::max(p->clipSoftness.y, 0.0f) * ky;
+    c.softX = soft.x * kx;
+    c.softY = soft.y * ky;
     q.clips.push_back(c);
   }
 }
@@ -500,7 +506,8 @@ std::shared_ptr<const Texture2D> PageTexture(const Material* m) {
   return t && t->width() > 0 && t->height() > 0 ? t : nullptr;
 }
 
-// The skeleton clip parameters of a material ("Hidden/Unlit/Skeleton N") as screen clip regions.
+// The skeleton clip parameters of a material ("Hidden/Unlit/Skeleton N") as clip regions: screen
+// rectangles while upright on screen, else rectangles in the parameters' own (turned) space.
 // In the parameters' space a world point p is at c = turn(p + offset) * range.zw + range.xy, shown
 // where |c| < 1 along both axes, its alpha ramping up over 1 / args.xy of c from the edge.
 void SkeletonClips(const Material* m, const Camera* cam, render::DrawQuad& q) {
@@ -527,6 +534,14 @@ void SkeletonClips(const Material* m, const Camera* cam, render::DrawQuad& q) {
       return Vector3{rx * cs + ry * sn - off.x, -rx * sn + ry * cs - off.y, 0};
     };
     auto screen = [&](Vector3 w) { return cam ? cam->WorldToScreenPoint(w) : Vector2{w.x, w.y}; };
+    // A sharpness of 1000 or more is the hard edge the clipping widget gives for no softness.
+    const float sharpX = args.x > 0 && args.x < 1000 ? args.x : 0, sharpY = args.y > 0 && args.y < 1000 ? args.y : 0;
+    const Vector2 o = screen(world(0, 0)), ax = screen(world(1, 0)) - o, ay = screen(world(0, 1)) - o;
+    if (std::fabs(ax.y) > 1e-4f || std::fabs(ay.x) > 1e-4f) {  // turned on screen: the region in its own axes
+      q.clips.push_back(
+          render::ClipRegion::InPlane(o, ax, ay, -1, -1, 1, 1, sharpX > 0 ? 1 / sharpX : 0, sharpY > 0 ? 1 / sharpY : 0));
+      continue;
+    }
     Vector2 pts[4] = {screen(world(-1, -1)), screen(world(-1, 1)), screen(world(1, 1)), screen(world(1, -1))};
     c.x0 = c.x1 = pts[0].x;
     c.y0 = c.y1 = pts[0].y;
@@ -536,9 +551,8 @@ void SkeletonClips(const Material* m, const Camera* cam, render::DrawQuad& q) {
       c.y0 = std::min(c.y0, p.y);
       c.y1 = std::max(c.y1, p.y);
     }
-    // A sharpness of 1000 or more is the hard edge the clipping widget gives for no softness.
-    c.softX = args.x > 0 && args.x < 1000 ? (c.x1 - c.x0) / 2 / args.x : 0;
-    c.softY = args.y > 0 && args.y < 1000 ? (c.y1 - c.y0) / 2 / args.y : 0;
+    c.softX = sharpX > 0 ? (c.x1 - c.x0) / 2 / args.x : 0;
+    c.softY = sharpY > 0 ? (c.y1 - c.y0) / 2 / args.y : 0;
     q.clips.push_back(c);
   }
 }

@@ -19,8 +19,11 @@
 //     runs from gradientTop to gradientBottom over each glyph; Shadow draws the text once more in
 //     effectColor moved by effectDistance (right and down), Outline four times (diagonals),
 //     Outline8 eight times, under the text.
-//   - Clipping panels (the widget's and every one above it) give the quad's clip regions: the
-//     final clip region in screen pixels and clipSoftness scaled the same way.
+//   - Clipping panels (the widget's and every one above it) give the quad's clip regions: upright
+//     on screen, the final clip region in screen pixels and clipSoftness scaled the same way;
+//     turned on screen, the final clip region and clipSoftness in the panel's own space with the
+//     frame that takes screen pixels there (through its transform and camera), so it clips by its
+//     own rectangle and its soft edges run along its sides.
 //
 // The scene's other drawn kinds join the widgets in the frame (AppendFrameQuads):
 //   - Skeletons (engine/anim SkeletonAnimation, enabled on an active object): each region
@@ -29,8 +32,8 @@
 //     colour), tinted by its colour in that pose times the skeleton's, in the render queue of the material it draws with (the page's or its override).
 //     A material of the shader "Hidden/Unlit/Skeleton N" is clipped by its first N clip
 //     parameters ("_ClipOffsetI", "_ClipRangeI", "_ClipArgsI", world units: what the clipping
-//     widget gives it), each one a clip region with its soft edges (a turned clip rectangle
-//     clips by its bounding box on screen).
+//     widget gives it), each one a clip region with its soft edges (a clip rectangle turned by
+//     the parameters' turn clips by its own sides, in the parameters' space).
 //   - Line renderers (engine/render LineRenderer, enabled on an active object): a strip through
 //     the points, width and colour going from the start to the end by length along the line, in
 //     its material's render queue (3000 without one).

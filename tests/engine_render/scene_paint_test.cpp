@@ -3,6 +3,7 @@
 // parameters, in their widget's render queue), line renderers and frame animations (sprites).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +111,33 @@ TEST_F(ScenePaint, ASkeletonIsClippedAtItsPanelsEdgeByTheClippingWidget) {
   Frame();
   PaintFrame();
   EXPECT_TRUE(IsRedish(At(55, 0))) << "without the clipping widget's copies nothing clips it";
+}
+
+TEST_F(ScenePaint, ASkeletonInATurnedPanelIsClippedByThePanelsOwnSides) {
+  GameObject* panelGo = GameObject::Create("Panel", root->transform());
+  panelGo->transform()->set_localEulerAngles({0, 0, 30});
+  auto* panel = panelGo->AddComponent<engine::ui::Panel>();
+  panel->clipping = engine::ui::Clipping::SoftClip;
+  panel->set_baseClipRegion({0, 0, 100, 60});  // x -50..50, y -30..30 in the panel's space
+  auto* sk = Skeleton(panelGo, {50, 0, 0});    // the region x 30..70, y -10..10 there: across the right side
+  sk->gameObject()->AddComponent<SkeletonRendererWidgetClip>();
+  Frame();
+  PaintFrame();
+  const float a = 30 * 3.14159265f / 180;
+  auto at = [&](float u, float v) { return At(u * std::cos(a) - v * std::sin(a), u * std::sin(a) + v * std::cos(a)); };
+  EXPECT_TRUE(IsRedish(at(40, 0))) << "inside the panel";
+  EXPECT_TRUE(IsRedish(at(47, 7)));
+  for (Vector3 p : {Vector3{55, 0, 0}, Vector3{58, 7, 0}, Vector3{65, -7, 0}})
+    EXPECT_TRUE(IsBlack(at(p.x, p.y))) << "beyond the panel's side (inside its box on screen) at " << p.x << ", " << p.y;
+
+  panel->clipSoftness = {20, 0};  // the ramp runs along the panel's x axis
+  Frame();
+  PaintFrame();
+  EXPECT_GT(at(32, 0).r, 200);
+  for (float v : {-7.0f, 7.0f}) {
+    EXPECT_GT(at(45, v).r, 20) << v;
+    EXPECT_LT(at(45, v).r, 90) << "5 of 20 units in from the side, across at " << v;
+  }
 }
 
 // The skeleton paints in its widget's draw call's render queue: over the widgets of lower

@@ -1,6 +1,8 @@
 // The software renderer on hand-made quads: render-queue order, draw-call counting by texture
-// and clip run, texture sampling and the soft device's frames.
+// and clip run, texture sampling, clip regions in turned frames and the soft device's frames.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "engine/render/soft/SoftRenderDevice.h"
 #include "engine/render/soft/SoftRenderer.h"
@@ -40,7 +42,8 @@ TEST(SoftRenderer, CountsOneDrawCallPerRunOfTextureAndClip) {
   engine::render::SoftRenderer r;
   r.Resize(8, 8);
   auto texA = std::make_shared<engine::Texture2D>(2, 2), texB = std::make_shared<engine::Texture2D>(2, 2);
-  ClipRegion clip{0, 0, 4, 4, 0, 0};
+  ClipRegion clip;
+  clip.x1 = clip.y1 = 4;
   std::vector<DrawQuad> quads;
   auto add = [&](std::shared_ptr<engine::Texture2D> t, bool clipped) {
     DrawQuad q = Solid(0, 0, 8, 8, {1, 1, 1});
@@ -78,6 +81,96 @@ TEST(SoftRenderer, SamplesTheTextureNearestAndMirrorsReversedCoordinates) {
   r.Paint({q});
   EXPECT_NEAR(r.GetPixel(0, 0).b, 128, 1) << "mirrored, tinted half transparent";
   EXPECT_EQ(r.GetPixel(0, 0).r, 0);
+}
+
+// A square of 20 x 20 centred at (cx, cy) on screen, turned by `degrees`, in its own plane whose
+// origin is the square's centre: x, y -10..10.
+ClipRegion TurnedSquare(float cx, float cy, float degrees, float soft = 0) {
+  const float a = degrees * 3.14159265f / 180;
+  return ClipRegion::InPlane({cx, cy}, {std::cos(a), std::sin(a)}, {-std::sin(a), std::cos(a)}, -10, -10, 10, 10, soft,
+                             soft);
+}
+
+// How far (pixels) the pixel centre (x, y) (screen, from the bottom) lies inside the turned square
+// (negative: outside).
+float Inside(float cx, float cy, float degrees, float x, float y) {
+  const float a = degrees * 3.14159265f / 180, dx = x - cx, dy = y - cy;
+  const float u = dx * std::cos(a) + dy * std::sin(a), v = -dx * std::sin(a) + dy * std::cos(a);
+  return std::min(10 - std::fabs(u), 10 - std::fabs(v));
+}
+
+TEST(SoftRenderer, ATurnedClipRegionClipsRectanglesAndTrianglesByItsOwnSides) {
+  for (float degrees : {30.0f, 45.0f, -60.0f}) {
+    for (bool triangles : {false, true}) {
+      engine::render::SoftRenderer r;
+      r.Resize(40, 40);
+      r.Clear({0, 0, 0, 255});
+      DrawQuad q = Solid(0, 0, 40, 40, {1, 1, 1});
+      if (triangles) {  // the same cover as two triangles
+        q.rects.clear();
+        engine::render::DrawTriangle a, b;
+        a.color = b.color = {1, 1, 1};
+        a.p = {engine::Vector2{0, 0}, engine::Vector2{0, 40}, engine::Vector2{40, 40}};
+        b.p = {engine::Vector2{0, 0}, engine::Vector2{40, 40}, engine::Vector2{40, 0}};
+        q.triangles = {a, b};
+      }
+      q.clips.push_back(TurnedSquare(20.3f, 19.6f, degrees));
+      r.Paint({q});
+      int painted = 0, wrong = 0;
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+          float d = Inside(20.3f, 19.6f, degrees, static_cast<float>(x) + 0.5f, 40 - (static_cast<float>(y) + 0.5f));
+          bool lit = r.GetPixel(x, y).r == 255;
+          painted += lit;
+          if (std::fabs(d) > 0.01f && lit != (d > 0)) ++wrong;
+        }
+      EXPECT_EQ(wrong, 0) << degrees << (triangles ? " triangles" : " rectangle");
+      EXPECT_NEAR(painted, 400, 12) << "the square's area";
+    }
+  }
+}
+
+TEST(SoftRenderer, ATurnedRegionsSoftEdgeRampsAlongItsSideAndNestedRegionsMultiply) {
+  engine::render::SoftRenderer r;
+  r.Resize(60, 60);
+  auto paint = [&](std::vector<ClipRegion> clips) {
+    r.Clear({0, 0, 0, 255});
+    DrawQuad q = Solid(0, 0, 60, 60, {1, 1, 1});
+    q.clips = std::move(clips);
+    r.Paint({q});
+  };
+  // Turned 30 degrees about (30, 30) with an 8-pixel soft edge: along the square's own x axis at
+  // 2, 4 and 6 pixels in from its edge, on two lines across it, the alpha is 2/8, 4/8, 6/8.
+  const float a = 30 * 3.14159265f / 180;
+  auto pixelAt = [&](float u, float v) {  // the square's point (u, v) as a pixel (rows from the top)
+    float x = 30 + u * std::cos(a) - v * std::sin(a), y = 30 + u * std::sin(a) + v * std::cos(a);
+    return r.GetPixel(static_cast<int>(x), static_cast<int>(60 - y));
+  };
+  paint({TurnedSquare(30, 30, 30, 8)});
+  for (float v : {-1.5f, 1.5f})
+    for (float in : {2.0f, 4.0f, 6.0f})
+      EXPECT_NEAR(pixelAt(10 - in, v).r, 255 * in / 8, 24) << in << " in from the side, across at " << v;
+  EXPECT_EQ(pixelAt(0, 0).r, 255) << "the middle, past the ramps";
+  EXPECT_EQ(pixelAt(11, 0).r, 0) << "outside the side";
+
+  // Nested: an aligned region x 0..30 (hard) over the turned one (hard): only their intersection.
+  ClipRegion left;
+  left.x1 = 30, left.y1 = 60;
+  paint({left, TurnedSquare(30, 30, 30)});
+  EXPECT_EQ(pixelAt(-5, 0).r, 255) << "inside both";
+  EXPECT_EQ(pixelAt(5, 0).r, 0) << "inside the turned region, right of the aligned one";
+  EXPECT_EQ(r.GetPixel(10, 30).r, 0) << "inside the aligned region, beside the turned one";
+}
+
+TEST(SoftRenderer, ARegionInAFlatPlaneShowsNothing) {
+  ClipRegion flat = ClipRegion::InPlane({5, 5}, {1, 0}, {2, 0}, -100, -100, 100, 100, 0, 0);
+  engine::render::SoftRenderer r;
+  r.Resize(10, 10);
+  r.Clear({0, 0, 0, 255});
+  DrawQuad q = Solid(0, 0, 10, 10, {1, 1, 1});
+  q.clips.push_back(flat);
+  r.Paint({q});
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(r.GetPixel(i, i).r, 0) << i;
 }
 
 TEST(SoftRenderDevice, KeepsTheLastFinishedFrameAndRefusesABadSize) {

@@ -73,6 +73,22 @@ inline int EdgeFactor(float c, float lo, float hi, float s) {
 
 // First pixel whose centre is at or after v.
 inline int FirstPixel(float v) { return static_cast<int>(std::ceil(v - 0.5f)); }
+// The same for a bound that may lie far off (or be no number): kept to -1..limit + 1.
+inline int FirstPixelNear(float v, int limit) {
+  if (!(v > -1.0f)) return -1;
+  if (!(v < static_cast<float>(limit) + 1.0f)) return limit + 1;
+  return FirstPixel(v);
+}
+
+// Narrows the centres lo..hi along a row to where a * x + k lies in [from, to].
+inline bool NarrowTo(float a, float k, float from, float to, float& lo, float& hi) {
+  if (std::fabs(a) < 1e-12f) return k >= from && k <= to;  // the same all along the row
+  float t0 = (from - k) / a, t1 = (to - k) / a;
+  if (a < 0) std::swap(t0, t1);
+  lo = std::max(lo, t0);
+  hi = std::min(hi, t1);
+  return lo <= hi;
+}
 
 }  // namespace
 
@@ -86,6 +102,7 @@ void SoftRenderer::Resize(int width, int height) {
   colFactor_.assign(static_cast<size_t>(width), 256);
   rowFactor_.assign(static_cast<size_t>(height), 256);
   texX_.assign(static_cast<size_t>(width), 0);
+  pixFactor_.assign(static_cast<size_t>(width), 256);
 }
 
 void SoftRenderer::Clear(Color32 c) { std::fill(pixels_.begin(), pixels_.end(), Pack(c.r, c.g, c.b, c.a)); }
@@ -111,7 +128,20 @@ bool SoftRenderer::ClipSpan(const std::vector<ClipRegion>& clips, int& x0, int& 
   y1 = std::min(y1, height_);
   const float h = static_cast<float>(height_);
   bool soft = false;
+  turned_.clear();
+  turnedSoft_ = false;
   for (const ClipRegion& c : clips) {
+    if (!c.frame.identity()) {  // by its box on screen here, by its own sides row by row (TurnedRow)
+      float bx0, by0, bx1, by1;
+      c.ScreenBounds(bx0, by0, bx1, by1);
+      x0 = std::max(x0, FirstPixelNear(bx0, width_));
+      x1 = std::min(x1, FirstPixelNear(bx1, width_));
+      y0 = std::max(y0, FirstPixelNear(h - by1, height_));
+      y1 = std::min(y1, FirstPixelNear(h - by0, height_));
+      turned_.push_back(&c);
+      turnedSoft_ = turnedSoft_ || c.softX > 0 || c.softY > 0;
+      continue;
+    }
     x0 = std::max(x0, FirstPixel(c.x0));
     x1 = std::min(x1, FirstPixel(c.x1));
     y0 = std::max(y0, FirstPixel(h - c.y1));
@@ -123,6 +153,7 @@ bool SoftRenderer::ClipSpan(const std::vector<ClipRegion>& clips, int& x0, int& 
   for (int y = y0; y < y1; ++y) rowFactor_[y] = 256;
   if (!soft) return true;
   for (const ClipRegion& c : clips) {
+    if (!c.frame.identity()) continue;
     if (c.softX > 0)
       for (int x = x0; x < x1; ++x)
         colFactor_[x] = (colFactor_[x] * EdgeFactor(static_cast<float>(x) + 0.5f, c.x0, c.x1, c.softX)) >> 8;
@@ -130,6 +161,55 @@ bool SoftRenderer::ClipSpan(const std::vector<ClipRegion>& clips, int& x0, int& 
       for (int y = y0; y < y1; ++y)
         rowFactor_[y] = (rowFactor_[y] * EdgeFactor(static_cast<float>(y) + 0.5f, h - c.y1, h - c.y0, c.softY)) >> 8;
   }
+  return true;
+}
+
+bool SoftRenderer::TurnedRow(int y, int& x0, int& x1, const int*& factors, bool& flat) {
+  const float sy = static_cast<float>(height_) - (static_cast<float>(y) + 0.5f);  // the row's centre, from the bottom
+  float lo = static_cast<float>(x0) + 0.5f, hi = static_cast<float>(x1) - 0.5f;  // the pixel centres that show
+  for (const ClipRegion* c : turned_) {
+    const ClipFrame& f = c->frame;
+    if (!NarrowTo(f.xx, f.xy * sy + f.xo, c->x0, c->x1, lo, hi)) return false;
+    if (!NarrowTo(f.yx, f.yy * sy + f.yo, c->y0, c->y1, lo, hi)) return false;
+  }
+  x0 = std::max(x0, FirstPixel(lo));
+  x1 = std::min(x1, static_cast<int>(std::floor(hi - 0.5f)) + 1);
+  if (x0 >= x1) return false;
+  factors = colFactor_.data();
+  flat = true;
+  if (!turnedSoft_) return true;
+  // The pixels past every soft edge's ramp, [in0, in1), keep the columns' factors.
+  float ilo = lo, ihi = hi;
+  bool past = true;
+  for (const ClipRegion* c : turned_) {
+    const ClipFrame& f = c->frame;
+    if (past && c->softX > 0) past = NarrowTo(f.xx, f.xy * sy + f.xo, c->x0 + c->softX, c->x1 - c->softX, ilo, ihi);
+    if (past && c->softY > 0) past = NarrowTo(f.yx, f.yy * sy + f.yo, c->y0 + c->softY, c->y1 - c->softY, ilo, ihi);
+  }
+  int in0 = x1, in1 = x1;
+  if (past) {
+    in0 = std::max(x0, FirstPixel(ilo));
+    in1 = std::min(x1, static_cast<int>(std::floor(ihi - 0.5f)) + 1);
+    if (in0 >= in1) in0 = in1 = x1;
+  }
+  if (in0 == x0 && in1 == x1) return true;  // the whole row
+  auto ramp = [&](int from, int to) {
+    for (int x = from; x < to; ++x) {
+      const float cx = static_cast<float>(x) + 0.5f;
+      int k = colFactor_[x];
+      for (const ClipRegion* c : turned_) {
+        const ClipFrame& f = c->frame;
+        if (c->softX > 0) k = (k * EdgeFactor(f.xx * cx + f.xy * sy + f.xo, c->x0, c->x1, c->softX)) >> 8;
+        if (c->softY > 0) k = (k * EdgeFactor(f.yx * cx + f.yy * sy + f.yo, c->y0, c->y1, c->softY)) >> 8;
+      }
+      pixFactor_[x] = k;
+    }
+  };
+  ramp(x0, in0);
+  std::copy(colFactor_.begin() + in0, colFactor_.begin() + in1, pixFactor_.begin() + in0);
+  ramp(in1, x1);
+  factors = pixFactor_.data();
+  flat = false;
   return true;
 }
 
@@ -157,7 +237,8 @@ void SoftRenderer::PaintRect(const DrawRect& r, const Texture2D* tex, bool alpha
   uint32_t cr = To255(r.top.r), cg = To255(r.top.g), cb = To255(r.top.b), ca = To255(r.top.a);
   bool flatCols = true;
   for (int x = x0; x < x1 && flatCols; ++x) flatCols = colFactor_[x] == 256;
-  const bool plain = sampled && !alphaTexture && !gradient && flatCols && cr == 255 && cg == 255 && cb == 255;
+  const bool untinted = sampled && !alphaTexture && !gradient && cr == 255 && cg == 255 && cb == 255;
+  const bool turned = !turned_.empty();
   for (int y = y0; y < y1; ++y) {
     float ty = (static_cast<float>(y) + 0.5f - fy0) / (fy1 - fy0);
     if (gradient) {
@@ -166,21 +247,30 @@ void SoftRenderer::PaintRect(const DrawRect& r, const Texture2D* tex, bool alpha
     }
     uint32_t rowA = (ca * static_cast<uint32_t>(rowFactor_[y])) >> 8;
     if (rowA == 0) continue;
+    // The row's part inside the clip regions and its columns' soft-edge factors.
+    int rx0 = x0, rx1 = x1;
+    const int* cols = colFactor_.data();
+    bool flat = flatCols;
+    if (turned) {
+      bool rowFlat = true;
+      if (!TurnedRow(y, rx0, rx1, cols, rowFlat)) continue;
+      flat = flatCols && rowFlat;
+    }
     uint32_t* row = &pixels_[static_cast<size_t>(y) * width_];
     if (!sampled) {
       const uint32_t packed = Pack(cr, cg, cb, 0);
-      if (flatCols)
-        for (int x = x0; x < x1; ++x) BlendPacked(row + x, packed, rowA);
+      if (flat)
+        for (int x = rx0; x < rx1; ++x) BlendPacked(row + x, packed, rowA);
       else
-        for (int x = x0; x < x1; ++x) BlendPacked(row + x, packed, (rowA * static_cast<uint32_t>(colFactor_[x])) >> 8);
+        for (int x = rx0; x < rx1; ++x) BlendPacked(row + x, packed, (rowA * static_cast<uint32_t>(cols[x])) >> 8);
       continue;
     }
     float v = r.v0 + (static_cast<float>(y) + 0.5f - fy0) * dv;
     int tyi = std::clamp(static_cast<int>(std::floor(v * static_cast<float>(th))), 0, th - 1);
     const uint8_t* trow = texels + static_cast<size_t>(tyi) * tw * 4;
-    if (plain) {  // untinted texels, no soft edge across the row: the common sprite
+    if (untinted && flat) {  // untinted texels, no soft edge across the row: the common sprite
       if (rowA >= 255) {
-        for (int x = x0; x < x1; ++x) {
+        for (int x = rx0; x < rx1; ++x) {
           uint32_t t;
           std::memcpy(&t, trow + texX_[x] * 4, 4);
           if (t >= 0xFF000000u)
@@ -189,7 +279,7 @@ void SoftRenderer::PaintRect(const DrawRect& r, const Texture2D* tex, bool alpha
             BlendPacked(row + x, t, t >> 24);
         }
       } else {
-        for (int x = x0; x < x1; ++x) {
+        for (int x = rx0; x < rx1; ++x) {
           uint32_t t;
           std::memcpy(&t, trow + texX_[x] * 4, 4);
           BlendPacked(row + x, t, Mul255(t >> 24, rowA));
@@ -197,9 +287,9 @@ void SoftRenderer::PaintRect(const DrawRect& r, const Texture2D* tex, bool alpha
       }
       continue;
     }
-    for (int x = x0; x < x1; ++x) {
+    for (int x = rx0; x < rx1; ++x) {
       const uint8_t* t = trow + texX_[x] * 4;
-      uint32_t a = Mul255(t[3], (rowA * static_cast<uint32_t>(colFactor_[x])) >> 8);
+      uint32_t a = Mul255(t[3], (rowA * static_cast<uint32_t>(cols[x])) >> 8);
       if (a == 0) continue;
       if (alphaTexture)
         Blend(row + x, cr, cg, cb, a);
@@ -223,16 +313,21 @@ void SoftRenderer::PaintTriangle(const DrawTriangle& t, const Texture2D* tex, bo
   const bool sampled = tw > 0 && th > 0;
   uint32_t cr = To255(t.color.r), cg = To255(t.color.g), cb = To255(t.color.b), ca = To255(t.color.a);
   auto edge = [](Vector2 a, Vector2 b, float x, float y) { return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x); };
+  const bool turned = !turned_.empty();
   for (int y = y0; y < y1; ++y) {
     float cy = static_cast<float>(y) + 0.5f;
     uint32_t rowA = (ca * static_cast<uint32_t>(rowFactor_[y])) >> 8;
     if (rowA == 0) continue;
+    int rx0 = x0, rx1 = x1;
+    const int* cols = colFactor_.data();
+    bool rowFlat = true;
+    if (turned && !TurnedRow(y, rx0, rx1, cols, rowFlat)) continue;
     uint32_t* row = &pixels_[static_cast<size_t>(y) * width_];
-    for (int x = x0; x < x1; ++x) {
+    for (int x = rx0; x < rx1; ++x) {
       float cx = static_cast<float>(x) + 0.5f;
       float w0 = edge(p[1], p[2], cx, cy) / area, w1 = edge(p[2], p[0], cx, cy) / area, w2 = 1 - w0 - w1;
       if (w0 < 0 || w1 < 0 || w2 < 0) continue;
-      uint32_t a = (rowA * static_cast<uint32_t>(colFactor_[x])) >> 8;
+      uint32_t a = (rowA * static_cast<uint32_t>(cols[x])) >> 8;
       if (!sampled) {
         Blend(row + x, cr, cg, cb, a);
         continue;

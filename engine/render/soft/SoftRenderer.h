@@ -4,7 +4,8 @@
 // Rules: a pixel is covered when its centre lies inside the shape (no edge anti-aliasing; the
 // glyphs and textures carry their own). Sampling is nearest. Colours are straight (not
 // premultiplied); blending is "source over". The clip regions' soft edges multiply the alpha by
-// min(1, distance to the edge / softness) along x and along y. Quads paint in order of their
+// min(1, distance to the edge / softness) along each of the region's axes (x and y of the screen
+// for an aligned one, its own sides for a turned one; turned regions cost more per pixel). Quads paint in order of their
 // render queue, keeping the given order within a queue; consecutive quads with one texture and
 // one set of clip regions count as one draw call.
 #pragma once
@@ -38,13 +39,21 @@ class SoftRenderer {
 
  private:
   // The pixel span [x0, x1) x [y0, y1) (rows from the top) where the clip regions let anything
-  // through, with the soft edges' factors per column and per row (0..256); false when empty.
+  // through (a turned region: its box on screen), with the aligned regions' soft-edge factors per
+  // column and per row (0..256); false when empty. Notes the turned regions for TurnedRow.
   bool ClipSpan(const std::vector<ClipRegion>& clips, int& x0, int& y0, int& x1, int& y1);
+  // Row y of the span: narrows [x0, x1) to the pixels inside every turned region and points
+  // factors at the columns' factors for the row (with the turned regions' soft edges multiplied
+  // in where the row crosses their ramps; flat: it crosses none); false when nothing shows.
+  bool TurnedRow(int y, int& x0, int& x1, const int*& factors, bool& flat);
 
   int width_ = 0, height_ = 0;
   std::vector<uint32_t> pixels_;
   std::vector<int> colFactor_, rowFactor_;  // soft-edge factors over the whole framebuffer
   std::vector<int> texX_;                   // per column of a rectangle: the texel column
+  std::vector<const ClipRegion*> turned_;   // the span's turned clip regions
+  bool turnedSoft_ = false;                 // one of them has a soft edge
+  std::vector<int> pixFactor_;              // per column of a row: the factors with theirs
 };
 
 }  // namespace engine::render
