@@ -114,8 +114,16 @@ void Common::ReceiveLoop(int connectionId, TcpSocket& client, ReceiveQueue& rece
     // Nothing to read: wait for the socket without the role, so that a pump waiting for a
     // message meanwhile receives itself, woken by the socket rather than by this thread.
     role.unlock();
-    const int ready = stream.WaitReadable(-1, receiveQueue.ResumeFd());
-    role.lock();
+    int ready;
+    for (;;) {
+      ready = stream.WaitReadable(-1, receiveQueue.ResumeFd());
+      if (ready < 0 || role.try_lock()) break;
+      // A waiting pump holds the role and receives what woke this thread: let it, and look
+      // again once it hands the role back, holding the role no longer than that look (a pump
+      // that finds the role taken has to wait for this thread to wake it).
+      role.lock();
+      role.unlock();
+    }
     if (ready < 0) break;
     if (ready == 2) receiveQueue.TakeResume();
   }
