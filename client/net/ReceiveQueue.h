@@ -93,6 +93,7 @@ class ReceiveQueue {
   std::size_t StagedBytes() const { return staged_; }
   // Producer thread: publishes what is staged and wakes a waiting consumer.
   void Wake() {
+    ApplyStagedRefs();
     if (staged_ > 0) {
       bytes_.fetch_add(staged_, std::memory_order_acq_rel);
       staged_ = 0;
@@ -137,13 +138,62 @@ class ReceiveQueue {
       m = std::move(slot.message);
       cost = Cost(m);
     }
-    const std::size_t before = bytes_.fetch_sub(cost, std::memory_order_acq_rel);
-    if (before >= maxBytes_ && before - cost < maxBytes_) {
-      // The producer may be waiting: the lock orders this wake-up after its check.
-      { std::lock_guard<std::mutex> lock(mu_); }
-      room_.notify_one();
-    }
+    Settle(cost);
     return true;
+  }
+
+  // Consumer thread: takes up to `limit` messages in order and calls
+  // `take(eventType, payload, size)` for each, with the payload where it lies in its receive
+  // block (no copy; valid during the call), until the queue is empty or `take` returns false.
+  // Each message is off the queue before `take` runs, so `take` may take more itself. Blocks go
+  // back and the budget is credited once at the end (not per message). The messages taken.
+  template <class Take>
+  std::size_t Drain(std::size_t limit, Take&& take) {
+    struct Credit {
+      ReceiveQueue& q;
+      Block* block = nullptr;  // the last block's frames taken and not yet handed back
+      int refs = 0;
+      std::size_t cost = 0;
+      void Hold(Block* b) {
+        if (b != block) {
+          Flush();
+          block = b;
+        }
+        ++refs;
+      }
+      void Flush() {
+        if (block && block->refs.fetch_sub(refs, std::memory_order_acq_rel) == refs) q.returned_.Enqueue(block);
+        block = nullptr;
+        refs = 0;
+      }
+      ~Credit() {
+        Flush();
+        if (cost > 0) q.Settle(cost);
+      }
+    } credit{*this};
+    std::size_t taken = 0;
+    while (taken < limit) {
+      Slot* slot = queue_.Front();
+      if (!slot) break;
+      ++taken;
+      const EventType type = slot->message.eventType;
+      bool more;
+      if (slot->block) {
+        const std::uint8_t* p = slot->block->data.get() + slot->offset;
+        const std::size_t size = slot->size;
+        credit.Hold(slot->block);  // holds the block until the end
+        credit.cost += Cost(size);
+        queue_.PopFront();
+        more = take(type, p, size);
+      } else {
+        Message m = std::move(slot->message);
+        queue_.PopFront();
+        credit.cost += Cost(m);
+        more = take(type, m.data.data(), m.data.size());
+      }
+      if (!more) break;
+    }
+    return taken;
   }
 
   // Producer thread: the bytes received and not yet queued as frames (valid until the next
@@ -162,13 +212,14 @@ class ReceiveQueue {
     slot.offset = static_cast<std::uint32_t>(parsePos_ + skip);
     slot.size = static_cast<std::uint32_t>(size);
     parsePos_ += skip + size;
-    fill_->refs.fetch_add(1, std::memory_order_relaxed);  // the producer's own reference keeps it alive
+    ++stagedRefs_;  // added to the block's count before it is published (Wake) or let go
     staged_ += Cost(size);
     queue_.Stage(std::move(slot));
   }
   // Producer thread: where to receive next, with room for at least `need` bytes after the pending
   // ones (which move to a fresh block when the present one is too short for them).
   std::uint8_t* ReceiveSpace(std::size_t need, std::size_t& space) {
+    ApplyStagedRefs();
     if (fill_ && parsePos_ == fillEnd_ && fill_->refs.load(std::memory_order_acquire) == 1)
       parsePos_ = fillEnd_ = 0;  // every frame in it was taken: receive from its start again
     const std::size_t pending = fillEnd_ - parsePos_;
@@ -200,6 +251,21 @@ class ReceiveQueue {
   std::size_t maxBytes() const { return maxBytes_; }
 
  private:
+  // Consumer thread: `cost` of taken messages leaves the budget; wakes a producer waiting for room.
+  void Settle(std::size_t cost) {
+    const std::size_t before = bytes_.fetch_sub(cost, std::memory_order_acq_rel);
+    if (before >= maxBytes_ && before - cost < maxBytes_) {
+      // The producer may be waiting: the lock orders this wake-up after its check.
+      { std::lock_guard<std::mutex> lock(mu_); }
+      room_.notify_one();
+    }
+  }
+  // Producer thread: the frames staged from fill_ join its count (one update per burst).
+  void ApplyStagedRefs() {
+    if (stagedRefs_ == 0) return;
+    fill_->refs.fetch_add(stagedRefs_, std::memory_order_relaxed);  // the producer's own reference keeps it alive
+    stagedRefs_ = 0;
+  }
   struct Block {
     std::unique_ptr<std::uint8_t[]> data;
     std::size_t capacity = 0;
@@ -279,6 +345,7 @@ class ReceiveQueue {
   std::condition_variable arrived_;
   std::atomic<bool> waiting_{false};
   std::size_t staged_ = 0;  // producer only
+  int stagedRefs_ = 0;      // producer only: frames staged from fill_ not yet in its count
 };
 
 }  // namespace Brennic::TCP

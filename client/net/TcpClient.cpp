@@ -219,24 +219,32 @@ std::optional<Bytes> TcpClient::Encrypt(const Bytes& bytes, const std::string& k
 
 void TcpClient::TickClient() {
   if (!client) return;
-  Message& message = message_;
-  // The handlers may disconnect (or reconnect) while events are delivered, so the transport is
-  // looked up again for every event.
+  // The handlers may disconnect (or reconnect) while events are delivered: the queue is held
+  // while it is drained, and a new connection's queue is drained on from there.
   std::size_t delivered = 0, bytes = 0;
-  while (delivered < tickMessages && bytes < tickBytes && client && client->GetNextMessage(message)) {
-    ++delivered;
-    bytes += message.data.size();
-    switch (message.eventType) {
-      case EventType::Connected:
-        TcpConnectHandler.Invoke("");
-        break;
-      case EventType::Data:
-        Deliver(message.data.data(), message.data.size());  // message.data keeps its storage for the next payload
-        break;
-      case EventType::Disconnected:
-        TcpErrorHandler.Invoke("Disconnect");
-        break;
-    }
+  while (client && delivered < tickMessages && bytes < tickBytes) {
+    const std::shared_ptr<ReceiveQueue> queue = client->Incoming();
+    if (!queue) break;
+    const std::uint64_t connection = connection_;
+    bool changed = false;
+    queue->Drain(tickMessages - delivered, [&](EventType type, const std::uint8_t* data, std::size_t size) {
+      ++delivered;
+      bytes += size;
+      switch (type) {
+        case EventType::Connected:
+          TcpConnectHandler.Invoke("");
+          break;
+        case EventType::Data:
+          Deliver(data, size);
+          break;
+        case EventType::Disconnected:
+          TcpErrorHandler.Invoke("Disconnect");
+          break;
+      }
+      changed = connection_ != connection;
+      return !changed && bytes < tickBytes;
+    });
+    if (!changed) break;
   }
   SendQueued();
 }

@@ -150,7 +150,6 @@ class TcpClient {
   std::shared_ptr<InputPacket> spareInput_;
   static constexpr std::size_t kKeptInputBytes = 64u << 10;
   void Deliver(const std::uint8_t* payload, std::size_t size);
-  Message message_;  // TickClient's; its payload storage is reused (main thread)
   std::size_t spareBytes_ = 0;
 };
 
