@@ -69,6 +69,7 @@ void Common::ReceiveLoop(int connectionId, TcpSocket& client, ReceiveQueue& rece
   NetworkStream& stream = client.GetStream();
   auto lastWarning = std::chrono::steady_clock::now();
   receiveQueue.Enqueue(Message(connectionId, EventType::Connected));
+  receiveQueue.Watch(stream.Fd());
   receiveQueue.SetReading(true);
   std::string reason;
   // Each receive lands in the queue's own buffer; every frame it completes is queued from there,
@@ -114,18 +115,17 @@ void Common::ReceiveLoop(int connectionId, TcpSocket& client, ReceiveQueue& rece
     // Nothing to read: wait for the socket without the role, so that a pump waiting for a
     // message meanwhile receives itself, woken by the socket rather than by this thread.
     role.unlock();
-    int ready;
-    for (;;) {
-      ready = stream.WaitReadable(-1, receiveQueue.ResumeFd());
-      if (ready < 0 || role.try_lock()) break;
-      // A waiting pump holds the role and receives what woke this thread: let it, and look
-      // again once it hands the role back, holding the role no longer than that look (a pump
-      // that finds the role taken has to wait for this thread to wake it).
+    std::size_t buffered = 0;
+    stream.Buffered(buffered);
+    const int ready = buffered > 0 ? ReceiveQueue::kSocketReady : receiveQueue.WaitReady(-1);
+    if (!role.try_lock()) {
+      // A waiting pump holds the role. What woke this thread may be the bytes it waits for
+      // (each arrival wakes only one of the two): wake it, and go on once it hands back.
+      receiveQueue.Resume();
       role.lock();
-      role.unlock();
     }
     if (ready < 0) break;
-    if (ready == 2) receiveQueue.TakeResume();
+    if (ready & ReceiveQueue::kResumed) receiveQueue.TakeResume();
   }
   if (!reason.empty())
     Logger::Log("ReceiveLoop: finished receive function for connectionId=" + std::to_string(connectionId) +
@@ -155,18 +155,26 @@ bool Common::ReadWhileWaiting(TcpSocket& client, ReceiveQueue& queue, int MaxMes
       if (result != Staged::NeedBytes) handBack = true;
       if (handBack || staged > 0) break;
       // Wait first: the reply to what was just sent is rarely there yet, and a receive that
-      // finds nothing would cost a system call for nothing.
-      const int ready = stream.WaitReadable(static_cast<int>(std::min<long long>(left(), 1 << 30)));
+      // finds nothing would cost a system call for nothing. (Having begun to wait after the
+      // receive thread, this thread is the one an arrival wakes.)
+      std::size_t buffered = 0;
+      stream.Buffered(buffered);
+      const int ready = buffered > 0 ? ReceiveQueue::kSocketReady
+                                     : queue.WaitReady(static_cast<int>(std::min<long long>(left(), 1 << 30)));
       if (ready == 0) break;  // time is up
       if (ready < 0) {
         handBack = true;
         break;
       }
+      if (ready & ReceiveQueue::kResumed) queue.TakeResume();  // the receive thread's wake-up
       std::size_t space = 0;
       std::uint8_t* at = queue.ReceiveSpace(need, space);
       const int got = stream.Receive(at, space, nullptr, true);
       if (got > 0) {
         queue.Received(static_cast<std::size_t>(got));
+        // A full buffer may have left bytes in the socket, which no new arrival would announce:
+        // the receive thread reads them.
+        if (static_cast<std::size_t>(got) == space) handBack = true;
         continue;
       }
       if (got != NetworkStream::kWouldBlock) {
@@ -174,8 +182,8 @@ bool Common::ReadWhileWaiting(TcpSocket& client, ReceiveQueue& queue, int MaxMes
         break;
       }
     }
-    if (handBack) queue.Resume();
     role.unlock();
+    if (handBack) queue.Resume();
     if (queue.Count() > 0) return true;
   } else if (role) {
     role.unlock();

@@ -11,10 +11,13 @@
 // the consumer's thread) and hands a block back once every frame in it was taken; a steady stream
 // cycles through the same few blocks.
 #pragma once
+#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -43,9 +46,50 @@ class ReceiveQueue {
   static constexpr std::size_t kSpareBlocks = 4;
 
   explicit ReceiveQueue(std::size_t maxBytes)
-      : maxBytes_(maxBytes), resumeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+      : maxBytes_(maxBytes), resumeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), waitFd_(::epoll_create1(EPOLL_CLOEXEC)) {
+    if (!Add(resumeFd_, kResumed) && waitFd_ >= 0) {
+      ::close(waitFd_);
+      waitFd_ = -1;
+    }
+  }
   ~ReceiveQueue() {
+    if (waitFd_ >= 0) ::close(waitFd_);
     if (resumeFd_ >= 0) ::close(resumeFd_);
+  }
+
+  // The producer's waits (WaitReady) watch the connection's socket and the resume descriptor
+  // together, edge-triggered: each arrival wakes one waiting thread, the one that began waiting
+  // last (a waiting pump rather than the receive thread), and not the other. Whoever is woken by
+  // the socket reads until it would block or hands back with Resume; a receive thread woken while
+  // a pump holds the role wakes the pump with Resume. Called once, before Reading.
+  void Watch(int socketFd) {
+    socketFd_ = socketFd;
+    if (!Add(socketFd, kSocketReady) && waitFd_ >= 0) {
+      ::close(waitFd_);
+      waitFd_ = -1;  // polls both instead (every arrival wakes both threads then)
+    }
+  }
+  static constexpr int kSocketReady = 1;
+  static constexpr int kResumed = 2;
+  // With the role (or about to take it): waits at most `milliseconds` (-1: no limit) for an event
+  // of the socket (kSocketReady: bytes, the end or a failure) or a Resume (kResumed); 0 at the
+  // time-out, -1 on an error.
+  int WaitReady(int milliseconds) {
+    for (;;) {
+      int ready = 0;
+      int n;
+      if (waitFd_ >= 0) {
+        epoll_event events[2];
+        n = ::epoll_wait(waitFd_, events, 2, milliseconds);
+        for (int i = 0; i < n; ++i) ready |= static_cast<int>(events[i].data.u32);
+      } else {
+        pollfd fds[2] = {{socketFd_, POLLIN, 0}, {resumeFd_, POLLIN, 0}};
+        n = ::poll(fds, 2, milliseconds);
+        if (n > 0) ready = (fds[0].revents ? kSocketReady : 0) | (fds[1].revents ? kResumed : 0);
+      }
+      if (n < 0 && errno == EINTR) continue;  // (a time-out restarts: rare, and only ever longer)
+      return n < 0 ? -1 : ready;
+    }
   }
 
   // The producer's role: whoever holds it may call the producer members. The receive thread
@@ -57,7 +101,9 @@ class ReceiveQueue {
   bool Reading() const { return reading_; }
   void SetReading(bool on) { reading_ = on; }
   // Readable after Resume until TakeResume: a producer that hands the role back with bytes the
-  // receive thread must look at (a frame there was no room for, a bad length field) wakes it so.
+  // receive thread must look at (a frame there was no room for, a bad length field, bytes left
+  // in the socket) wakes it so, and a receive thread woken while a pump holds the role wakes the
+  // pump so.
   int ResumeFd() const { return resumeFd_; }
   void Resume() {
     std::uint64_t one = 1;
@@ -328,10 +374,20 @@ class ReceiveQueue {
       }
   }
 
+  bool Add(int fd, int tag) {
+    if (waitFd_ < 0 || fd < 0) return false;
+    epoll_event e{};
+    e.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
+    e.data.u32 = static_cast<std::uint32_t>(tag);
+    return ::epoll_ctl(waitFd_, EPOLL_CTL_ADD, fd, &e) == 0;
+  }
+
   const std::size_t maxBytes_;
   std::mutex role_;
   bool reading_ = false;  // under role_
   int resumeFd_ = -1;
+  int waitFd_ = -1;    // epoll of the socket and resumeFd_ (WaitReady)
+  int socketFd_ = -1;  // the connection's socket (Watch)
   SpscQueue<Slot> queue_;
   SpscQueue<Block*, 64> returned_;  // blocks whose frames were all taken: consumer to producer
   std::vector<std::unique_ptr<Block>> blocks_;  // producer: every block that exists
