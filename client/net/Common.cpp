@@ -166,7 +166,12 @@ bool Common::ReadWhileWaiting(TcpSocket& client, ReceiveQueue& queue, int MaxMes
         handBack = true;
         break;
       }
-      if (ready & ReceiveQueue::kResumed) queue.TakeResume();  // the receive thread's wake-up
+      // The receive thread's wake-up: it took an event of the socket meant for this thread and
+      // waits for the role to read on (to where it would block); or the end behind the bytes,
+      // announced by this event alone, which the receive thread reports. Either way this thread
+      // receives once more and leaves the rest to the receive thread.
+      if (ready & ReceiveQueue::kResumed) queue.TakeResume();
+      if (ready & (ReceiveQueue::kResumed | ReceiveQueue::kSocketEnded)) handBack = true;
       std::size_t space = 0;
       std::uint8_t* at = queue.ReceiveSpace(need, space);
       const int got = stream.Receive(at, space, nullptr, true);
@@ -181,6 +186,7 @@ bool Common::ReadWhileWaiting(TcpSocket& client, ReceiveQueue& queue, int MaxMes
         handBack = true;  // the end of the stream or a failure: the receive thread reports it
         break;
       }
+      if (handBack) break;
     }
     role.unlock();
     if (handBack) queue.Resume();

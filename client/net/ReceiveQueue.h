@@ -71,9 +71,10 @@ class ReceiveQueue {
   }
   static constexpr int kSocketReady = 1;
   static constexpr int kResumed = 2;
+  static constexpr int kSocketEnded = 4;  // with kSocketReady: the peer's end or a failure is there too
   // With the role (or about to take it): waits at most `milliseconds` (-1: no limit) for an event
-  // of the socket (kSocketReady: bytes, the end or a failure) or a Resume (kResumed); 0 at the
-  // time-out, -1 on an error.
+  // of the socket (kSocketReady: bytes, the end or a failure, and kSocketEnded for the latter
+  // two) or a Resume (kResumed); 0 at the time-out, -1 on an error.
   int WaitReady(int milliseconds) {
     for (;;) {
       int ready = 0;
@@ -81,11 +82,17 @@ class ReceiveQueue {
       if (waitFd_ >= 0) {
         epoll_event events[2];
         n = ::epoll_wait(waitFd_, events, 2, milliseconds);
-        for (int i = 0; i < n; ++i) ready |= static_cast<int>(events[i].data.u32);
+        for (int i = 0; i < n; ++i) {
+          ready |= static_cast<int>(events[i].data.u32);
+          if (events[i].data.u32 == kSocketReady && (events[i].events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)))
+            ready |= kSocketEnded;
+        }
       } else {
         pollfd fds[2] = {{socketFd_, POLLIN, 0}, {resumeFd_, POLLIN, 0}};
         n = ::poll(fds, 2, milliseconds);
-        if (n > 0) ready = (fds[0].revents ? kSocketReady : 0) | (fds[1].revents ? kResumed : 0);
+        if (n > 0)
+          ready = (fds[0].revents ? kSocketReady : 0) | (fds[1].revents ? kResumed : 0) |
+                  (fds[0].revents & (POLLHUP | POLLERR) ? kSocketEnded : 0);
       }
       if (n < 0 && errno == EINTR) continue;  // (a time-out restarts: rare, and only ever longer)
       return n < 0 ? -1 : ready;

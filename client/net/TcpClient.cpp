@@ -101,6 +101,11 @@ bool TcpClient::isConnected() const { return client && client->Connected(); }
 void TcpClient::send(int id) { getInstance().QueueFrame(id, 0, nullptr, 0, 8192); }
 
 void TcpClient::QueueFrame(int cmdId, std::int16_t mark, const std::uint8_t* body, std::size_t size, int capacity) {
+  if (frames_.size() + size + 14 > UINT32_MAX) {
+    // (A queue held up for this long: its entries address frames_ in 32 bits.)
+    send(MakePacket(cmdId, mark, Bytes(body, body + size), capacity));
+    return;
+  }
   Queued q;
   q.cmd = static_cast<std::uint16_t>(cmdId & 0xFFFF);
   q.mark = mark;
