@@ -62,8 +62,8 @@ void TcpClient::DropQueued() {
 }
 
 void TcpClient::PopQueued() {
-  sendQueue[sendHead_++].pack.reset();
-  if (sendHead_ == sendQueue.size()) {
+  if (sendQueue[sendHead_].pack) sendQueue[sendHead_].pack.reset();
+  if (++sendHead_ == sendQueue.size()) {
     sendQueue.clear();
     sendHead_ = 0;
   } else if (sendHead_ >= 4096 && sendHead_ * 2 >= sendQueue.size()) {
@@ -297,9 +297,9 @@ void TcpClient::SendQueued() {
     // (The loop's condition has just checked the connection.)
     if (length > static_cast<std::size_t>(client->MaxMessageSize) && !client->Accepts(length))
       break;  // stays first in the queue
-    Queued q = std::move(front);
+    std::shared_ptr<OutputPacket> pack = std::move(front.pack);
+    const Queued q = front;  // (no packet left in it: a plain copy)
     PopQueued();
-    std::shared_ptr<OutputPacket> pack = std::move(q.pack);
     if (pack) {
       toBatch(nullptr, 0);
       pack->WriteFrame(batch.Grow(length));
