@@ -20,7 +20,7 @@
 //
 // Where the time goes (RelWithDebInfo -O2, 100 000 frames under callgrind; syscalls from
 // `perf trace -s` over 200 batches), ours against the plain client:
-// - upload, main thread: about 130 instructions a frame more (from about 370 more before the
+// - upload, main thread: about 120 instructions a frame more (from about 370 more before the
 //   frames were written at once into the send buffer): the queued command's entry, its checks
 //   and the frame's head; syscalls a batch: one send and one receive each, ours one epoll wait
 //   more (the plain client blocks in its receive).
@@ -30,7 +30,8 @@
 // - the receive thread sleeps through a pumped run (one wait in all); before, it was woken twice a
 //   batch (by the reply and by the pump handing the role back, a futex wake on the pump's path).
 // What is left is the kernel's loopback path, the same for both, and the machine's noise: on a
-// shared machine single runs swing by a third; take the median of several runs.
+// shared machine single runs swing by a fifth or more; take the median of several runs
+// (client/net/README.md has the figures of 16 runs).
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
