@@ -7,9 +7,9 @@
 //
 // The receive thread receives straight into the queue's buffers (blocks of kBlockBytes) and
 // queues each frame as a place in its block: no allocation and no copy per frame on that thread.
-// The consumer copies a frame's payload out as it takes it (so payloads are allocated and freed on
-// the consumer's thread) and hands a block back once every frame in it was taken; a steady stream
-// cycles through the same few blocks.
+// The consumer either copies a frame's payload out as it takes it (TryDequeue: payloads are
+// allocated and freed on the consumer's thread) or reads it where it lies (Drain); a block goes
+// back once every frame in it was taken, so a steady stream cycles through the same few blocks.
 #pragma once
 #include <poll.h>
 #include <sys/epoll.h>
