@@ -14,6 +14,24 @@
 //   bench_transport [--rounds N] [--case round-trip|upload|download] [--only ours|plain]
 //
 // --case runs one case, --only one client of it (for profiling; no ratio then).
+//
+// Upload: 1000 commands of a 100-byte body (frames of 114 bytes) per batch, one answer per
+// batch. Download: one request per batch, answered with 1000 frames of the head only (14 bytes).
+//
+// Where the time goes (RelWithDebInfo -O2, 100 000 frames under callgrind; syscalls from
+// `perf trace -s` over 200 batches), ours against the plain client:
+// - upload, main thread: about 120 instructions a frame more (from about 370 more before the
+//   frames were written at once into the send buffer): the queued command's entry, its checks
+//   and the frame's head; syscalls a batch: one send and one receive each, ours one epoll wait
+//   more (the plain client blocks in its receive).
+// - download, main thread: about 70 instructions a frame more (from about 190): the slot, the
+//   packet's parse and the handler list's snapshot (a shared pointer copied per call: two atomic
+//   updates, engine::Delegate's, left as it is); syscalls as for upload.
+// - the receive thread sleeps through a pumped run (one wait in all); before, it was woken twice a
+//   batch (by the reply and by the pump handing the role back, a futex wake on the pump's path).
+// What is left is the kernel's loopback path, the same for both, and the machine's noise: on a
+// shared machine single runs swing by a fifth or more; take the median of several runs
+// (client/net/README.md has the figures of 16 runs).
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -257,11 +275,15 @@ int main(int argc, char** argv) {
     double (*plain)(Plain&, int);
     bool timeRatio;  // a time (ours / plain, lower is better) or a throughput (plain / ours)
     double goal;
+    int frameBytes;  // of the throughput runs' frames
   };
   const Case cases[] = {
-      {"small-frame round trip (per trip)", "round-trip", "echo", 2000, RoundTripOurs, RoundTripPlain, true, 1.2},
-      {"upload throughput (per 1000 frames)", "upload", "upload", 20, UploadOurs, UploadPlain, false, 0.8},
-      {"download throughput (per 1000 frames)", "download", "download", 20, DownloadOurs, DownloadPlain, false, 0.8},
+      {"small-frame round trip (per trip)", "round-trip", "echo", 2000, RoundTripOurs, RoundTripPlain, true, 1.2,
+       kSmallBody + 14},
+      {"upload throughput (per 1000 frames)", "upload", "upload", 20, UploadOurs, UploadPlain, false, 0.8,
+       kStreamBody + 14},
+      {"download throughput (per 1000 frames)", "download", "download", 20, DownloadOurs, DownloadPlain, false, 0.8,
+       14},
   };
   std::printf("medians of %d interleaved rounds\n", rounds);
   for (const Case& c : cases) {
@@ -293,8 +315,8 @@ int main(int argc, char** argv) {
     std::printf("%-40s TcpClient %9.2f us  plain %9.2f us  ratio %.2f (goal %s %.1f: %s)\n", c.title, mo * 1e6,
                 mp * 1e6, ratio, c.timeRatio ? "<=" : ">=", c.goal, met ? "met" : "NOT met");
     if (!c.timeRatio)
-      std::printf("%-40s TcpClient %9.1f MB/s  plain %9.1f MB/s\n", "", kBatch * (kStreamBody + 14) / mo / 1e6,
-                  kBatch * (kStreamBody + 14) / mp / 1e6);
+      std::printf("%-40s TcpClient %9.1f MB/s  plain %9.1f MB/s\n", "", kBatch * c.frameBytes / mo / 1e6,
+                  kBatch * c.frameBytes / mp / 1e6);
   }
   return 0;
 }

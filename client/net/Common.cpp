@@ -69,6 +69,7 @@ void Common::ReceiveLoop(int connectionId, TcpSocket& client, ReceiveQueue& rece
   NetworkStream& stream = client.GetStream();
   auto lastWarning = std::chrono::steady_clock::now();
   receiveQueue.Enqueue(Message(connectionId, EventType::Connected));
+  receiveQueue.Watch(stream.Fd());
   receiveQueue.SetReading(true);
   std::string reason;
   // Each receive lands in the queue's own buffer; every frame it completes is queued from there,
@@ -114,10 +115,17 @@ void Common::ReceiveLoop(int connectionId, TcpSocket& client, ReceiveQueue& rece
     // Nothing to read: wait for the socket without the role, so that a pump waiting for a
     // message meanwhile receives itself, woken by the socket rather than by this thread.
     role.unlock();
-    const int ready = stream.WaitReadable(-1, receiveQueue.ResumeFd());
-    role.lock();
+    std::size_t buffered = 0;
+    stream.Buffered(buffered);
+    const int ready = buffered > 0 ? ReceiveQueue::kSocketReady : receiveQueue.WaitReady(-1);
+    if (!role.try_lock()) {
+      // A waiting pump holds the role. What woke this thread may be the bytes it waits for
+      // (each arrival wakes only one of the two): wake it, and go on once it hands back.
+      receiveQueue.Resume();
+      role.lock();
+    }
     if (ready < 0) break;
-    if (ready == 2) receiveQueue.TakeResume();
+    if (ready & ReceiveQueue::kResumed) receiveQueue.TakeResume();
   }
   if (!reason.empty())
     Logger::Log("ReceiveLoop: finished receive function for connectionId=" + std::to_string(connectionId) +
@@ -147,27 +155,41 @@ bool Common::ReadWhileWaiting(TcpSocket& client, ReceiveQueue& queue, int MaxMes
       if (result != Staged::NeedBytes) handBack = true;
       if (handBack || staged > 0) break;
       // Wait first: the reply to what was just sent is rarely there yet, and a receive that
-      // finds nothing would cost a system call for nothing.
-      const int ready = stream.WaitReadable(static_cast<int>(std::min<long long>(left(), 1 << 30)));
+      // finds nothing would cost a system call for nothing. (Having begun to wait after the
+      // receive thread, this thread is the one an arrival wakes.)
+      std::size_t buffered = 0;
+      stream.Buffered(buffered);
+      const int ready = buffered > 0 ? ReceiveQueue::kSocketReady
+                                     : queue.WaitReady(static_cast<int>(std::min<long long>(left(), 1 << 30)));
       if (ready == 0) break;  // time is up
       if (ready < 0) {
         handBack = true;
         break;
       }
+      // The receive thread's wake-up: it took an event of the socket meant for this thread and
+      // waits for the role to read on (to where it would block); or the end behind the bytes,
+      // announced by this event alone, which the receive thread reports. Either way this thread
+      // receives once more and leaves the rest to the receive thread.
+      if (ready & ReceiveQueue::kResumed) queue.TakeResume();
+      if (ready & (ReceiveQueue::kResumed | ReceiveQueue::kSocketEnded)) handBack = true;
       std::size_t space = 0;
       std::uint8_t* at = queue.ReceiveSpace(need, space);
       const int got = stream.Receive(at, space, nullptr, true);
       if (got > 0) {
         queue.Received(static_cast<std::size_t>(got));
+        // A full buffer may have left bytes in the socket, which no new arrival would announce:
+        // the receive thread reads them.
+        if (static_cast<std::size_t>(got) == space) handBack = true;
         continue;
       }
       if (got != NetworkStream::kWouldBlock) {
         handBack = true;  // the end of the stream or a failure: the receive thread reports it
         break;
       }
+      if (handBack) break;
     }
-    if (handBack) queue.Resume();
     role.unlock();
+    if (handBack) queue.Resume();
     if (queue.Count() > 0) return true;
   } else if (role) {
     role.unlock();

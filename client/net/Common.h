@@ -33,6 +33,9 @@ class Common {
   // Main thread.
   std::size_t ReceiveQueueCount() const { return receiveQueue ? receiveQueue->Count() : 0; }
   std::size_t ReceiveQueueBytesHeld() const { return receiveQueue ? receiveQueue->Bytes() : 0; }
+  // The receive queue of the current connection (none before the first connect), for a consumer
+  // that drains it in place (ReceiveQueue::Drain) and holds it while its handlers may disconnect.
+  const std::shared_ptr<ReceiveQueue>& Incoming() const { return receiveQueue; }
 
   // Receive thread: queues Connected, then one Data per frame until the stream ends or fails,
   // then closes the socket and queues Disconnected. Before each frame it waits for room in the

@@ -1,8 +1,23 @@
 #include "client/net/InputPacket.h"
 
+#include <bit>
 #include <cstring>
 
 namespace Brennic::TCP {
+
+namespace {
+// The unsigned value stored little-endian at `p`.
+template <class T>
+T LittleEndian(const std::uint8_t* p) {
+  T v = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, p, sizeof(v));
+  } else {
+    for (std::size_t i = 0; i < sizeof(v); ++i) v = static_cast<T>(v | (static_cast<T>(p[i]) << (8 * i)));
+  }
+  return v;
+}
+}  // namespace
 
 InputPacket::InputPacket(int id, Bytes input) {
   m_iCmdId = static_cast<std::uint16_t>(id & 0xFFFF);
@@ -44,16 +59,11 @@ void InputPacket::Reset(const std::uint8_t* payload, std::size_t available, int 
 }
 
 void InputPacket::Parse(const std::uint8_t* p, int length, bool isProtoBuf, Bytes* storage) {
-  auto le = [p](int at, int width) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < width; ++i) v |= static_cast<std::uint32_t>(p[at + i]) << (8 * i);
-    return v;
-  };
   m_iBodyLen = length - HEAD_LENGTH;
-  m_iCmdId = static_cast<std::uint16_t>(le(0, 2));
-  m_iIndexId = static_cast<std::int32_t>(le(2, 4));
-  m_iMarkCode = static_cast<std::int16_t>(le(6, 2));
-  m_iErrCode = static_cast<std::int16_t>(le(8, 2));
+  m_iCmdId = LittleEndian<std::uint16_t>(p);
+  m_iIndexId = static_cast<std::int32_t>(LittleEndian<std::uint32_t>(p + 2));
+  m_iMarkCode = static_cast<std::int16_t>(LittleEndian<std::uint16_t>(p + 6));
+  m_iErrCode = static_cast<std::int16_t>(LittleEndian<std::uint16_t>(p + 8));
   Bytes& target = isProtoBuf ? memBuffer : m_pBuffer;
   if (storage) {
     // The body moves to the front of the payload's own storage.

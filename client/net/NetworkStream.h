@@ -38,6 +38,7 @@ class NetworkStream {
   std::size_t TryWrite(const std::uint8_t* data, std::size_t size);
 
   std::uint64_t Writes() const { return writes_.load(std::memory_order_relaxed); }
+  int Fd() const { return fd_; }
   // The bytes read ahead and not yet taken (reader thread): valid until the next Read.
   const std::uint8_t* Buffered(std::size_t& size) const {
     size = aheadEnd_ - aheadPos_;

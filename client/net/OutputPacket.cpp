@@ -18,22 +18,26 @@ OutputPacket::OutputPacket(int cmdId, std::int16_t mark, const Bytes& body, int 
 }
 
 void OutputPacket::Rebuild(int cmdId, std::int16_t mark, const Bytes& body, int size) {
+  Fill(cmdId, mark, body.data(), body.size(), size);
+  m_iIndexId = GetNextIndexID();
+}
+
+void OutputPacket::Fill(int cmdId, std::int16_t mark, const std::uint8_t* body, std::size_t bodySize, int size) {
   if (size < 0) throw PacketError("OutputPacket: negative capacity " + std::to_string(size));
-  if (body.size() > static_cast<std::size_t>(size))
-    throw PacketError("OutputPacket: body of " + std::to_string(body.size()) + " bytes exceeds capacity " +
+  if (bodySize > static_cast<std::size_t>(size))
+    throw PacketError("OutputPacket: body of " + std::to_string(bodySize) + " bytes exceeds capacity " +
                       std::to_string(size));
   // The body, then zeros up to the capacity (what the empty constructor would hold there).
   m_pBuffer.resize(static_cast<std::size_t>(size));
-  if (!body.empty()) std::memcpy(m_pBuffer.data(), body.data(), body.size());
-  if (static_cast<std::size_t>(size) > body.size())
-    std::memset(m_pBuffer.data() + body.size(), 0, static_cast<std::size_t>(size) - body.size());
+  if (bodySize > 0) std::memcpy(m_pBuffer.data(), body, bodySize);
+  if (static_cast<std::size_t>(size) > bodySize)
+    std::memset(m_pBuffer.data() + bodySize, 0, static_cast<std::size_t>(size) - bodySize);
   m_iCmdId = static_cast<std::uint16_t>(cmdId & 0xFFFF);
   m_iMarkCode = mark;
   m_iErrCode = 0;
-  m_iBodyLen = static_cast<int>(body.size());
+  m_iBodyLen = static_cast<int>(bodySize);
   m_iBufferIdx = m_iBodyLen;
   time = 0;
-  m_iIndexId = GetNextIndexID();
 }
 
 int OutputPacket::GetNextIndexID() {
@@ -53,8 +57,11 @@ Bytes OutputPacket::BufferData() const {
 void OutputPacket::AppendFrameTo(Bytes& out) const {
   if (m_iCmdId == 0) return;
   const std::size_t at = out.size();
-  out.resize(at + static_cast<std::size_t>(PACK_LENGTH + HEAD_LENGTH + m_iBodyLen));
-  std::uint8_t* frame = out.data() + at;
+  out.resize(at + static_cast<std::size_t>(PacketLength()));
+  WriteFrame(out.data() + at);
+}
+
+void OutputPacket::WriteFrame(std::uint8_t* frame) const {
   auto put = [frame](std::size_t off, std::uint64_t value, int width) {
     for (int i = 0; i < width; ++i) frame[off + i] = static_cast<std::uint8_t>(value >> (8 * i));
   };

@@ -2,12 +2,15 @@
 // network order (big-endian), while BufferData lays out the head little-endian. Every packet takes
 // the next index id when it is built, so index order is construction order. Main thread only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "client/net/Packet.h"
 
 namespace Brennic::TCP {
+
+class TcpClient;
 
 class OutputPacket : public Packet {
  public:
@@ -48,6 +51,12 @@ class OutputPacket : public Packet {
   void WriteString(std::string_view str);  // big-endian UTF-8 byte count, then the bytes
 
  private:
+  friend class TcpClient;  // makes packets of frames it queued earlier, with the index they took then
+  OutputPacket() = default;  // no index id taken
+  // Rebuild without taking an index id (the packet keeps the one it has).
+  void Fill(int cmdId, std::int16_t mark, const std::uint8_t* body, std::size_t bodySize, int size);
+  // The frame (PacketLength() bytes, command id not 0) at `out`.
+  void WriteFrame(std::uint8_t* out) const;
   std::uint8_t* Reserve(int count);
   void WriteBigEndian(std::uint64_t value, int width);
 };

@@ -7,14 +7,17 @@
 //
 // The receive thread receives straight into the queue's buffers (blocks of kBlockBytes) and
 // queues each frame as a place in its block: no allocation and no copy per frame on that thread.
-// The consumer copies a frame's payload out as it takes it (so payloads are allocated and freed on
-// the consumer's thread) and hands a block back once every frame in it was taken; a steady stream
-// cycles through the same few blocks.
+// The consumer either copies a frame's payload out as it takes it (TryDequeue: payloads are
+// allocated and freed on the consumer's thread) or reads it where it lies (Drain); a block goes
+// back once every frame in it was taken, so a steady stream cycles through the same few blocks.
 #pragma once
+#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -43,9 +46,57 @@ class ReceiveQueue {
   static constexpr std::size_t kSpareBlocks = 4;
 
   explicit ReceiveQueue(std::size_t maxBytes)
-      : maxBytes_(maxBytes), resumeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+      : maxBytes_(maxBytes), resumeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), waitFd_(::epoll_create1(EPOLL_CLOEXEC)) {
+    if (!Add(resumeFd_, kResumed) && waitFd_ >= 0) {
+      ::close(waitFd_);
+      waitFd_ = -1;
+    }
+  }
   ~ReceiveQueue() {
+    if (waitFd_ >= 0) ::close(waitFd_);
     if (resumeFd_ >= 0) ::close(resumeFd_);
+  }
+
+  // The producer's waits (WaitReady) watch the connection's socket and the resume descriptor
+  // together, edge-triggered: each arrival wakes one waiting thread, the one that began waiting
+  // last (a waiting pump rather than the receive thread), and not the other. Whoever is woken by
+  // the socket reads until it would block or hands back with Resume; a receive thread woken while
+  // a pump holds the role wakes the pump with Resume. Called once, before Reading.
+  void Watch(int socketFd) {
+    socketFd_ = socketFd;
+    if (!Add(socketFd, kSocketReady) && waitFd_ >= 0) {
+      ::close(waitFd_);
+      waitFd_ = -1;  // polls both instead (every arrival wakes both threads then)
+    }
+  }
+  static constexpr int kSocketReady = 1;
+  static constexpr int kResumed = 2;
+  static constexpr int kSocketEnded = 4;  // with kSocketReady: the peer's end or a failure is there too
+  // With the role (or about to take it): waits at most `milliseconds` (-1: no limit) for an event
+  // of the socket (kSocketReady: bytes, the end or a failure, and kSocketEnded for the latter
+  // two) or a Resume (kResumed); 0 at the time-out, -1 on an error.
+  int WaitReady(int milliseconds) {
+    for (;;) {
+      int ready = 0;
+      int n;
+      if (waitFd_ >= 0) {
+        epoll_event events[2];
+        n = ::epoll_wait(waitFd_, events, 2, milliseconds);
+        for (int i = 0; i < n; ++i) {
+          ready |= static_cast<int>(events[i].data.u32);
+          if (events[i].data.u32 == kSocketReady && (events[i].events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)))
+            ready |= kSocketEnded;
+        }
+      } else {
+        pollfd fds[2] = {{socketFd_, POLLIN, 0}, {resumeFd_, POLLIN, 0}};
+        n = ::poll(fds, 2, milliseconds);
+        if (n > 0)
+          ready = (fds[0].revents ? kSocketReady : 0) | (fds[1].revents ? kResumed : 0) |
+                  (fds[0].revents & (POLLHUP | POLLERR) ? kSocketEnded : 0);
+      }
+      if (n < 0 && errno == EINTR) continue;  // (a time-out restarts: rare, and only ever longer)
+      return n < 0 ? -1 : ready;
+    }
   }
 
   // The producer's role: whoever holds it may call the producer members. The receive thread
@@ -57,7 +108,9 @@ class ReceiveQueue {
   bool Reading() const { return reading_; }
   void SetReading(bool on) { reading_ = on; }
   // Readable after Resume until TakeResume: a producer that hands the role back with bytes the
-  // receive thread must look at (a frame there was no room for, a bad length field) wakes it so.
+  // receive thread must look at (a frame there was no room for, a bad length field, bytes left
+  // in the socket) wakes it so, and a receive thread woken while a pump holds the role wakes the
+  // pump so.
   int ResumeFd() const { return resumeFd_; }
   void Resume() {
     std::uint64_t one = 1;
@@ -93,6 +146,7 @@ class ReceiveQueue {
   std::size_t StagedBytes() const { return staged_; }
   // Producer thread: publishes what is staged and wakes a waiting consumer.
   void Wake() {
+    ApplyStagedRefs();
     if (staged_ > 0) {
       bytes_.fetch_add(staged_, std::memory_order_acq_rel);
       staged_ = 0;
@@ -137,13 +191,62 @@ class ReceiveQueue {
       m = std::move(slot.message);
       cost = Cost(m);
     }
-    const std::size_t before = bytes_.fetch_sub(cost, std::memory_order_acq_rel);
-    if (before >= maxBytes_ && before - cost < maxBytes_) {
-      // The producer may be waiting: the lock orders this wake-up after its check.
-      { std::lock_guard<std::mutex> lock(mu_); }
-      room_.notify_one();
-    }
+    Settle(cost);
     return true;
+  }
+
+  // Consumer thread: takes up to `limit` messages in order and calls
+  // `take(eventType, payload, size)` for each, with the payload where it lies in its receive
+  // block (no copy; valid during the call), until the queue is empty or `take` returns false.
+  // Each message is off the queue before `take` runs, so `take` may take more itself. Blocks go
+  // back and the budget is credited once at the end (not per message). The messages taken.
+  template <class Take>
+  std::size_t Drain(std::size_t limit, Take&& take) {
+    struct Credit {
+      ReceiveQueue& q;
+      Block* block = nullptr;  // the last block's frames taken and not yet handed back
+      int refs = 0;
+      std::size_t cost = 0;
+      void Hold(Block* b) {
+        if (b != block) {
+          Flush();
+          block = b;
+        }
+        ++refs;
+      }
+      void Flush() {
+        if (block && block->refs.fetch_sub(refs, std::memory_order_acq_rel) == refs) q.returned_.Enqueue(block);
+        block = nullptr;
+        refs = 0;
+      }
+      ~Credit() {
+        Flush();
+        if (cost > 0) q.Settle(cost);
+      }
+    } credit{*this};
+    std::size_t taken = 0;
+    while (taken < limit) {
+      Slot* slot = queue_.Front();
+      if (!slot) break;
+      ++taken;
+      const EventType type = slot->message.eventType;
+      bool more;
+      if (slot->block) {
+        const std::uint8_t* p = slot->block->data.get() + slot->offset;
+        const std::size_t size = slot->size;
+        credit.Hold(slot->block);  // holds the block until the end
+        credit.cost += Cost(size);
+        queue_.PopFront();
+        more = take(type, p, size);
+      } else {
+        Message m = std::move(slot->message);
+        queue_.PopFront();
+        credit.cost += Cost(m);
+        more = take(type, m.data.data(), m.data.size());
+      }
+      if (!more) break;
+    }
+    return taken;
   }
 
   // Producer thread: the bytes received and not yet queued as frames (valid until the next
@@ -162,13 +265,14 @@ class ReceiveQueue {
     slot.offset = static_cast<std::uint32_t>(parsePos_ + skip);
     slot.size = static_cast<std::uint32_t>(size);
     parsePos_ += skip + size;
-    fill_->refs.fetch_add(1, std::memory_order_relaxed);  // the producer's own reference keeps it alive
+    ++stagedRefs_;  // added to the block's count before it is published (Wake) or let go
     staged_ += Cost(size);
     queue_.Stage(std::move(slot));
   }
   // Producer thread: where to receive next, with room for at least `need` bytes after the pending
   // ones (which move to a fresh block when the present one is too short for them).
   std::uint8_t* ReceiveSpace(std::size_t need, std::size_t& space) {
+    ApplyStagedRefs();
     if (fill_ && parsePos_ == fillEnd_ && fill_->refs.load(std::memory_order_acquire) == 1)
       parsePos_ = fillEnd_ = 0;  // every frame in it was taken: receive from its start again
     const std::size_t pending = fillEnd_ - parsePos_;
@@ -200,6 +304,21 @@ class ReceiveQueue {
   std::size_t maxBytes() const { return maxBytes_; }
 
  private:
+  // Consumer thread: `cost` of taken messages leaves the budget; wakes a producer waiting for room.
+  void Settle(std::size_t cost) {
+    const std::size_t before = bytes_.fetch_sub(cost, std::memory_order_acq_rel);
+    if (before >= maxBytes_ && before - cost < maxBytes_) {
+      // The producer may be waiting: the lock orders this wake-up after its check.
+      { std::lock_guard<std::mutex> lock(mu_); }
+      room_.notify_one();
+    }
+  }
+  // Producer thread: the frames staged from fill_ join its count (one update per burst).
+  void ApplyStagedRefs() {
+    if (stagedRefs_ == 0) return;
+    fill_->refs.fetch_add(stagedRefs_, std::memory_order_relaxed);  // the producer's own reference keeps it alive
+    stagedRefs_ = 0;
+  }
   struct Block {
     std::unique_ptr<std::uint8_t[]> data;
     std::size_t capacity = 0;
@@ -262,10 +381,20 @@ class ReceiveQueue {
       }
   }
 
+  bool Add(int fd, int tag) {
+    if (waitFd_ < 0 || fd < 0) return false;
+    epoll_event e{};
+    e.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
+    e.data.u32 = static_cast<std::uint32_t>(tag);
+    return ::epoll_ctl(waitFd_, EPOLL_CTL_ADD, fd, &e) == 0;
+  }
+
   const std::size_t maxBytes_;
   std::mutex role_;
   bool reading_ = false;  // under role_
   int resumeFd_ = -1;
+  int waitFd_ = -1;    // epoll of the socket and resumeFd_ (WaitReady)
+  int socketFd_ = -1;  // the connection's socket (Watch)
   SpscQueue<Slot> queue_;
   SpscQueue<Block*, 64> returned_;  // blocks whose frames were all taken: consumer to producer
   std::vector<std::unique_ptr<Block>> blocks_;  // producer: every block that exists
@@ -279,6 +408,7 @@ class ReceiveQueue {
   std::condition_variable arrived_;
   std::atomic<bool> waiting_{false};
   std::size_t staged_ = 0;  // producer only
+  int stagedRefs_ = 0;      // producer only: frames staged from fill_ not yet in its count
 };
 
 }  // namespace Brennic::TCP

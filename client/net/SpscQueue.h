@@ -59,8 +59,17 @@ class SpscQueue {
 
   // Consumer thread only; false when the queue is empty.
   bool TryDequeue(T& item) {
-    const std::uint64_t taken = consumed_.load(std::memory_order_relaxed);
-    if (taken == produced_.load(std::memory_order_acquire)) return false;
+    T* slot = Front();
+    if (!slot) return false;
+    item = std::move(*slot);
+    PopFront();
+    return true;
+  }
+
+  // Consumer thread only: the oldest item where it lies (null when the queue is empty), valid
+  // until PopFront, which takes it off the queue (and clears its slot).
+  T* Front() {
+    if (consumed_.load(std::memory_order_relaxed) == produced_.load(std::memory_order_acquire)) return nullptr;
     if (headSlot_ == RingSize) {
       Ring* next = head_->next.load(std::memory_order_acquire);
       head_->next.store(nullptr, std::memory_order_relaxed);
@@ -68,11 +77,11 @@ class SpscQueue {
       head_ = next;
       headSlot_ = 0;
     }
-    T& slot = head_->slots[headSlot_++];
-    item = std::move(slot);
-    slot = T();
-    consumed_.store(taken + 1, std::memory_order_release);
-    return true;
+    return &head_->slots[headSlot_];
+  }
+  void PopFront() {
+    head_->slots[headSlot_++] = T();
+    consumed_.store(consumed_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
   }
 
   // Published entries waiting; exact on either end's own thread, a recent value elsewhere.

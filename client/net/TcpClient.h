@@ -6,7 +6,6 @@
 // client never reconnects by itself.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,7 +71,7 @@ class TcpClient {
   void ParseMessage(Bytes&& bytes);  // the same, the packet taking the bytes' storage
 
   // Packets waiting for the transport.
-  std::size_t PendingCount() const { return sendQueue.size(); }
+  std::size_t PendingCount() const { return sendQueue.size() - sendHead_; }
   // The transport of the current connection (none before the first connect, after disConnect).
   Client* Transport() const { return client.get(); }
 
@@ -80,28 +79,77 @@ class TcpClient {
   TcpClient& operator=(const TcpClient&) = delete;
 
  private:
+  // Bytes that grow without being cleared first (a vector zeroes what it grows by).
+  class FrameBuffer {
+   public:
+    std::uint8_t* data() { return data_.get(); }
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
+    bool empty() const { return size_ == 0; }
+    void clear() { size_ = 0; }
+    // Room for `n` more bytes at the end, counted as written.
+    std::uint8_t* Grow(std::size_t n) {
+      if (capacity_ - size_ < n) Reserve(n);
+      std::uint8_t* at = data_.get() + size_;
+      size_ += n;
+      return at;
+    }
+    void Append(const std::uint8_t* p, std::size_t n);
+    void Release();  // gives the storage back
+
+   private:
+    void Reserve(std::size_t n);  // room for n more bytes
+    std::unique_ptr<std::uint8_t[]> data_;
+    std::size_t size_ = 0, capacity_ = 0;
+  };
+  // A queued command: a packet object (send(pack)), or, with no packet, a frame sendPbf or
+  // send(id) wrote to frames_ at once (with the index it took then). A packet is made of such a
+  // frame only for a send handler, which is the only one who could see it.
+  struct Queued {
+    std::shared_ptr<OutputPacket> pack;
+    std::uint32_t at = 0;      // the frame in frames_
+    std::uint32_t length = 0;  // 14 + body length; 0 for command id 0 (no frame)
+    int index = 0;
+    int capacity = 0;  // the packet's capacity, as the packet-building call would give it
+    std::uint16_t cmd = 0;
+    std::int16_t mark = 0;
+  };
+  // Frames larger than this are queued as packets.
+  static constexpr std::size_t kLargestQueuedFrame = 64u << 10;
+
   TcpClient() = default;
   ~TcpClient();
   void SendQueued();
+  // Queues the frame of a command whose packet would have `capacity` bytes.
+  void QueueFrame(int cmdId, std::int16_t mark, const std::uint8_t* body, std::size_t size, int capacity);
+  void DropQueued();  // drops every queued command
   // A packet as OutputPacket(cmdId, mark, body, size) builds it, made from a spare when one is kept.
   std::shared_ptr<OutputPacket> MakePacket(int cmdId, std::int16_t mark, const Bytes& body, int size);
+  // The packet of a queued frame (for the send handlers), made from a spare when one is kept.
+  std::shared_ptr<OutputPacket> PacketOf(const Queued& q);
+  // After the send handlers: a packet nobody else holds is kept for reuse.
+  void KeepSpare(std::shared_ptr<OutputPacket>& pack);
 
   std::unique_ptr<Client> client;
   std::uint64_t connection_ = 0;  // counts connects and disconnects
-  std::deque<std::shared_ptr<OutputPacket>> sendQueue;
-  // The tick's frames joined (SendQueued); kept between ticks up to this size.
+  // Queued commands from sendHead_ on (a vector and a read position: no allocation per command).
+  std::vector<Queued> sendQueue;
+  std::size_t sendHead_ = 0;
+  void PopQueued();
+  FrameBuffer frames_;  // the frames of queued commands; emptied once nothing is queued
+  // The tick's frames joined (SendQueued) when they are not already in frames_ in order; kept
+  // between ticks up to this size.
   static constexpr std::size_t kKeptBatchBytes = 1u << 20;
-  Bytes batch_;
+  FrameBuffer batch_;
   bool batching_ = false;  // batch_ is in use (SendQueued runs)
-  // Sent packets nobody else holds, kept (up to a byte budget) for sendPbf and send(id) to
-  // rebuild, so a steady stream of commands allocates no packets.
+  // Sent packets nobody else holds, kept (up to a byte budget) for the packets made for the send
+  // handlers, so a steady stream of commands allocates no packets.
   static constexpr std::size_t kSparePacketBytes = 1u << 20;
   std::vector<std::shared_ptr<OutputPacket>> spare_;
   // The last received packet when no handler kept it: the next one is parsed into it.
   std::shared_ptr<InputPacket> spareInput_;
   static constexpr std::size_t kKeptInputBytes = 64u << 10;
-  void Deliver(const Bytes& payload);
-  Message message_;  // TickClient's; its payload storage is reused (main thread)
+  void Deliver(const std::uint8_t* payload, std::size_t size);
   std::size_t spareBytes_ = 0;
 };
 

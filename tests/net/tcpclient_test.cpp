@@ -452,3 +452,76 @@ TEST_F(TcpClientTest, PacketsAHandlerKeepsStayAsTheyWereWhileTheOthersAreReused)
     EXPECT_EQ(k.body, Bytes(static_cast<std::size_t>((5 * i * 37) % 300), Bytes::value_type(5 * i)));
   }
 }
+
+// Commands queued while no send handler listens go out as the frames they were queued as, in
+// queue order, with the index each took when queued, mixed with packets queued as objects, a
+// dropped command 0, a send handler added and removed between ticks and a command a receive
+// handler queues while a tick delivers. A handler that is added sees whole packets.
+TEST_F(TcpClientTest, WithoutASendHandlerQueuedFramesKeepTheirOrderIndexesAndBodies) {
+  auto server = StartServer(Echo());
+  Connect(*server);
+  tcp.SendTcpHanler.Clear();
+  engine::LogCapture log;
+  struct Expect {
+    int cmd;
+    int index;
+    std::int16_t mark;
+    Bytes body;
+  };
+  std::vector<Expect> expected;
+  auto pbf = [&](int cmd, Bytes body) {
+    ASSERT_TRUE(TcpClient::sendPbf(cmd, body));
+    expected.push_back({cmd, OutputPacket::s_indexid, 0, std::move(body)});
+  };
+  auto bare = [&](int cmd) {
+    TcpClient::send(cmd);
+    if (cmd != 0) expected.push_back({cmd, OutputPacket::s_indexid, 0, {}});
+  };
+  auto object = [&](int cmd, std::int32_t value) {
+    auto p = std::make_shared<OutputPacket>(cmd, std::int16_t{3}, 16);
+    p->WriteInt(value);
+    TcpClient::send(p);
+    expected.push_back({cmd, p->IndexID(), 3, p->Body()});
+    expected.back().body.resize(4);
+  };
+  // Tick 1: frames, an object between them (the frames behind it are joined apart), command 0.
+  pbf(1101, Bytes(100, 1));
+  bare(1102);
+  object(1103, 0x01020304);
+  bare(0);
+  pbf(1104, Bytes(65522, 4));  // the largest frame
+  pbf(1105, {});
+  tcp.TickClient();
+  EXPECT_EQ(tcp.PendingCount(), 0u);
+  EXPECT_TRUE(log.Contains("[TCP]drop packet without frame: command id 0")) << log.All();
+  // Tick 2: a send handler sees whole packets of queued frames.
+  std::vector<std::pair<int, Bytes>> seen;
+  tcp.SendTcpHanler.Add([&](const std::shared_ptr<OutputPacket>& p) { seen.push_back({p->IndexID(), p->BufferData()}); });
+  pbf(1106, Bytes(30, 6));
+  bare(1107);
+  tcp.TickClient();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].first, expected[expected.size() - 2].index);
+  EXPECT_EQ(seen[0].second.size(), 14u + 30u);
+  EXPECT_EQ(seen[1].first, expected.back().index);
+  EXPECT_EQ(seen[1].second.size(), 14u);
+  // Tick 3 on: no handler again; the first echo makes the receive handler queue a command.
+  tcp.SendTcpHanler.Clear();
+  bool replied = false;
+  tcp.ReceiveTcpHanler.Add([&](const std::shared_ptr<InputPacket>& p) {
+    if (replied || p->CommandID() != 1101) return;
+    replied = true;
+    pbf(1201, Bytes(7, 9));
+  });
+  pbf(1108, Bytes(5, 8));
+  ASSERT_TRUE(TickUntil([&] { return received.size() >= expected.size() && replied; }));
+  ASSERT_TRUE(TickUntil([&] { return received.size() == expected.size(); }));
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    // The reply is queued during a later tick than 1108, so it is last.
+    EXPECT_EQ(received[i]->CommandID(), expected[i].cmd) << i;
+    EXPECT_EQ(received[i]->IndexID(), expected[i].index) << i;
+    EXPECT_EQ(received[i]->MarkCode(), expected[i].mark) << i;
+    EXPECT_EQ(received[i]->Body(), expected[i].body) << i;
+  }
+  EXPECT_EQ(tcp.PendingCount(), 0u);
+}
