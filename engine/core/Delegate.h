@@ -3,6 +3,12 @@
 // while it is being invoked; the change takes effect from the next invocation.
 // Each entry may carry a key (for example the identity of a script function) so that the
 // same callable can be removed again by whoever added it.
+//
+// Lists are never changed in place: a change makes a new list. An invocation walks the list
+// that was current when it began without taking a reference to it (no atomic count per call, which
+// per-frame and per-packet handlers would pay); a change or the delegate's end while invocations
+// run hands those invocations a reference first, so the list they walk stays alive to their end
+// (also when a handler destroys the delegate's owner). A delegate is used on one thread.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -20,6 +26,29 @@ class Delegate {
 
   Delegate() = default;
   Delegate(Fn fn) { Set(std::move(fn)); }  // NOLINT: assignment from a callable replaces the list
+  Delegate(const Delegate& o) : list_(o.list_), lastHandle_(o.lastHandle_) {}
+  Delegate(Delegate&& o) noexcept : list_(o.list_), lastHandle_(o.lastHandle_) { o.Replace(nullptr); }
+  Delegate& operator=(const Delegate& o) {
+    if (this != &o) {
+      Replace(o.list_);
+      lastHandle_ = o.lastHandle_;
+    }
+    return *this;
+  }
+  Delegate& operator=(Delegate&& o) noexcept {
+    if (this != &o) {
+      Replace(o.list_);
+      lastHandle_ = o.lastHandle_;
+      o.Replace(nullptr);
+    }
+    return *this;
+  }
+  ~Delegate() {
+    for (Frame* f = frames_; f; f = f->outer) {
+      Keep(*f);
+      f->dead = true;
+    }
+  }
 
   // Appends a handler; returns its handle (never 0).
   std::uint64_t Add(Fn fn, Key key = 0) {
@@ -27,7 +56,7 @@ class Delegate {
     auto next = Copy();
     std::uint64_t handle = ++lastHandle_;
     next->push_back(Entry{handle, key, std::move(fn)});
-    list_ = std::move(next);
+    Replace(std::move(next));
     return handle;
   }
 
@@ -43,7 +72,7 @@ class Delegate {
       if ((*list_)[i].key == key) {
         auto next = Copy();
         next->erase(next->begin() + static_cast<std::ptrdiff_t>(i));
-        list_ = std::move(next);
+        Replace(std::move(next));
         return true;
       }
     }
@@ -59,7 +88,7 @@ class Delegate {
 
   // Replaces every handler with fn (or clears the list when fn is empty).
   void Set(Fn fn, Key key = 0) {
-    list_.reset();
+    Replace(nullptr);
     Add(std::move(fn), key);
   }
   Delegate& operator=(Fn fn) {
@@ -67,7 +96,7 @@ class Delegate {
     return *this;
   }
 
-  void Clear() { list_.reset(); }
+  void Clear() { Replace(nullptr); }
   bool Empty() const { return !list_ || list_->empty(); }
   std::size_t Count() const { return list_ ? list_->size() : 0; }
   explicit operator bool() const { return !Empty(); }
@@ -75,9 +104,12 @@ class Delegate {
   // Calls every handler in the order they were added. An exception from a handler
   // propagates to the caller and the handlers after it are not called.
   void Invoke(Args... args) const {
-    auto snapshot = list_;
-    if (!snapshot) return;
-    for (auto& e : *snapshot) e.fn(args...);
+    const List* list = list_.get();
+    if (!list) return;
+    Frame frame{list, frames_, nullptr, false};
+    frames_ = &frame;
+    Leave leave{this, frame};
+    for (const Entry& e : *list) e.fn(args...);
   }
   void operator()(Args... args) const { Invoke(std::forward<Args>(args)...); }
 
@@ -89,6 +121,30 @@ class Delegate {
   };
   using List = std::vector<Entry>;
 
+  // One running invocation: the list it walks, and a reference to it once the delegate let go
+  // of that list (or ended) while it ran. Frames live on the invoking calls' stacks, innermost first.
+  struct Frame {
+    const List* list;
+    Frame* outer;
+    std::shared_ptr<List> keep;
+    bool dead = false;  // the delegate ended: the invocation must not touch it again
+  };
+  struct Leave {
+    const Delegate* d;
+    Frame& frame;
+    ~Leave() {
+      if (!frame.dead) d->frames_ = frame.outer;
+    }
+  };
+  // The running invocations that walk the current list take a reference to it.
+  void Keep(Frame& f) const {
+    if (!f.keep && list_ && f.list == list_.get()) f.keep = list_;
+  }
+  void Replace(std::shared_ptr<List> next) {
+    for (Frame* f = frames_; f; f = f->outer) Keep(*f);
+    list_ = std::move(next);
+  }
+
   std::shared_ptr<List> Copy() const {
     return list_ ? std::make_shared<List>(*list_) : std::make_shared<List>();
   }
@@ -99,7 +155,7 @@ class Delegate {
       if (pred((*list_)[i])) {
         auto next = Copy();
         next->erase(next->begin() + static_cast<std::ptrdiff_t>(i));
-        list_ = std::move(next);
+        Replace(std::move(next));
         return true;
       }
     }
@@ -108,6 +164,7 @@ class Delegate {
 
   std::shared_ptr<List> list_;
   std::uint64_t lastHandle_ = 0;
+  mutable Frame* frames_ = nullptr;  // the innermost running invocation
 };
 
 }  // namespace engine
