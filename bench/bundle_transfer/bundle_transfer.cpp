@@ -268,10 +268,12 @@ int main(int argc, char** argv) {
                   best(oursB[k]), mb / b, w, best(oursW[k]));
       if (runCurl) {
         double rb = Median(curlB) / b, rw = Median(curlW) / w;
-        bool met = rb >= set.goal;
-        if (k == 0) allMet = allMet && met;
+        // Both the bundles and the whole update are held to the goal.
+        bool metB = rb >= set.goal, metW = rw >= set.goal;
+        if (k == 0) allMet = allMet && metB && metW;
         std::printf(": curl / ours %.2f, whole %.2f", rb, rw);
-        if (k == 0) std::printf(" (goal >= %.1f) %s", set.goal, met ? "met" : "MISSED");
+        if (k == 0)
+          std::printf(" (goal >= %.1f: bundles %s, whole %s)", set.goal, metB ? "met" : "MISSED", metW ? "met" : "MISSED");
       }
       std::printf("\n");
     }
