@@ -116,7 +116,7 @@ class AnimationState {
 struct SkeletonAtlas {
   std::string name;
   std::vector<std::string> pages;
-  std::string shader = "Spine/Skeleton";
+  std::string shader = "Skeleton/Default";
   std::vector<std::shared_ptr<Material>> materials;  // one per page, made by Initialize
   bool operator==(const SkeletonAtlas& o) const { return name == o.name && pages == o.pages && shader == o.shader; }
 };

@@ -19,13 +19,13 @@ namespace {
 TEST_F(AnimTest, AtlasPagesBecomeMaterialsAndOverridesReplaceThemWhenDrawn) {
   GameObject* go = GameObject::Create("Hero");
   auto* s = go->AddComponent<SkeletonAnimation>();
-  s->atlases.push_back({"hero", {"hero.png", "hero2.png"}, "Spine/Skeleton", {}});
-  s->atlases.push_back({"fx", {"fx.png"}, "Spine/Additive", {}});
+  s->atlases.push_back({"hero", {"hero.png", "hero2.png"}, "Skeleton/Default", {}});
+  s->atlases.push_back({"fx", {"fx.png"}, "Skeleton/Additive", {}});
 
   auto pages = s->AtlasMaterials();
   ASSERT_EQ(pages.size(), 3u);
   EXPECT_EQ(pages[0]->name(), "hero.png");
-  EXPECT_EQ(pages[2]->shader()->name(), "Spine/Additive");
+  EXPECT_EQ(pages[2]->shader()->name(), "Skeleton/Additive");
   EXPECT_EQ(s->AtlasMaterials(), pages) << "made once";
   s->Initialize(false);
   EXPECT_EQ(s->AtlasMaterials(), pages) << "not overwritten";
@@ -103,12 +103,12 @@ TEST_F(AnimTest, ATrackIndexOutOfRangeIsRefusedWithAnError) {
 
 TEST_F(AnimTest, AtlasesComeFromTemplateFilesAndBadOnesAreRefused) {
   GameObject* go = InstantiateJson(Json::parse(R"({"name": "Hero", "components": [{"type": "SkeletonAnimation",
-      "fields": {"atlases": [{"name": "hero", "pages": ["a.png", "b.png"], "shader": "Spine/Skeleton Fill"}]}}]})"));
+      "fields": {"atlases": [{"name": "hero", "pages": ["a.png", "b.png"], "shader": "Skeleton/Fill"}]}}]})"));
   ASSERT_NE(go, nullptr);
   auto* s = go->GetComponent<SkeletonAnimation>();
   ASSERT_EQ(s->atlases.size(), 1u);
   EXPECT_EQ(s->atlases[0].pages, (std::vector<std::string>{"a.png", "b.png"}));
-  EXPECT_EQ(s->AtlasMaterials()[1]->shader()->name(), "Spine/Skeleton Fill");
+  EXPECT_EQ(s->AtlasMaterials()[1]->shader()->name(), "Skeleton/Fill");
 
   for (const char* bad : {R"([{"pages": ["a.png"]}])", R"([{"name": "x", "pages": "a.png"}])", R"([{"name": "x", "pages": [1]}])"}) {
     GameObject* g = InstantiateJson(Json::parse(std::string(R"({"name": "H", "components": [{"type": "SkeletonAnimation", "fields": {"atlases": )") +

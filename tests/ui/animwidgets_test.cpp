@@ -407,7 +407,7 @@ class SkeletonBridges : public liststest::ListsFixture {
  protected:
   engine::anim::SkeletonAnimation* Skeleton(GameObject* go) {
     auto* s = go->AddComponent<engine::anim::SkeletonAnimation>();
-    s->atlases.push_back({"hero", {"hero.png", "hero2.png"}, "Spine/Skeleton", {}});
+    s->atlases.push_back({"hero", {"hero.png", "hero2.png"}, "Skeleton/Default", {}});
     s->animations = {{"idle", 1.0f}, {"win", 0.5f}};
     return s;
   }
