@@ -337,8 +337,6 @@ void TcpClient::SendQueued() {
 
 bool TcpClient::WaitForMessages(int milliseconds) { return client && client->WaitForMessage(milliseconds); }
 
-void TcpClient::ParseMessage(const Bytes& bytes) { ParseMessage(Bytes(bytes)); }
-
 void TcpClient::Deliver(const std::uint8_t* payload, std::size_t size) {
   if (ReceiveTcpHanler.Empty()) return;
   if (size < static_cast<std::size_t>(Packet::HEAD_LENGTH)) {
@@ -362,18 +360,7 @@ void TcpClient::Deliver(const std::uint8_t* payload, std::size_t size) {
   if (pack.use_count() == 1 && pack->Body().capacity() <= kKeptInputBytes) spareInput_ = std::move(pack);
 }
 
-void TcpClient::ParseMessage(Bytes&& bytes) {
-  if (ReceiveTcpHanler.Empty()) return;
-  if (bytes.size() < static_cast<std::size_t>(Packet::HEAD_LENGTH)) {
-    Logger::Warning("[TCP]drop packet shorter than the head: " + std::to_string(bytes.size()) + " bytes");
-    return;
-  }
-  const int size = static_cast<int>(bytes.size());
-  auto pack = std::make_shared<InputPacket>(std::move(bytes), size, false);
-  if (InformationLogged())
-    Logger::Log("input packet command id : " + std::to_string(pack->CommandID()) +
-                ". index:" + std::to_string(pack->IndexID()));
-  ReceiveTcpHanler.Invoke(pack);
-}
+// The same path as a received frame (the kept packet reused when no handler held it).
+void TcpClient::ParseMessage(const Bytes& bytes) { Deliver(bytes.data(), bytes.size()); }
 
 }  // namespace Brennic::TCP

@@ -68,7 +68,6 @@ class TcpClient {
   // to do waits here between ticks.
   bool WaitForMessages(int milliseconds);
   void ParseMessage(const Bytes& bytes);
-  void ParseMessage(Bytes&& bytes);  // the same, the packet taking the bytes' storage
 
   // Packets waiting for the transport.
   std::size_t PendingCount() const { return sendQueue.size() - sendHead_; }

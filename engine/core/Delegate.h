@@ -44,10 +44,8 @@ class Delegate {
     return *this;
   }
   ~Delegate() {
-    for (Frame* f = frames_; f; f = f->outer) {
-      Keep(*f);
-      f->dead = true;
-    }
+    for (Frame* f = frames_; f; f = f->outer) f->dead = true;
+    Replace(nullptr);  // the running invocations keep the list they walk
   }
 
   // Appends a handler; returns its handle (never 0).
