@@ -505,11 +505,12 @@ TEST_F(TcpClientTest, WithoutASendHandlerQueuedFramesKeepTheirOrderIndexesAndBod
   EXPECT_EQ(seen[0].second.size(), 14u + 30u);
   EXPECT_EQ(seen[1].first, expected.back().index);
   EXPECT_EQ(seen[1].second.size(), 14u);
-  // Tick 3 on: no handler again; the first echo makes the receive handler queue a command.
+  // Tick 3 on: no handler again; the echo of 1108 (sent after the handler is added: earlier echoes
+  // may have been delivered already) makes the receive handler queue a command.
   tcp.SendTcpHanler.Clear();
   bool replied = false;
   tcp.ReceiveTcpHanler.Add([&](const std::shared_ptr<InputPacket>& p) {
-    if (replied || p->CommandID() != 1101) return;
+    if (replied || p->CommandID() != 1108) return;
     replied = true;
     pbf(1201, Bytes(7, 9));
   });
